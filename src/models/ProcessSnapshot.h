@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// One process row. cpuPercent is a share of one core, so it exceeds 100 for a process that
+// keeps more than one core busy.
+struct ProcessSnapshot {
+    int32_t pid = 0;
+    QString name {};
+    std::optional<QString> bundleIdentifier {};
+    double cpuPercent = 0;
+    uint64_t memoryBytes = 0;
+    bool isProtected = false;
+
+    bool operator==(const ProcessSnapshot&) const = default;
+
+    int32_t id() const { return pid; }
+};
