@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include "platform/NotificationCenter.h"
+
+// Desktop notifications through org.freedesktop.Notifications on the session bus. Without a
+// session bus (or a notification server) nothing is shown and nothing fails.
+class FreedesktopNotifications final : public QObject, public NotificationCenter {
+    Q_OBJECT
+
+public:
+    explicit FreedesktopNotifications(
+        QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+
+    // Notification servers grant every client; there is nothing to ask. It learns what the
+    // server can show, so that the first notification goes out in the right form.
+    void requestAuthorization() override;
+
+    // The protocol has no identifiers chosen by the sender, so `identifier` is not sent; every
+    // notification is a new one.
+    void post(const QString& identifier, const QString& title, const QString& body) override;
+
+private:
+    enum class Markup { unknown, supported, unsupported };
+
+    void learnCapabilities();
+    QString bodyText(const QString& body) const;
+
+    QDBusConnection m_bus;
+    Markup m_markup = Markup::unknown;
+    bool m_askedCapabilities = false;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include "platform/PowerProfile.h"
+
+class QDBusServiceWatcher;
+
+// The power-saving mode as power-profiles-daemon reports it on the system bus: on while its
+// active profile is "power-saver". The value is read once, asynchronously, at creation and when
+// the daemon (re)appears, and then follows the daemon's property-change signal; no question
+// ever waits for the bus. Without a bus or a daemon the mode reads off.
+class LinuxPowerProfile final : public QObject, public PowerProfile {
+    Q_OBJECT
+
+public:
+    explicit LinuxPowerProfile(QDBusConnection bus = QDBusConnection::systemBus(), QObject* parent = nullptr);
+
+    bool isLowPowerModeEnabled() const override { return m_powerSaver; }
+
+private slots:
+    void onPropertiesChanged(
+        const QString& interfaceName, const QVariantMap& changed, const QStringList& invalidated);
+
+private:
+    void readActiveProfile(const QString& serviceName);
+    void apply(const QString& profile);
+
+    QDBusConnection m_bus;
+    QDBusServiceWatcher* m_watcher = nullptr;
+    bool m_powerSaver = false;
+};
