@@ -14,9 +14,9 @@ namespace {
 
 enum class Presence { required, optional };
 
-// Integers are read from JSON numbers, which the parser holds as doubles. Within this bound every
-// integer is exact; beyond it a number could have been rounded on the way in, so the reader
-// refuses it and the writer never writes it.
+// Integer members are read through the number's double value. Within this bound that value is
+// exact; beyond it the stored text may have been rounded on the way in (9007199254740993 reads as
+// ...992), so the reader refuses such a number and the writer never writes one.
 constexpr double maxExactInteger = 9007199254740991.0; // 2^53 - 1
 
 // Every member of the stored record with its JSON name, in the order the record declares them.
