@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "engine/AlertKind.h"
+#include "engine/TriggeredAlert.h"
+#include "models/AlertRuleConfig.h"
+#include "models/CPUMetrics.h"
+#include "models/DiskMetrics.h"
+#include "models/MemoryMetrics.h"
+#include "models/ProcessSnapshot.h"
+#include "models/ThermalMetrics.h"
+#include "models/Timestamp.h"
+
+class InstalledCopy;
+class NotificationCenter;
+
+// Turns readings that stay beyond their thresholds into notifications: five rules, each firing
+// once its breach has lasted long enough and again only after its cooldown. Notifications go out
+// only from an installed copy that has its identity. Main thread only; the state is never stored.
+class AlertEngine {
+public:
+    // Both must outlive the engine.
+    AlertEngine(NotificationCenter& notifications, const InstalledCopy& installedCopy);
+
+    // Runs the five rules on the current readings and returns the alerts that fired, in rule
+    // order; posts them unless the rules' mute switch is on and `isLowPowerOrPresentationMuted`.
+    // Muted alerts still count for their cooldowns.
+    std::vector<TriggeredAlert> evaluate(const CPUMetrics& cpu, const MemoryMetrics& memory,
+        const ThermalMetrics& thermal, const DiskMetrics& disk,
+        const std::optional<ProcessSnapshot>& topCPUProcess,
+        const std::optional<ProcessSnapshot>& topMemProcess, const AlertRuleConfig& rules, Timestamp now,
+        bool isLowPowerOrPresentationMuted);
+
+    // Asks for leave to notify, from an installed copy with its identity only.
+    void requestNotificationPermissionIfBundled();
+
+    // Posts the fixed test notification, whatever the rules say; touches no rule's state.
+    void sendTestNotification();
+
+private:
+    // The identifier of the alert when the breach of `kind` has lasted `requiredDuration` seconds
+    // and `cooldown` seconds have passed since the kind last fired; nothing otherwise.
+    std::optional<QString> checkSustainedBreach(
+        AlertKind kind, double requiredDuration, double cooldown, Timestamp now);
+    bool isRunningInsideAppBundle() const;
+    void deliver(const TriggeredAlert& alert);
+
+    NotificationCenter& m_notifications;
+    const InstalledCopy& m_installedCopy;
+    std::map<AlertKind, Timestamp> m_breachStartTimes;
+    std::map<AlertKind, Timestamp> m_lastFiredTimes;
+};
