@@ -1,0 +1,285 @@
+#include "platform/linux/LinuxWorkspace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace {
+
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// systemd writes every byte outside its unit-name alphabet as "\xNN".
+std::optional<QString> unescapeUnitName(QStringView text)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\') {
+            if (i + 3 >= text.size() || text[i + 1] != u'x' || !isHexDigit(text[i + 2])
+                || !isHexDigit(text[i + 3]))
+                return std::nullopt;
+            bytes.append(static_cast<char>(text.sliced(i + 2, 2).toUInt(nullptr, 16)));
+            i += 3;
+        } else if (text[i].unicode() < 0x80) {
+            bytes.append(static_cast<char>(text[i].unicode()));
+        } else {
+            return std::nullopt;
+        }
+    }
+    return QString::fromUtf8(bytes);
+}
+
+// The Desktop Entry escapes of a value: \s, \n, \t, \r and \\.
+QString unescapeValue(QStringView value)
+{
+    QString result;
+    result.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != u'\\' || i + 1 == value.size()) {
+            result.append(value[i]);
+            continue;
+        }
+        switch (value[++i].unicode()) {
+        case u's':
+            result.append(u' ');
+            break;
+        case u'n':
+            result.append(u'\n');
+            break;
+        case u't':
+            result.append(u'\t');
+            break;
+        case u'r':
+            result.append(u'\r');
+            break;
+        default:
+            result.append(value[i]);
+            break;
+        }
+    }
+    return result;
+}
+
+// The keys to try for the name, most specific first, as the Desktop Entry rules match a
+// locale lang_COUNTRY.ENCODING@MODIFIER.
+QStringList nameKeys(const QString& locale)
+{
+    QString rest = locale;
+    QString modifier;
+    if (const qsizetype at = rest.indexOf(u'@'); at >= 0) {
+        modifier = rest.sliced(at + 1);
+        rest.truncate(at);
+    }
+    if (const qsizetype dot = rest.indexOf(u'.'); dot >= 0)
+        rest.truncate(dot);
+    QString country;
+    if (const qsizetype underscore = rest.indexOf(u'_'); underscore >= 0) {
+        country = rest.sliced(underscore + 1);
+        rest.truncate(underscore);
+    }
+    const QString& lang = rest;
+
+    QStringList keys;
+    const auto add = [&](const QString& tag) { keys.append(QStringLiteral("Name[") + tag + u']'); };
+    if (!lang.isEmpty() && lang != u"C" && lang != u"POSIX") {
+        if (!country.isEmpty() && !modifier.isEmpty())
+            add(lang + u'_' + country + u'@' + modifier);
+        if (!country.isEmpty())
+            add(lang + u'_' + country);
+        if (!modifier.isEmpty())
+            add(lang + u'@' + modifier);
+        add(lang);
+    }
+    keys.append(QStringLiteral("Name"));
+    return keys;
+}
+
+// The lowest pid of a unit's cgroup: the process that was launched, before its children.
+std::optional<int32_t> mainPid(const QString& unitPath)
+{
+    QFile file(unitPath + QStringLiteral("/cgroup.procs"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::optional<int32_t> lowest;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        bool ok = false;
+        const int32_t pid = line.toInt(&ok);
+        if (ok && pid > 0 && (!lowest || pid < *lowest))
+            lowest = pid;
+    }
+    return lowest;
+}
+
+} // namespace
+
+LinuxWorkspace::LinuxWorkspace(const LinuxRoots& roots)
+    : LinuxWorkspace(roots, ::getuid(), defaultApplicationDirs(), defaultMessagesLocale())
+{
+}
+
+LinuxWorkspace::LinuxWorkspace(
+    const LinuxRoots& roots, uint32_t uid, QStringList applicationDirs, QString messagesLocale)
+    : m_applicationDirs(std::move(applicationDirs))
+    , m_nameKeys(nameKeys(messagesLocale))
+{
+    // The user manager's applications, in the unified hierarchy, the hybrid layout's
+    // unified tree, or the legacy named systemd tree.
+    const QString user = QString::number(uid);
+    const QString slice = QStringLiteral("/user.slice/user-") + user + QStringLiteral(".slice/user@") + user
+        + QStringLiteral(".service/app.slice");
+    const QString cgroup = QString::fromStdString(roots.sys) + QStringLiteral("/fs/cgroup");
+    for (const QString& hierarchy : {QString(), QStringLiteral("/unified"), QStringLiteral("/systemd")})
+        m_cgroupRoots.append(cgroup + hierarchy + slice);
+}
+
+std::vector<Workspace::RunningApplication> LinuxWorkspace::runningApplications()
+{
+    std::vector<RunningApplication> applications;
+    for (const QString& slice : m_cgroupRoots) {
+        if (QFileInfo(slice).isDir()) {
+            addApplications(slice, 0, applications);
+            break;
+        }
+    }
+    return applications;
+}
+
+bool LinuxWorkspace::terminateApplication(int32_t)
+{
+    return false;
+}
+
+void LinuxWorkspace::addApplications(
+    const QString& slicePath, int depth, std::vector<RunningApplication>& applications)
+{
+    const QStringList units
+        = QDir(slicePath).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    for (const QString& unit : units) {
+        const QString unitPath = slicePath + u'/' + unit;
+        // Some desktops group the units in sub-slices of app.slice.
+        if (unit.endsWith(QStringLiteral(".slice"))) {
+            if (depth == 0)
+                addApplications(unitPath, depth + 1, applications);
+            continue;
+        }
+        const auto desktopId = desktopIdFromUnit(unit);
+        if (!desktopId)
+            continue;
+        const auto pid = mainPid(unitPath);
+        if (!pid)
+            continue;
+        const auto& entry = desktopEntry(*desktopId);
+        if (!entry)
+            continue;
+        applications.push_back({*pid, entry->name, entry->path, *desktopId});
+    }
+}
+
+std::optional<QString> LinuxWorkspace::desktopIdFromUnit(const QString& unitName)
+{
+    QStringView body(unitName);
+    if (!body.startsWith(u"app-"))
+        return std::nullopt;
+    body = body.sliced(4);
+    if (body.endsWith(u".scope")) {
+        body.chop(6);
+        const qsizetype dash = body.lastIndexOf(u'-');
+        if (dash < 0)
+            return std::nullopt;
+        body.truncate(dash); // the scope's own number
+    } else if (body.endsWith(u".service")) {
+        body.chop(8);
+        if (const qsizetype at = body.indexOf(u'@'); at >= 0)
+            body.truncate(at);
+    } else {
+        return std::nullopt;
+    }
+    // What is left is "<launcher>-<id>" or "<id>"; a dash of the id itself is escaped.
+    const qsizetype dash = body.indexOf(u'-');
+    if (dash >= 0) {
+        if (body.indexOf(u'-', dash + 1) >= 0)
+            return std::nullopt;
+        body = body.sliced(dash + 1);
+    }
+    auto id = unescapeUnitName(body);
+    if (!id || id->isEmpty() || id->contains(u'/'))
+        return std::nullopt;
+    return id;
+}
+
+QStringList LinuxWorkspace::defaultApplicationDirs()
+{
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty())
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+
+    QStringList dirs {dataHome + QStringLiteral("/applications")};
+    for (const QString& dir : dataDirs.split(u':', Qt::SkipEmptyParts))
+        dirs.append(dir + QStringLiteral("/applications"));
+    return dirs;
+}
+
+QString LinuxWorkspace::defaultMessagesLocale()
+{
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty())
+            return value;
+    }
+    return QStringLiteral("C");
+}
+
+const std::optional<LinuxWorkspace::DesktopEntry>& LinuxWorkspace::desktopEntry(const QString& desktopId)
+{
+    if (const auto known = m_entries.constFind(desktopId); known != m_entries.cend())
+        return *known;
+    std::optional<DesktopEntry> entry;
+    for (const QString& dir : m_applicationDirs) {
+        const QString path = dir + u'/' + desktopId + QStringLiteral(".desktop");
+        if (QFileInfo(path).isFile()) {
+            entry = readDesktopEntry(path);
+            break;
+        }
+    }
+    return *m_entries.insert(desktopId, std::move(entry));
+}
+
+std::optional<LinuxWorkspace::DesktopEntry> LinuxWorkspace::readDesktopEntry(const QString& path) const
+{
+    QFile file(path);
+    // A desktop entry is a few kilobytes; a larger file is no desktop entry.
+    if (file.size() > 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QHash<QString, QString> values;
+    bool inMainGroup = false;
+    for (const QByteArray& rawLine : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.startsWith(u'[')) {
+            inMainGroup = line == u"[Desktop Entry]";
+            continue;
+        }
+        if (!inMainGroup || line.startsWith(u'#'))
+            continue;
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals <= 0)
+            continue;
+        const QString key = line.first(equals).trimmed();
+        if (key.startsWith(QStringLiteral("Name")) && !values.contains(key))
+            values.insert(key, unescapeValue(QStringView(line).sliced(equals + 1).trimmed()));
+    }
+    DesktopEntry entry {std::nullopt, QFileInfo(path).absoluteFilePath()};
+    for (const QString& key : m_nameKeys) {
+        if (const auto value = values.constFind(key); value != values.cend()) {
+            entry.name = *value;
+            break;
+        }
+    }
+    return entry;
+}

@@ -1,0 +1,263 @@
+#include "platform/linux/LinuxProcessTable.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "FakeClock.h"
+#include "FakeHostInfo.h"
+#include "TestSupport.h"
+#include "collectors/ProcessCollector.h"
+#include "platform/linux/LinuxWorkspace.h"
+
+extern char** environ;
+
+namespace {
+
+using ResourceUsage = ProcessTable::ResourceUsage;
+using TaskInfo = ProcessTable::TaskInfo;
+
+LinuxRoots fixtureRoots()
+{
+    LinuxRoots roots;
+    roots.proc = testsupport::fixturePath(QStringLiteral("procs")).toStdString();
+    roots.sys = "/nonexistent";
+    return roots;
+}
+
+uint64_t pageSize()
+{
+    return static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+struct FixtureCase {
+    const char* what;
+    int32_t pid;
+    std::optional<ResourceUsage> usage;
+    std::optional<TaskInfo> task;
+    std::optional<std::string> path;
+    std::optional<std::string> name;
+};
+
+TEST(LinuxProcessTableFixture, ReadsEachKindOfProcess)
+{
+    const FixtureCase cases[] = {
+        {"ordinary", 1, ResourceUsage {200, 2048 * 1024, 5}, TaskInfo {200, 3000 * pageSize(), 5},
+            "/usr/lib/systemd/systemd", "systemd"},
+        {"kernel thread", 2, std::nullopt, std::nullopt, std::nullopt, "kthreadd"},
+        {"kernel worker", 15, std::nullopt, std::nullopt, std::nullopt, "kworker/0:1-events"},
+        {"blanks and parentheses", 200, ResourceUsage {1000, (10240 + 512) * 1024, 4000},
+            TaskInfo {1000, 4000 * pageSize(), 4000}, "/opt/My App/bin/my app (beta)", "my (odd) app"},
+        {"zombie", 300, std::nullopt, std::nullopt, std::nullopt, "defunct-thing"},
+        {"no anonymous memory line", 400, std::nullopt, TaskInfo {20, 300 * pageSize(), 4200},
+            "/usr/sbin/oldkernel", "oldkernel"},
+        {"stat cut short", 500, std::nullopt, std::nullopt, std::nullopt, "broken"},
+        {"replaced executable, name no UTF-8", 600, ResourceUsage {3, 64 * 1024, 4600},
+            TaskInfo {3, 40 * pageSize(), 4600}, "/usr/bin/updated-tool", "caf\xe9"},
+        {"name imitating fields, long group list", 700, ResourceUsage {50, 8 * 1024, 4700},
+            TaskInfo {50, 40 * pageSize(), 4700}, std::nullopt, "x) R 1 2 3 4"},
+        {"gone", 999, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"pid 0", 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    };
+    LinuxProcessTable table(fixtureRoots());
+    for (const FixtureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(table.resourceUsage(c.pid), c.usage);
+        EXPECT_EQ(table.taskInfo(c.pid), c.task);
+        EXPECT_EQ(table.path(c.pid), c.path);
+        EXPECT_EQ(table.name(c.pid), c.name);
+    }
+}
+
+TEST(LinuxProcessTableFixture, ListsOnlyTheNumericEntries)
+{
+    LinuxProcessTable table(fixtureRoots());
+    std::vector<int32_t> pids {42};
+
+    ASSERT_TRUE(table.listAllPids(pids));
+
+    std::sort(pids.begin(), pids.end());
+    EXPECT_EQ(pids, (std::vector<int32_t> {1, 2, 15, 200, 300, 400, 500, 600, 700}));
+}
+
+TEST(LinuxProcessTableFixture, MissingTreeFailsTheList)
+{
+    LinuxRoots roots;
+    roots.proc = "/nonexistent/proc";
+    LinuxProcessTable table(roots);
+    std::vector<int32_t> pids {42};
+
+    EXPECT_FALSE(table.listAllPids(pids));
+    EXPECT_TRUE(pids.empty());
+    EXPECT_EQ(table.resourceUsage(1), std::nullopt);
+}
+
+TEST(LinuxProcessTable, TimebaseIsNanosecondsPerClockTick)
+{
+    const auto timebase = LinuxProcessTable().timebase();
+
+    ASSERT_GT(timebase.denom, 0U);
+    EXPECT_EQ(uint64_t {timebase.numer} * static_cast<uint64_t>(::sysconf(_SC_CLK_TCK)),
+        1'000'000'000ULL * timebase.denom);
+}
+
+TEST(LinuxProcessTable, ErrorTextsAreInTheCLocale)
+{
+    // The tests run under a German locale, whose texts strerror would give.
+    LinuxProcessTable table;
+    EXPECT_EQ(table.errorText(ESRCH), QStringLiteral("No such process"));
+    EXPECT_EQ(table.errorText(EPERM), QStringLiteral("Operation not permitted"));
+}
+
+// A `sleep` started by the test; killed and reaped at the end unless the test reaped it.
+class Child {
+public:
+    Child()
+    {
+        char sleep[] = "sleep";
+        char duration[] = "1000";
+        char* argv[] = {sleep, duration, nullptr};
+        if (::posix_spawnp(&m_pid, "sleep", nullptr, nullptr, argv, environ) != 0)
+            m_pid = -1;
+    }
+    ~Child()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    int32_t pid() const { return m_pid; }
+
+    // The wait status once it has ended.
+    int reap()
+    {
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return status;
+    }
+
+    bool isRunning() const
+    {
+        int status = 0;
+        return ::waitpid(m_pid, &status, WNOHANG) == 0;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+TEST(LinuxProcessTable, ReadsARealChild)
+{
+    Child child;
+    ASSERT_GT(child.pid(), 0);
+    LinuxProcessTable table;
+
+    std::vector<int32_t> pids;
+    ASSERT_TRUE(table.listAllPids(pids));
+    EXPECT_NE(std::find(pids.begin(), pids.end(), child.pid()), pids.end());
+    const auto usage = table.resourceUsage(child.pid());
+    ASSERT_TRUE(usage.has_value());
+    EXPECT_GT(usage->startTime, 0U);
+    EXPECT_GT(usage->physicalFootprint, 0U);
+    EXPECT_TRUE(table.path(child.pid()).value_or("").ends_with("/sleep"));
+    EXPECT_EQ(table.name(child.pid()), "sleep");
+    EXPECT_GT(table.resourceUsage(::getpid()).value_or(ResourceUsage {}).physicalFootprint, 0U);
+}
+
+TEST(LinuxProcessTable, SignalReachesOnlyTheProcessWithTheSameStartTime)
+{
+    Child child;
+    ASSERT_GT(child.pid(), 0);
+    LinuxProcessTable table;
+    const auto usage = table.resourceUsage(child.pid());
+    ASSERT_TRUE(usage.has_value());
+
+    EXPECT_EQ(table.sendSignal(child.pid(), usage->startTime + 1, SIGKILL), ESRCH);
+    EXPECT_TRUE(child.isRunning());
+
+    EXPECT_EQ(table.sendSignal(child.pid(), usage->startTime, SIGKILL), 0);
+    const int status = child.reap();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+TEST(LinuxProcessTable, GroupPidsAreNeverSignalled)
+{
+    LinuxProcessTable table;
+    // kill(2) would take these as the own group and every process; signal 0 only probes.
+    EXPECT_EQ(table.sendSignal(0, 0, 0), ESRCH);
+    EXPECT_EQ(table.sendSignal(-1, 0, 0), ESRCH);
+}
+
+class LinuxProcessTermination : public ::testing::Test {
+protected:
+    LinuxProcessTermination() { host.pid = static_cast<int32_t>(::getpid()); }
+
+    LinuxProcessTable table;
+    LinuxWorkspace workspace {fixtureRoots(), 1000, {}, QStringLiteral("C")};
+    FakeHostInfo host;
+    FakeClock clock;
+    ProcessCollector collector {table, workspace, host, clock};
+};
+
+TEST_F(LinuxProcessTermination, TerminateSendsSigtermToARealChild)
+{
+    Child child;
+    ASSERT_GT(child.pid(), 0);
+    collector.sampleTopProcesses(0);
+
+    ProcessSnapshot row;
+    row.pid = child.pid();
+    row.name = QStringLiteral("sleep");
+    EXPECT_EQ(collector.terminate(row, false), std::nullopt);
+
+    const int status = child.reap();
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+TEST_F(LinuxProcessTermination, ExitedChildFailsWithNoSuchProcess)
+{
+    Child child;
+    ASSERT_GT(child.pid(), 0);
+    collector.sampleTopProcesses(0);
+    const int32_t pid = child.pid();
+    ::kill(pid, SIGKILL);
+    child.reap();
+
+    ProcessSnapshot row;
+    row.pid = pid;
+    row.name = QStringLiteral("sleep");
+    const auto error = collector.terminate(row, true);
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), ProcessActionError::Kind::failedToSignal);
+    EXPECT_EQ(error->errorNumber(), ESRCH);
+    EXPECT_EQ(error->errorDescription(),
+        QStringLiteral("无法终止进程 (PID ") + QString::number(pid) + QStringLiteral(")：No such process"));
+}
+
+TEST_F(LinuxProcessTermination, OwnProcessIsRefused)
+{
+    collector.sampleTopProcesses(0);
+    ProcessSnapshot row;
+    row.pid = host.pid;
+    row.name = QStringLiteral("test_platform_linux");
+
+    const auto error = collector.terminate(row, true);
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), ProcessActionError::Kind::protectedProcess);
+}
+
+} // namespace
