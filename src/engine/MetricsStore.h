@@ -1,0 +1,246 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "collectors/ProcessActionError.h"
+#include "engine/AlertEngine.h"
+#include "engine/MetricsStoreCollectors.h"
+#include "models/BatteryMetrics.h"
+#include "models/CPUMetrics.h"
+#include "models/DiskMetrics.h"
+#include "models/GPUMetrics.h"
+#include "models/HardwareProfile.h"
+#include "models/MemoryMetrics.h"
+#include "models/MetricSeverity.h"
+#include "models/NetworkMetrics.h"
+#include "models/ProcessSnapshot.h"
+#include "models/RingBuffer.h"
+#include "models/ThermalMetrics.h"
+
+class AppSettings;
+class Clock;
+class DelayedCalls;
+class HostInfo;
+class InstalledCopy;
+class NotificationCenter;
+class RepeatingTimer;
+class SerialExecutor;
+class TimerFactory;
+
+// The one store of readings: samples the collectors on the collector queue, publishes the
+// latest record of every family, the busiest processes and eight history series, grades the
+// readings and keeps the sampling timer in step with what is on screen, the power source, pause
+// and sleep. Lives on the main thread; every member is for the main thread only. Each published
+// value is assigned and then announced by its signal, on every assignment, also of an equal value.
+class MetricsStore final : public QObject {
+    Q_OBJECT
+
+public:
+    // What the store runs on. Each must outlive the store; the collector queue is one made with
+    // collectorQueueLabel().
+    struct Services {
+        SerialExecutor& collectorQueue;
+        TimerFactory& timers;
+        DelayedCalls& delayedCalls;
+        const HostInfo& hostInfo;
+        const Clock& clock;
+        NotificationCenter& notifications;
+        const InstalledCopy& installedCopy;
+    };
+
+    // The name of the serial queue the collectors run on.
+    static QString collectorQueueLabel();
+
+    // Histories keep at least this many samples, whatever the settings say.
+    static constexpr int64_t minimumHistoryCapacity = 30;
+    // ... and at most this many: a stored value is not bounded, and each sample of every series is
+    // copied out on every tick.
+    static constexpr int64_t maximumHistoryCapacity = 3600;
+
+    // Takes the collectors; the history capacity is read from `settings` once, here. Nothing is
+    // sampled and no timer runs until start().
+    MetricsStore(AppSettings& settings, MetricsStoreCollectors collectors, Services services,
+        QObject* parent = nullptr);
+    ~MetricsStore() override;
+
+    MetricsStore(const MetricsStore&) = delete;
+    MetricsStore& operator=(const MetricsStore&) = delete;
+
+    AppSettings& settings() const { return m_settings; }
+    const HardwareProfile& hardwareProfile() const { return m_hardwareProfile; }
+    AlertEngine& alertEngine() { return m_alertEngine; }
+
+    const CPUMetrics& cpu() const { return m_cpu; }
+    const MemoryMetrics& memory() const { return m_memory; }
+    const ThermalMetrics& thermal() const { return m_thermal; }
+    const GPUMetrics& gpu() const { return m_gpu; }
+    const NetworkMetrics& network() const { return m_network; }
+    const DiskMetrics& disk() const { return m_disk; }
+    const BatteryMetrics& battery() const { return m_battery; }
+    const std::vector<ProcessSnapshot>& topCPUProcesses() const { return m_topCPUProcesses; }
+    const std::vector<ProcessSnapshot>& topMemoryProcesses() const { return m_topMemoryProcesses; }
+
+    const std::vector<double>& cpuHistory() const { return m_cpuHistory; }
+    const std::vector<double>& cpuSystemHistory() const { return m_cpuSystemHistory; }
+    const std::vector<double>& memoryHistory() const { return m_memoryHistory; }
+    const std::vector<double>& thermalHistory() const { return m_thermalHistory; }
+    const std::vector<double>& fanHistory() const { return m_fanHistory; }
+    const std::vector<double>& gpuHistory() const { return m_gpuHistory; }
+    const std::vector<double>& netDownHistory() const { return m_netDownHistory; }
+    const std::vector<double>& netUpHistory() const { return m_netUpHistory; }
+
+    // The capacity of each history buffer.
+    int64_t historyCapacity() const { return m_historyCapacity; }
+
+    bool isPaused() const { return m_isPaused; }
+    bool isDashboardVisible() const { return m_isDashboardVisible; }
+    bool isHUDVisible() const { return m_isHUDVisible; }
+    // The interval the timer last ran at, in seconds.
+    double effectiveIntervalSeconds() const { return m_effectiveIntervalSeconds; }
+
+    // Every assignment, also of the current value, rebuilds the timer (pausing cancels it).
+    void setPaused(bool paused);
+    // Showing the dashboard or the HUD rebuilds the timer and takes a full sample; hiding rebuilds
+    // the timer. Setting the current value does nothing.
+    void setDashboardVisible(bool visible);
+    void setHUDVisible(bool visible);
+
+    // Asks for notification permission, takes a full sample and starts the timer. Once, at launch.
+    void start();
+    // Cancels the timer; any later rescheduling builds a new one.
+    void stop();
+    // The system is about to sleep: no timer until resumeAfterWake().
+    void pauseForSleep();
+    // The system woke: the timer is rebuilt (unless paused) and one ordinary sample taken.
+    void resumeAfterWake();
+
+    // Takes one sample unless one is still in flight, in which case the request is dropped.
+    // `forceAll` reads every family.
+    void sampleOnce(bool forceAll);
+
+    // Called after each applied sample.
+    void setOnMetricsUpdated(std::function<void()> callback) { m_onMetricsUpdated = std::move(callback); }
+    const std::function<void()>& onMetricsUpdated() const { return m_onMetricsUpdated; }
+
+    // Grades of the current readings against the alert thresholds of the settings.
+    MetricSeverity cpuSeverity() const;
+    MetricSeverity memorySeverity() const;
+    MetricSeverity thermalSeverity() const;
+    MetricSeverity fanSeverity() const;
+    // The highest of the processor, memory and thermal grades; the fan is left out.
+    MetricSeverity overallSeverity() const;
+
+    // Asks `process` (its pid and name) to end, or forces it with `force`. Nothing on success,
+    // which only means the request was delivered; a full sample follows 0.4 s later.
+    std::optional<ProcessActionError> terminateProcess(const ProcessSnapshot& process, bool force);
+
+signals:
+    void cpuChanged(const CPUMetrics& value);
+    void memoryChanged(const MemoryMetrics& value);
+    void thermalChanged(const ThermalMetrics& value);
+    void gpuChanged(const GPUMetrics& value);
+    void networkChanged(const NetworkMetrics& value);
+    void diskChanged(const DiskMetrics& value);
+    void batteryChanged(const BatteryMetrics& value);
+    void topCPUProcessesChanged(const std::vector<ProcessSnapshot>& value);
+    void topMemoryProcessesChanged(const std::vector<ProcessSnapshot>& value);
+    void cpuHistoryChanged(const std::vector<double>& value);
+    void cpuSystemHistoryChanged(const std::vector<double>& value);
+    void memoryHistoryChanged(const std::vector<double>& value);
+    void thermalHistoryChanged(const std::vector<double>& value);
+    void fanHistoryChanged(const std::vector<double>& value);
+    void gpuHistoryChanged(const std::vector<double>& value);
+    void netDownHistoryChanged(const std::vector<double>& value);
+    void netUpHistoryChanged(const std::vector<double>& value);
+    void isPausedChanged(bool value);
+    void isDashboardVisibleChanged(bool value);
+    void isHUDVisibleChanged(bool value);
+    void effectiveIntervalSecondsChanged(double value);
+
+private:
+    // Which optional families one sample reads; processor, memory and thermal are always read.
+    struct CollectionDemand {
+        bool pollGPU = false;
+        bool pollNetwork = false;
+        bool pollDisk = false;
+        bool pollBattery = false;
+        bool pollProcesses = false;
+    };
+
+    // The records of one sample; a family that was not read is absent.
+    struct RawSampleBatch {
+        CPUMetrics cpu;
+        MemoryMetrics memory;
+        ThermalMetrics thermal;
+        std::optional<GPUMetrics> gpu;
+        std::optional<NetworkMetrics> network;
+        std::optional<DiskMetrics> disk;
+        std::optional<BatteryMetrics> battery;
+        std::optional<std::vector<ProcessSnapshot>> topCPUProcesses;
+        std::optional<std::vector<ProcessSnapshot>> topMemoryProcesses;
+    };
+
+    struct History {
+        explicit History(int64_t capacity);
+        RingBuffer<double> cpu, cpuSystem, memory, thermal, fan, gpu, netDown, netUp;
+    };
+
+    static RawSampleBatch collect(MetricsStoreCollectors& collectors, CollectionDemand demand);
+    CollectionDemand buildDemand(bool forceAll) const;
+    void apply(RawSampleBatch batch);
+    void rescheduleTimer();
+    double computeEffectiveInterval() const;
+    void setVisibility(bool MetricsStore::*flag, void (MetricsStore::*changed)(bool), bool visible);
+
+    AppSettings& m_settings;
+    SerialExecutor& m_collectorQueue;
+    TimerFactory& m_timers;
+    DelayedCalls& m_delayedCalls;
+    const HostInfo& m_hostInfo;
+    const Clock& m_clock;
+
+    AlertEngine m_alertEngine;
+
+    CPUMetrics m_cpu;
+    MemoryMetrics m_memory;
+    ThermalMetrics m_thermal;
+    GPUMetrics m_gpu;
+    NetworkMetrics m_network;
+    DiskMetrics m_disk;
+    BatteryMetrics m_battery;
+    std::vector<ProcessSnapshot> m_topCPUProcesses;
+    std::vector<ProcessSnapshot> m_topMemoryProcesses;
+    std::vector<double> m_cpuHistory;
+    std::vector<double> m_cpuSystemHistory;
+    std::vector<double> m_memoryHistory;
+    std::vector<double> m_thermalHistory;
+    std::vector<double> m_fanHistory;
+    std::vector<double> m_gpuHistory;
+    std::vector<double> m_netDownHistory;
+    std::vector<double> m_netUpHistory;
+    bool m_isPaused = false;
+    bool m_isDashboardVisible = false;
+    bool m_isHUDVisible = false;
+    double m_effectiveIntervalSeconds = 2.0;
+
+    // Shared with the job in flight, so a job outlives a store released while it runs. Touched
+    // only inside jobs on the collector queue, apart from the hardware profile copied at creation
+    // and the termination rule, which is safe on the main thread.
+    std::shared_ptr<MetricsStoreCollectors> m_collectors;
+    HardwareProfile m_hardwareProfile;
+    int64_t m_historyCapacity;
+    History m_history;
+
+    std::unique_ptr<RepeatingTimer> m_timer;
+    bool m_isSleeping = false;
+    bool m_isSamplingInFlight = false;
+    int64_t m_tickCount = 0;
+    std::function<void()> m_onMetricsUpdated;
+};
