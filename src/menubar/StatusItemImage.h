@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QImage>
+#include <QtGlobal>
+
+// One drawn status-item image. The image is 22 points high at a device-pixel ratio of 2; a
+// template image is drawn entirely in the menu bar's base colour (only its alpha varies), since
+// nothing on this desktop tints it afterwards.
+struct StatusItemImage {
+    QImage image;
+    bool isTemplate = true;
+    qreal widthPt = 0;
+};

@@ -1,0 +1,1323 @@
+#include "menubar/StatusItemRenderer.h"
+
+#include "engine/MetricsStore.h"
+#include "models/AppSettings.h"
+#include "models/MetricFormatter.h"
+#include "models/NumberText.h"
+#include "models/ThermalHealthState.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+// Resources of a static library are linked in only when something names their initialiser,
+// which has to happen outside any namespace.
+static void initMenuBarFontResources()
+{
+    Q_INIT_RESOURCE(MenuBarFonts);
+}
+
+namespace {
+
+using Alignment = StatusItemRenderer::Alignment;
+constexpr qreal H = StatusItemRenderer::imageHeight;
+constexpr qreal dpr = StatusItemRenderer::devicePixelRatio;
+
+// The bundled Nunito faces, registered on first use. Their files name the family themselves,
+// so the family is taken from what the font database reports rather than assumed.
+const QString& roundedFamily()
+{
+    static const QString family = [] {
+        initMenuBarFontResources();
+        QString name;
+        const QDir dir(QStringLiteral(":/mireval/fonts"));
+        for (const QString& file : dir.entryList(QDir::Files, QDir::Name)) {
+            const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (name.isEmpty() && !families.isEmpty())
+                name = families.first();
+        }
+        return name.isEmpty() ? QStringLiteral("Nunito") : name;
+    }();
+    return family;
+}
+
+// Texts are laid out against a 72-dpi device, so a font's point size is its size in logical
+// pixels, the unit of the image geometry.
+const QPaintDevice& referenceDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        const int dotsPerMeter = qRound(72.0 / 0.0254);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return device;
+}
+
+// y-up points and rectangles in the painter's y-down space.
+QPointF up(qreal x, qreal y)
+{
+    return {x, H - y};
+}
+
+QRectF upRect(qreal x, qreal y, qreal w, qreal h)
+{
+    return {x, H - y - h, w, h};
+}
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+    return color;
+}
+
+// One line of text laid out once, measured and drawn from the same glyphs.
+class TextLine {
+public:
+    TextLine(const QString& text, const QFont& font)
+        : m_layout(text, font, &referenceDevice())
+    {
+        m_layout.beginLayout();
+        m_line = m_layout.createLine();
+        m_layout.endLayout();
+    }
+
+    qreal width() const { return m_line.isValid() ? m_line.horizontalAdvance() : 0; }
+
+    // The union of the glyph outlines, y-up, relative to the origin on the baseline.
+    QRectF glyphBounds() const
+    {
+        if (!m_line.isValid())
+            return {};
+        QRectF bounds;
+        for (const QGlyphRun& run : m_layout.glyphRuns()) {
+            const QRawFont font = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+                const QRectF glyph = font.pathForGlyph(glyphs[i]).boundingRect();
+                if (!glyph.isEmpty())
+                    bounds |= glyph.translated(positions[i]);
+            }
+        }
+        if (bounds.isNull())
+            return {};
+        const qreal baseline = m_line.ascent();
+        return {bounds.x(), baseline - bounds.bottom(), bounds.width(), bounds.height()};
+    }
+
+    void draw(QPainter& painter, QPointF originUp, const QColor& color) const
+    {
+        if (!m_line.isValid())
+            return;
+        painter.setPen(color);
+        const QPointF topLeft(originUp.x(), H - originUp.y() - m_line.ascent());
+        for (const QGlyphRun& run : m_layout.glyphRuns())
+            painter.drawGlyphRun(topLeft, run);
+    }
+
+private:
+    QTextLayout m_layout;
+    QTextLine m_line;
+};
+
+qreal capHeight(const QFont& font)
+{
+    return QFontMetricsF(font, &referenceDevice()).capHeight();
+}
+
+// Placeholder texts and Chinese sit on their ink rather than on the cap height.
+bool centresOnInk(const QString& text)
+{
+    if (text == u"--" || text == u"--°" || text == u"--%")
+        return true;
+    for (const char32_t c : text.toUcs4()) {
+        if (c >= 0x4E00 && c <= 0x9FFF)
+            return true;
+    }
+    return false;
+}
+
+// A text on a baseline shared with others, starting at `x`.
+void drawAt(QPainter& painter, const TextLine& line, const QColor& color, qreal x, qreal baseline)
+{
+    if (painter.isActive())
+        line.draw(painter, {x, baseline}, color);
+}
+
+void fillUp(QPainter& painter, const QRectF& rectUp, const QColor& color)
+{
+    painter.fillRect(
+        QRectF(rectUp.x(), H - rectUp.y() - rectUp.height(), rectUp.width(), rectUp.height()), color);
+}
+
+void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    painter.fillPath(path, color);
+}
+
+void strokeRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    painter.strokePath(path, QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+}
+
+QPen roundPen(const QColor& color, qreal width)
+{
+    return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void strokeArc(
+    QPainter& painter, QPointF centerUp, qreal radius, StatusItemRenderer::Arc arc, const QPen& pen)
+{
+    const QPointF c = up(centerUp.x(), centerUp.y());
+    const QRectF box(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius);
+    QPainterPath path;
+    path.arcMoveTo(box, arc.startDegrees);
+    path.arcTo(box, arc.startDegrees, arc.sweepDegrees);
+    painter.strokePath(path, pen);
+}
+
+// A vertical arrow on the line x = a: the shaft, and the head whose wings sit at `wingY` and whose
+// tip is at `tipY`.
+void strokeArrow(QPainter& painter, qreal a, qreal shaftFrom, qreal shaftTo, qreal wingY, qreal tipY,
+    qreal width, const QColor& color)
+{
+    const QPen pen = roundPen(color, width);
+    QPainterPath shaft;
+    shaft.moveTo(up(a, shaftFrom));
+    shaft.lineTo(up(a, shaftTo));
+    painter.strokePath(shaft, pen);
+    QPainterPath head;
+    head.moveTo(up(a - 2.15, wingY));
+    head.lineTo(up(a, tipY));
+    head.lineTo(up(a + 2.15, wingY));
+    painter.strokePath(head, pen);
+}
+
+// --- Readings as the images show them
+
+double finiteOr(double value, double fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
+
+// Temperatures outside 5...130 °C are no readings anywhere in the program.
+std::optional<double> usableCelsius(const std::optional<double>& celsius)
+{
+    if (celsius && std::isfinite(*celsius) && *celsius >= 5 && *celsius <= 130)
+        return celsius;
+    return std::nullopt;
+}
+
+double inUnit(double celsius, TemperatureUnit unit)
+{
+    return unit == TemperatureUnit::fahrenheit ? celsius * 9.0 / 5.0 + 32.0 : celsius;
+}
+
+// "%.0f" of a fan speed, negative speeds as 0; "--" for a speed that is not a number. The
+// speed is held to five digits so that a broken reading cannot run across the image.
+QString fanSpeedText(double rpm)
+{
+    if (!std::isfinite(rpm))
+        return QStringLiteral("--");
+    return NumberText::fixed(std::clamp(rpm, 0.0, 99'999.0), 0);
+}
+
+// "%.0f%%" of a percentage held to 0...100, or `placeholder` for one that is not a number.
+QString wholePercentText(double percent)
+{
+    if (!std::isfinite(percent))
+        return QStringLiteral("--%");
+    return NumberText::fixed(std::clamp(percent, 0.0, 100.0), 0) + u'%';
+}
+
+// A rate the compact rate text can show: not-a-number and infinite rates read as 0, like the
+// formatter's own rule for not-a-number, and no rate beyond 1 TB/s.
+QString rateText(double bytesPerSecond, bool useBits)
+{
+    const double rate = std::clamp(finiteOr(bytesPerSecond, 0), 0.0, 1e12);
+    return MetricFormatter::speed(rate, useBits, true);
+}
+
+double clampedOpacity(double opacity)
+{
+    return std::isnan(opacity) ? 0.0 : std::clamp(opacity, 0.0, 1.0);
+}
+
+bool isRing(MenuBarModuleKind kind)
+{
+    return kind == MenuBarModuleKind::cpu || kind == MenuBarModuleKind::memory
+        || kind == MenuBarModuleKind::gpu;
+}
+
+// --- Making an image
+
+// Gaussian blur of the alpha channel by three box passes each way.
+std::vector<int> blurredAlpha(const QImage& layer, qreal sigmaPx)
+{
+    const int w = layer.width();
+    const int h = layer.height();
+    std::vector<int> alpha(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            alpha[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = qAlpha(row[x]);
+    }
+    const int radius
+        = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigmaPx * sigmaPx + 1) - 1) / 2)));
+    std::vector<int> scratch(std::max(w, h));
+    const auto pass = [&](int count, int length, auto index) {
+        for (int line = 0; line < count; ++line) {
+            int sum = 0;
+            for (int i = 0; i < radius && i < length; ++i)
+                sum += alpha[index(line, i)];
+            for (int i = 0; i < length; ++i) {
+                if (i + radius < length)
+                    sum += alpha[index(line, i + radius)];
+                if (i - radius - 1 >= 0)
+                    sum -= alpha[index(line, i - radius - 1)];
+                scratch[static_cast<size_t>(i)] = sum / (2 * radius + 1);
+            }
+            for (int i = 0; i < length; ++i)
+                alpha[index(line, i)] = scratch[static_cast<size_t>(i)];
+        }
+    };
+    const auto horizontal = [w](int y, int x) {
+        return static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+    };
+    const auto vertical = [w](int x, int y) {
+        return static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+    };
+    for (int i = 0; i < 3; ++i) {
+        pass(h, w, horizontal);
+        pass(w, h, vertical);
+    }
+    return alpha;
+}
+
+QImage blankImage(qreal widthPt)
+{
+    QImage image(static_cast<int>(std::ceil(widthPt * dpr)), static_cast<int>(H * dpr),
+        QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
+
+void preparePainter(QPainter& painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+}
+
+// The contrast shadow behind coloured drawing: `layer`'s ink blurred, in the shadow colour,
+// moved down by the offset.
+void drawContrastShadow(QPainter& painter, const QImage& layer, bool isDarkMenuBar)
+{
+    const QColor color = isDarkMenuBar ? QColor(0, 0, 0) : QColor(255, 255, 255);
+    const qreal alpha = isDarkMenuBar ? 0.55 : 0.75;
+    const qreal down = isDarkMenuBar ? 0.5 : 0.4;
+    const qreal blur = isDarkMenuBar ? 2.2 : 1.8;
+    const std::vector<int> mask = blurredAlpha(layer, blur / 2 * dpr);
+    QImage shadow(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    shadow.setDevicePixelRatio(dpr);
+    for (int y = 0; y < shadow.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        for (int x = 0; x < shadow.width(); ++x) {
+            const int a = qRound(alpha
+                * mask[static_cast<size_t>(y) * static_cast<size_t>(shadow.width())
+                    + static_cast<size_t>(x)]);
+            row[x] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), a));
+        }
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QPointF(0, down), shadow);
+    painter.restore();
+}
+
+// Template images carry only alpha; their colour is the menu bar's base colour.
+void tintInBase(QImage& image, const QColor& base)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = qPremultiply(qRgba(base.red(), base.green(), base.blue(), qAlpha(row[x])));
+    }
+}
+
+void drawBackgroundCapsule(
+    QPainter& painter, qreal width, double opacity, const MenuBarPalette& palette, bool isDarkMenuBar)
+{
+    if (!(opacity > 0.01))
+        return;
+    QPainterPath capsule;
+    capsule.addRoundedRect(upRect(0.5, 1.5, width - 1, 19), 5.5, 5.5);
+    painter.fillPath(capsule, withAlpha(palette.base, opacity * (isDarkMenuBar ? 0.38 : 0.24)));
+    painter.strokePath(capsule, QPen(withAlpha(palette.base, opacity * (isDarkMenuBar ? 0.45 : 0.30)), 0.5));
+}
+
+struct ImageSpec {
+    qreal width = 0;
+    bool isDarkMenuBar = true;
+    bool isTemplate = true;
+    bool contrastShadow = false;
+    std::optional<double> capsuleOpacity {};
+};
+
+// Draws the capsule (when asked), then `draw` with the contrast shadow under it (when asked).
+template<typename Draw>
+StatusItemImage makeImage(const ImageSpec& spec, const MenuBarPalette& palette, Draw&& draw)
+{
+    QImage canvas = blankImage(spec.width);
+    {
+        QPainter painter(&canvas);
+        preparePainter(painter);
+        if (spec.capsuleOpacity)
+            drawBackgroundCapsule(painter, spec.width, *spec.capsuleOpacity, palette, spec.isDarkMenuBar);
+        if (!spec.contrastShadow)
+            draw(painter);
+    }
+    if (spec.contrastShadow) {
+        QImage layer = blankImage(spec.width);
+        {
+            QPainter painter(&layer);
+            preparePainter(painter);
+            draw(painter);
+        }
+        QPainter painter(&canvas);
+        drawContrastShadow(painter, layer, spec.isDarkMenuBar);
+        painter.drawImage(QPointF(0, 0), layer);
+    }
+    if (spec.isTemplate)
+        tintInBase(canvas, palette.base);
+    return StatusItemImage {.image = canvas, .isTemplate = spec.isTemplate, .widthPt = spec.width};
+}
+
+// --- Glyphs of the single-icon layout
+
+void drawDialRing(QPainter& painter, qreal cx, qreal cy, const QString& display, double fraction,
+    std::optional<QChar> tag, const QColor& activeColor, const QColor& digitColor, const QColor& trackColor,
+    const QColor& tagColor)
+{
+    const qreal size = display.size() <= 1 ? 8.6 : display.size() == 2 ? 7.6 : 6.4;
+    const QFont font = StatusItemRenderer::roundedFont(size, QFont::Bold, true);
+    constexpr qreal radius = 8.4;
+    const StatusItemRenderer::Arc fill = StatusItemRenderer::dialRingFill(fraction, tag.has_value());
+    if (tag) {
+        strokeArc(painter, {cx, cy}, radius, {236, -292}, roundPen(trackColor, 1.75));
+        strokeArc(painter, {cx, cy}, radius, fill, roundPen(activeColor, 1.9));
+        StatusItemRenderer::drawCenteredInBand(
+            painter, display, font, digitColor, cx - 9, 18, cy + 0.35, Alignment::center);
+        StatusItemRenderer::drawCenteredInBand(painter, QString(*tag),
+            StatusItemRenderer::roundedFont(5.2, QFont::ExtraBold, false), tagColor, cx - 6, 12, cy - 8.2,
+            Alignment::center);
+    } else {
+        painter.setPen(QPen(trackColor, 1.75));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(up(cx, cy), radius, radius);
+        strokeArc(painter, {cx, cy}, radius, fill, roundPen(activeColor, 1.9));
+        StatusItemRenderer::drawCenteredInBand(
+            painter, display, font, digitColor, cx - 9, 18, cy, Alignment::center);
+    }
+}
+
+// Four curved blades round a hub.
+void drawFanOutlineIcon(QPainter& painter, qreal cx, qreal cy, qreal pointSize, const QColor& color)
+{
+    const qreal r = pointSize * 0.54;
+    const qreal hub = r * 0.22;
+    QPainterPath blades;
+    for (int k = 0; k < 4; ++k) {
+        const qreal a = qDegreesToRadians(45.0 + 90.0 * k);
+        const qreal c = std::cos(a);
+        const qreal s = std::sin(a);
+        const auto at = [&](qreal u, qreal v) { return up(cx + u * c - v * s, cy + u * s + v * c); };
+        blades.moveTo(at(hub, 0));
+        blades.cubicTo(at(0.3 * r, 0.62 * r), at(0.9 * r, 0.6 * r), at(r, 0.14 * r));
+        blades.cubicTo(at(0.96 * r, -0.18 * r), at(0.44 * r, -0.12 * r), at(hub, 0));
+        blades.closeSubpath();
+    }
+    painter.strokePath(blades, QPen(color, 1, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    painter.setPen(QPen(color, 1));
+    painter.setBrush(Qt::NoBrush);
+    const qreal hubRadius = std::max(hub, 1.1);
+    painter.drawEllipse(up(cx, cy), hubRadius, hubRadius);
+}
+
+void drawMonochromeBolt(QPainter& painter, qreal originX, qreal centerY, const QColor& color)
+{
+    const qreal x = originX;
+    const qreal y0 = centerY - 3.9;
+    QPainterPath bolt;
+    bolt.moveTo(up(x + 3.1, y0 + 7.8));
+    bolt.lineTo(up(x + 0.2, y0 + 3.65));
+    bolt.lineTo(up(x + 2.25, y0 + 3.65));
+    bolt.lineTo(up(x + 1.65, y0));
+    bolt.lineTo(up(x + 4.65, y0 + 4.15));
+    bolt.lineTo(up(x + 2.6, y0 + 4.15));
+    bolt.closeSubpath();
+    painter.fillPath(bolt, color);
+    painter.strokePath(bolt, roundPen(color, 0.45));
+}
+
+void drawMiniSparkline(QPainter& painter, const std::vector<double>& values, double maxVal,
+    const QRectF& rectUp, const QColor& color)
+{
+    QPainterPath frame;
+    frame.addRoundedRect(upRect(rectUp.x(), rectUp.y(), rectUp.width(), rectUp.height()), 3, 3);
+    painter.strokePath(frame, QPen(withAlpha(color, 0.22), 0.75));
+    const std::vector<QPointF> points = StatusItemRenderer::sparklinePoints(values, maxVal, rectUp);
+    if (points.size() < 2)
+        return;
+    const qreal floor = rectUp.y() + 1;
+    QPainterPath line;
+    QPainterPath area;
+    area.moveTo(up(points.front().x(), floor));
+    for (size_t i = 0; i < points.size(); ++i) {
+        const QPointF p = up(points[i].x(), points[i].y());
+        if (i == 0)
+            line.moveTo(p);
+        else
+            line.lineTo(p);
+        area.lineTo(p);
+    }
+    area.lineTo(up(points.back().x(), floor));
+    area.closeSubpath();
+    painter.fillPath(area, withAlpha(color, 0.25));
+    painter.strokePath(line, QPen(color, 1.2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+}
+
+} // namespace
+
+// --- Shared
+
+MenuBarPalette StatusItemRenderer::palette(bool isDarkMenuBar)
+{
+    if (isDarkMenuBar) {
+        const QColor white(255, 255, 255);
+        return MenuBarPalette {
+            .base = white,
+            .subtle = withAlpha(white, 0.78),
+            .track = withAlpha(white, 0.28),
+            .divider = withAlpha(white, 0.30),
+            .blue = QColor(138, 218, 255),
+            .purple = QColor(214, 186, 255),
+            .green = QColor(122, 245, 170),
+            .cyan = QColor(126, 240, 255),
+            .warning = QColor(255, 204, 102),
+            .critical = QColor(255, 138, 128),
+        };
+    }
+    const QColor ink(18, 23, 33);
+    return MenuBarPalette {
+        .base = ink,
+        .subtle = withAlpha(ink, 0.72),
+        .track = withAlpha(ink, 0.20),
+        .divider = withAlpha(ink, 0.26),
+        .blue = QColor(0, 96, 208),
+        .purple = QColor(90, 36, 212),
+        .green = QColor(12, 128, 56),
+        .cyan = QColor(4, 114, 144),
+        .warning = QColor(198, 92, 0),
+        .critical = QColor(206, 38, 28),
+    };
+}
+
+bool StatusItemRenderer::needsColorRendering(
+    const std::vector<MetricSeverity>& severities, MenuBarColorStrategy strategy)
+{
+    switch (strategy) {
+    case MenuBarColorStrategy::monochromeAlways:
+        return false;
+    case MenuBarColorStrategy::colorfulAlways:
+        return true;
+    case MenuBarColorStrategy::alertTintOnly:
+        return std::any_of(severities.begin(), severities.end(),
+            [](MetricSeverity s) { return s != MetricSeverity::normal; });
+    }
+    return false;
+}
+
+MetricSeverity StatusItemRenderer::severityForMinimalItem(
+    MenuBarModuleKind kind, const MenuBarReadings& readings)
+{
+    switch (kind) {
+    case MenuBarModuleKind::cpu:
+        return readings.cpuSeverity;
+    case MenuBarModuleKind::memory:
+        return readings.memorySeverity;
+    case MenuBarModuleKind::thermal:
+        return readings.thermalSeverity;
+    case MenuBarModuleKind::fan:
+        return readings.fanSeverity;
+    case MenuBarModuleKind::network:
+        return MetricSeverity::normal;
+    case MenuBarModuleKind::gpu: {
+        const std::optional<double>& utilization = readings.gpu.deviceUtilization;
+        return utilization && *utilization >= 85 ? MetricSeverity::warning : MetricSeverity::normal;
+    }
+    case MenuBarModuleKind::battery: {
+        const BatteryMetrics& battery = readings.battery;
+        if (!battery.isPresent || battery.isPluggedIn)
+            return MetricSeverity::normal;
+        if (battery.chargePercent < 10)
+            return MetricSeverity::critical;
+        if (battery.chargePercent < 20)
+            return MetricSeverity::warning;
+        return MetricSeverity::normal;
+    }
+    }
+    return MetricSeverity::normal;
+}
+
+QColor StatusItemRenderer::gradedColor(MenuBarColorStrategy strategy, MetricSeverity severity,
+    const QColor& monochrome, const QColor& accent, const MenuBarPalette& palette)
+{
+    if (strategy == MenuBarColorStrategy::monochromeAlways)
+        return monochrome;
+    switch (severity) {
+    case MetricSeverity::warning:
+        return palette.warning;
+    case MetricSeverity::critical:
+        return palette.critical;
+    case MetricSeverity::normal:
+        break;
+    }
+    return strategy == MenuBarColorStrategy::colorfulAlways ? accent : monochrome;
+}
+
+QFont StatusItemRenderer::roundedFont(qreal size, QFont::Weight weight, bool tabularDigits)
+{
+    // Qt 6.4 cannot switch font features; Nunito's figures are tabular by default.
+    Q_UNUSED(tabularDigits);
+    QFont font;
+    font.setFamilies(
+        {roundedFamily(), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPointSizeF(size);
+    font.setWeight(weight);
+    // Unhinted outlines keep the widths linear in the size, as the layout arithmetic expects.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+qreal StatusItemRenderer::measureWidth(const QString& text, const QFont& font)
+{
+    return TextLine(text, font).width();
+}
+
+StatusItemRenderer::TextExtents StatusItemRenderer::textExtents(const QString& text, const QFont& font)
+{
+    const TextLine line(text, font);
+    return TextExtents {
+        .width = line.width(), .glyphBounds = line.glyphBounds(), .capHeight = capHeight(font)};
+}
+
+QPointF StatusItemRenderer::bandOrigin(
+    const QString& text, const TextExtents& extents, qreal x, qreal width, qreal centerY, Alignment alignment)
+{
+    const QRectF& ink = extents.glyphBounds;
+    const qreal mid
+        = centresOnInk(text) && ink.height() > 0.1 ? ink.y() + ink.height() / 2 : extents.capHeight / 2;
+    qreal start = x;
+    switch (alignment) {
+    case Alignment::left:
+        break;
+    case Alignment::right:
+        start = x + width - extents.width;
+        break;
+    case Alignment::center:
+        start = ink.width() > 0.1 ? x + (width - ink.width()) / 2 - ink.x() : x + (width - extents.width) / 2;
+        break;
+    }
+    return {start, centerY - mid};
+}
+
+void StatusItemRenderer::drawCenteredInBand(QPainter& painter, const QString& text, const QFont& font,
+    const QColor& color, qreal x, qreal width, qreal centerY, Alignment alignment)
+{
+    if (!painter.isActive())
+        return;
+    const TextLine line(text, font);
+    // The ink is needed only where it places the text.
+    const bool needsInk = alignment == Alignment::center || centresOnInk(text);
+    const TextExtents extents {.width = line.width(),
+        .glyphBounds = needsInk ? line.glyphBounds() : QRectF(),
+        .capHeight = capHeight(font)};
+    line.draw(painter, bandOrigin(text, extents, x, width, centerY, alignment), color);
+}
+
+// --- Two-row layout
+
+StatusItemRenderer::CompactSamples StatusItemRenderer::compactSamples()
+{
+    const auto w = [](const char16_t* text, qreal size, bool tabular) {
+        return measureWidth(QString::fromUtf16(text), roundedFont(size, QFont::DemiBold, tabular));
+    };
+    return CompactSamples {
+        .value = w(u"99%", 9, true),
+        .fanWithTemp = w(u"9999", 8.6, true),
+        .unitWithFan = w(u"°C", 8.2, false),
+        .rpmWithTemp = w(u"rpm", 6.8, false),
+        .tempAlone = w(u"100°", 10.5, true),
+        .fanAlone = w(u"9999", 9.5, true),
+        .rpmAlone = w(u"rpm", 7.2, false),
+        .rate = w(u"999M", 8.5, true),
+    };
+}
+
+StatusItemRenderer::CompactBands StatusItemRenderer::compactBands(
+    bool showTemp, bool showFan, bool showNetwork, const CompactSamples& s)
+{
+    CompactBands bands;
+    bands.value = std::ceil(s.value);
+    if (showTemp && showFan)
+        bands.middle
+            = std::ceil(s.fanWithTemp) + 1.4 + std::max(std::ceil(s.unitWithFan), std::ceil(s.rpmWithTemp));
+    else if (showTemp)
+        bands.middle = std::ceil(s.tempAlone);
+    else if (showFan)
+        bands.middle = std::ceil(s.fanAlone) + 1.6 + std::ceil(s.rpmAlone);
+    bands.rate = std::ceil(s.rate);
+    bands.width = std::ceil(bands.value + 9 + 13 + (showTemp || showFan ? bands.middle + 11.75 : 0)
+        + (showNetwork ? bands.rate + 7 + 11.75 : 0));
+    return bands;
+}
+
+QString StatusItemRenderer::compactPercentText(double percent)
+{
+    if (!std::isfinite(percent))
+        return QStringLiteral("--%");
+    return NumberText::fixed(std::clamp(percent, 0.0, 99.0), 0).rightJustified(2, u' ') + u'%';
+}
+
+StatusItemRenderer::CompactColors StatusItemRenderer::compactColors(MenuBarColorStrategy strategy,
+    const MenuBarReadings& readings, bool fanWithTemperature, const MenuBarPalette& palette)
+{
+    CompactColors colors;
+    colors.cpu = gradedColor(strategy, readings.cpuSeverity, palette.base, palette.blue, palette);
+    colors.memory = gradedColor(strategy, readings.memorySeverity, palette.base, palette.purple, palette);
+    colors.temperature
+        = gradedColor(strategy, readings.thermalSeverity, palette.base, palette.green, palette);
+    if (fanWithTemperature) {
+        colors.fan = gradedColor(strategy, readings.fanSeverity, palette.subtle, palette.cyan, palette);
+        colors.rpm = colors.fan;
+    } else {
+        colors.fan = gradedColor(strategy, readings.fanSeverity, palette.base, palette.cyan, palette);
+        colors.rpm = withAlpha(colors.fan, 0.82);
+    }
+    return colors;
+}
+
+StatusItemImage StatusItemRenderer::renderCompactStack(const MetricsStore& store, bool isDarkMenuBar)
+{
+    return renderCompactStack(MenuBarReadings::from(store), store.settings(), isDarkMenuBar);
+}
+
+StatusItemImage StatusItemRenderer::renderCompactStack(
+    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar)
+{
+    const bool showTemp = settings.compactShowTemp();
+    const std::optional<FanReading> fan = readings.thermal.primaryFan();
+    const bool showFan = settings.compactShowFan() && fan.has_value();
+    const bool showMiddle = showTemp || showFan;
+    const bool showNetwork = settings.compactShowNetwork();
+    const TemperatureUnit unit = settings.temperatureUnit();
+    const MenuBarColorStrategy strategy = settings.colorStrategy();
+
+    const CompactSamples samples = compactSamples();
+    const CompactBands bands = compactBands(showTemp, showFan, showNetwork, samples);
+    const bool useColor
+        = needsColorRendering({readings.cpuSeverity, readings.memorySeverity,
+                                  showTemp ? readings.thermalSeverity : MetricSeverity::normal,
+                                  showFan ? readings.fanSeverity : MetricSeverity::normal},
+            strategy);
+    const MenuBarPalette pal = palette(isDarkMenuBar);
+    const CompactColors colors = compactColors(strategy, readings, showTemp && showFan, pal);
+    const std::optional<double> celsius = usableCelsius(readings.thermal.primaryCelsius);
+    const QString cpuText = compactPercentText(readings.cpu.totalUsage);
+    const QString memoryText = compactPercentText(readings.memory.usedPercent());
+    const QString fanText = fan ? fanSpeedText(fan->currentRPM) : QString();
+    const bool useBits = settings.networkSpeedInBits();
+
+    const ImageSpec spec {.width = bands.width,
+        .isDarkMenuBar = isDarkMenuBar,
+        .isTemplate = !useColor,
+        .contrastShadow = useColor,
+        .capsuleOpacity = clampedOpacity(settings.menuBarBackgroundOpacity())};
+    return makeImage(spec, pal, [&](QPainter& painter) {
+        const QFont labelFont = roundedFont(7.5, QFont::DemiBold, false);
+        const QFont valueFont = roundedFont(9, QFont::DemiBold, true);
+        drawCenteredInBand(
+            painter, QStringLiteral("C"), labelFont, pal.subtle, 6.5, 7, 15.2, Alignment::center);
+        drawCenteredInBand(
+            painter, cpuText, valueFont, colors.cpu, 15.5, bands.value, 15.2, Alignment::right);
+        drawCenteredInBand(
+            painter, QStringLiteral("M"), labelFont, pal.subtle, 6.5, 7, 6.8, Alignment::center);
+        drawCenteredInBand(
+            painter, memoryText, valueFont, colors.memory, 15.5, bands.value, 6.8, Alignment::right);
+        qreal x = 15.5 + bands.value;
+
+        if (showMiddle) {
+            fillUp(painter, QRectF(x + 5.5, 5, 0.75, 12), pal.divider);
+            const qreal m = x + 11.75;
+            if (showTemp && showFan) {
+                const QFont numberFont = roundedFont(8.8, QFont::DemiBold, true);
+                const QFont fanFont = roundedFont(8.6, QFont::DemiBold, true);
+                const qreal e = m + std::ceil(samples.fanWithTemp);
+                const qreal top = 15.2 - capHeight(numberFont) / 2;
+                const TextLine number(
+                    celsius ? NumberText::fixed(inUnit(*celsius, unit), 0) : QStringLiteral("--"),
+                    numberFont);
+                drawAt(painter, number, colors.temperature, e - number.width(), top);
+                const TextLine unitText(
+                    unit == TemperatureUnit::fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C"),
+                    roundedFont(8.2, QFont::DemiBold, false));
+                drawAt(painter, unitText, colors.temperature, e + 1.4 - 0.85, top);
+                const qreal bottom = 6.8 - capHeight(fanFont) / 2;
+                const TextLine speed(fanText, fanFont);
+                drawAt(painter, speed, colors.fan, e - speed.width(), bottom);
+                drawAt(painter, TextLine(QStringLiteral("rpm"), roundedFont(6.8, QFont::DemiBold, false)),
+                    colors.rpm, e + 1.4, bottom);
+            } else if (showTemp) {
+                const QString text
+                    = celsius ? MetricFormatter::temperatureShort(*celsius, unit) : QStringLiteral("--°");
+                drawCenteredInBand(painter, text, roundedFont(10.5, QFont::DemiBold, true),
+                    colors.temperature, m, bands.middle, 11, Alignment::center);
+            } else {
+                const QFont fanFont = roundedFont(9.5, QFont::DemiBold, true);
+                const qreal baseline = 11 - capHeight(fanFont) / 2;
+                const qreal e = m + std::ceil(samples.fanAlone);
+                const TextLine speed(fanText, fanFont);
+                drawAt(painter, speed, colors.fan, e - speed.width(), baseline);
+                drawAt(painter, TextLine(QStringLiteral("rpm"), roundedFont(7.2, QFont::DemiBold, false)),
+                    colors.rpm, e + 1.6, baseline);
+            }
+            x = m + bands.middle;
+        }
+
+        if (showNetwork) {
+            fillUp(painter, QRectF(x + 5.5, 5, 0.75, 12), pal.divider);
+            const qreal n = x + 11.75;
+            const qreal a = n + 2.75;
+            const QFont rateFont = roundedFont(8.5, QFont::DemiBold, true);
+            strokeArrow(painter, a, 17.75, 13.05, 15.05, 12.85, 1.38, pal.base);
+            drawCenteredInBand(painter, rateText(readings.network.downloadBytesPerSec, useBits), rateFont,
+                pal.base, n + 7, bands.rate, 15.2, Alignment::right);
+            strokeArrow(painter, a, 4.25, 8.95, 6.95, 9.15, 1.38, pal.subtle);
+            drawCenteredInBand(painter, rateText(readings.network.uploadBytesPerSec, useBits), rateFont,
+                pal.subtle, n + 7, bands.rate, 6.8, Alignment::right);
+        }
+    });
+}
+
+// --- Single-icon layout
+
+StatusItemRenderer::SingleIconSamples StatusItemRenderer::singleIconSamples()
+{
+    return SingleIconSamples {
+        .temperature = measureWidth(QStringLiteral("100°"), roundedFont(10.8, QFont::Bold, true)),
+        .fan = measureWidth(QStringLiteral("9999"), roundedFont(10, QFont::Bold, true)),
+        .rate = measureWidth(QStringLiteral("999M"), roundedFont(8.7, QFont::Bold, true)),
+    };
+}
+
+StatusItemRenderer::SingleIconLayout StatusItemRenderer::singleIconLayout(
+    std::vector<MenuBarModuleKind> items, SingleIconBadgeMode badgeMode, const SingleIconSamples& samples)
+{
+    SingleIconLayout layout;
+    layout.items = items.empty() ? std::vector {MenuBarModuleKind::cpu} : std::move(items);
+    const auto rings = std::count_if(layout.items.begin(), layout.items.end(), isRing);
+    layout.loneRing = layout.items.size() == 1 && isRing(layout.items.front());
+    layout.showTags = badgeMode == SingleIconBadgeMode::always
+        || (badgeMode == SingleIconBadgeMode::automatic && rings > 1);
+    qreal sum = 0;
+    for (const MenuBarModuleKind kind : layout.items) {
+        qreal width = 21;
+        switch (kind) {
+        case MenuBarModuleKind::cpu:
+        case MenuBarModuleKind::memory:
+        case MenuBarModuleKind::gpu:
+            break;
+        case MenuBarModuleKind::thermal:
+            width = std::ceil(std::ceil(samples.temperature) + 10);
+            break;
+        case MenuBarModuleKind::fan:
+            width = std::ceil(std::ceil(samples.fan) + 14.7);
+            break;
+        case MenuBarModuleKind::network:
+            width = std::ceil(std::ceil(samples.rate) + 8.2);
+            break;
+        case MenuBarModuleKind::battery:
+            width = 29;
+            break;
+        }
+        layout.itemWidths.push_back(width);
+        sum += width;
+    }
+    if (layout.loneRing) {
+        layout.width = 26;
+        layout.itemX = {26.0 / 2 - 10.5};
+        return layout;
+    }
+    const qreal margin = layout.items.size() == 1 ? 3 : 4.5;
+    layout.width = std::ceil(2 * margin + sum + 7 * static_cast<qreal>(layout.items.size() - 1));
+    qreal x = margin;
+    for (const qreal width : layout.itemWidths) {
+        layout.itemX.push_back(x);
+        x += width + 7;
+    }
+    return layout;
+}
+
+StatusItemRenderer::SingleIconColors StatusItemRenderer::singleIconColors(
+    MenuBarModuleKind kind, MetricSeverity severity, MenuBarColorStrategy strategy, bool isDarkMenuBar)
+{
+    const MenuBarPalette pal = palette(isDarkMenuBar);
+    QColor accent = pal.green;
+    switch (kind) {
+    case MenuBarModuleKind::cpu:
+        accent = pal.blue;
+        break;
+    case MenuBarModuleKind::memory:
+        accent = pal.purple;
+        break;
+    case MenuBarModuleKind::gpu:
+    case MenuBarModuleKind::fan:
+        accent = pal.cyan;
+        break;
+    case MenuBarModuleKind::thermal:
+    case MenuBarModuleKind::battery:
+    case MenuBarModuleKind::network:
+        accent = pal.green;
+        break;
+    }
+    const bool colorful = strategy == MenuBarColorStrategy::colorfulAlways;
+    const bool normal = severity == MetricSeverity::normal;
+    SingleIconColors colors;
+    colors.item = gradedColor(strategy, severity, pal.base, accent, pal);
+    colors.value = colorful && normal ? pal.base : colors.item;
+    colors.tag = normal && !colorful ? pal.subtle : colors.item;
+    if (normal && !colorful) {
+        colors.batteryOutline = withAlpha(pal.base, isDarkMenuBar ? 0.84 : 0.74);
+        colors.batteryLevel = withAlpha(pal.base, isDarkMenuBar ? 0.28 : 0.18);
+    } else {
+        colors.batteryOutline = colors.item;
+        colors.batteryLevel = withAlpha(colors.item, 0.3);
+    }
+    colors.downloadArrow = colorful ? pal.green : pal.base;
+    return colors;
+}
+
+StatusItemRenderer::DialDisplay StatusItemRenderer::dialDisplay(
+    MenuBarModuleKind kind, const MenuBarReadings& readings)
+{
+    // A reading that is not a number has no whole number to show: a placeholder and no fill.
+    const auto display = [](double percent) {
+        if (!std::isfinite(percent))
+            return DialDisplay {.text = QStringLiteral("--"), .fraction = 0};
+        return DialDisplay {.text = NumberText::fixed(std::clamp(std::round(percent), 0.0, 99.0), 0),
+            .fraction = percent / 100};
+    };
+    switch (kind) {
+    case MenuBarModuleKind::cpu:
+        return display(readings.cpu.totalUsage);
+    case MenuBarModuleKind::memory:
+        return display(readings.memory.usedPercent());
+    case MenuBarModuleKind::gpu:
+        if (!readings.gpu.deviceUtilization)
+            return DialDisplay {.text = QStringLiteral("--"), .fraction = 0};
+        return display(*readings.gpu.deviceUtilization);
+    case MenuBarModuleKind::thermal:
+    case MenuBarModuleKind::fan:
+    case MenuBarModuleKind::network:
+    case MenuBarModuleKind::battery:
+        break;
+    }
+    return DialDisplay {.text = QStringLiteral("--"), .fraction = 0};
+}
+
+StatusItemRenderer::Arc StatusItemRenderer::dialRingFill(double fraction, bool tagged)
+{
+    const double f = std::isnan(fraction) ? 0.06 : fraction < 1 ? std::max(fraction, 0.06) : 1.0;
+    if (tagged)
+        return Arc {.startDegrees = 236, .sweepDegrees = -std::max(f * 292, 18.0)};
+    return Arc {.startDegrees = 90, .sweepDegrees = -std::min(f * 360, 359.2)};
+}
+
+StatusItemRenderer::BatteryDisplay StatusItemRenderer::batteryDisplay(const BatteryMetrics& battery)
+{
+    if (!battery.isPresent)
+        return BatteryDisplay {.text = QStringLiteral("AC"), .charging = true, .level = 1};
+    const double charge = battery.chargePercent;
+    if (!std::isfinite(charge))
+        return BatteryDisplay {.text = QStringLiteral("--"), .charging = battery.isCharging, .level = 0};
+    return BatteryDisplay {.text = NumberText::fixed(std::clamp(std::round(charge), 0.0, 100.0), 0),
+        .charging = battery.isCharging,
+        .level = charge / 100};
+}
+
+qreal StatusItemRenderer::batteryLevelWidth(double level)
+{
+    if (std::isnan(level))
+        level = 0;
+    return level < 1 ? std::max(level, 0.08) * 21.4 : 21.4;
+}
+
+double StatusItemRenderer::thermometerLevel(const ThermalMetrics& thermal)
+{
+    if (const std::optional<double> celsius = usableCelsius(thermal.primaryCelsius))
+        return std::clamp((*celsius - 25) / 80, 0.14, 1.0);
+    switch (thermal.thermalState) {
+    case ThermalHealthState::nominal:
+        return 0.25;
+    case ThermalHealthState::fair:
+        return 0.55;
+    case ThermalHealthState::serious:
+        return 0.8;
+    case ThermalHealthState::critical:
+        return 1.0;
+    }
+    return 0.25;
+}
+
+qreal StatusItemRenderer::mercuryHeight(double level)
+{
+    if (std::isnan(level))
+        level = 0;
+    return level < 1 ? std::max(level, 0.14) * 9.4 + 2.4 : 11.8;
+}
+
+StatusItemImage StatusItemRenderer::renderSingleIcon(const MetricsStore& store, bool isDarkMenuBar)
+{
+    return renderSingleIcon(MenuBarReadings::from(store), store.settings(), isDarkMenuBar);
+}
+
+StatusItemImage StatusItemRenderer::renderSingleIcon(
+    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar)
+{
+    const SingleIconSamples samples = singleIconSamples();
+    const SingleIconLayout layout
+        = singleIconLayout(settings.singleIconItems(), settings.singleIconBadgeMode(), samples);
+    std::vector<MetricSeverity> grades;
+    for (const MenuBarModuleKind kind : layout.items)
+        grades.push_back(severityForMinimalItem(kind, readings));
+    const MenuBarColorStrategy strategy = settings.colorStrategy();
+    const bool useColor = needsColorRendering(grades, strategy);
+    const MenuBarPalette pal = palette(isDarkMenuBar);
+    const TemperatureUnit unit = settings.temperatureUnit();
+    const bool useBits = settings.networkSpeedInBits();
+
+    const ImageSpec spec {.width = layout.width,
+        .isDarkMenuBar = isDarkMenuBar,
+        .isTemplate = !useColor,
+        .contrastShadow = useColor,
+        .capsuleOpacity = clampedOpacity(settings.menuBarBackgroundOpacity())};
+    return makeImage(spec, pal, [&](QPainter& painter) {
+        for (size_t i = 0; i < layout.items.size(); ++i) {
+            const MenuBarModuleKind kind = layout.items[i];
+            const qreal x = layout.itemX[i];
+            const SingleIconColors colors = singleIconColors(kind, grades[i], strategy, isDarkMenuBar);
+            switch (kind) {
+            case MenuBarModuleKind::cpu:
+            case MenuBarModuleKind::memory:
+            case MenuBarModuleKind::gpu: {
+                const DialDisplay display = dialDisplay(kind, readings);
+                std::optional<QChar> tag;
+                if (layout.showTags)
+                    tag = kind == MenuBarModuleKind::cpu    ? u'C'
+                        : kind == MenuBarModuleKind::memory ? u'M'
+                                                            : u'G';
+                drawDialRing(painter, x + 10.5, 11, display.text, display.fraction, tag, colors.item,
+                    colors.value, pal.track, colors.tag);
+                break;
+            }
+            case MenuBarModuleKind::thermal: {
+                const qreal c = x + 4.4;
+                const QPen outline(pal.track, 1.35);
+                QPainterPath glass;
+                glass.addRoundedRect(upRect(c - 2.2, 8, 4.4, 11.4), 2.2, 2.2);
+                painter.strokePath(glass, outline);
+                QPainterPath bulb;
+                bulb.addEllipse(upRect(c - 3.2, 2.6, 6.4, 6.4));
+                painter.strokePath(bulb, outline);
+                fillRounded(painter,
+                    upRect(c - 1.1, 6.2, 2.2, mercuryHeight(thermometerLevel(readings.thermal))), 1.1,
+                    colors.item);
+                QPainterPath drop;
+                drop.addEllipse(upRect(c - 2.1, 3.7, 4.2, 4.2));
+                painter.fillPath(drop, colors.item);
+                const std::optional<double> celsius = usableCelsius(readings.thermal.primaryCelsius);
+                const QString text
+                    = celsius ? MetricFormatter::temperatureShort(*celsius, unit) : QStringLiteral("--°");
+                drawCenteredInBand(painter, text, roundedFont(10.8, QFont::Bold, true), colors.value, x + 10,
+                    layout.itemWidths[i] - 10, 11, Alignment::left);
+                break;
+            }
+            case MenuBarModuleKind::fan: {
+                drawFanOutlineIcon(painter, x + 6.25, 11, 11.2, colors.item);
+                const std::optional<FanReading> fan = readings.thermal.primaryFan();
+                const QString text = fan ? fanSpeedText(fan->currentRPM) : QStringLiteral("--");
+                drawCenteredInBand(painter, text, roundedFont(10, QFont::Bold, true), colors.value, x + 14.7,
+                    layout.itemWidths[i] - 14.7, 11, Alignment::left);
+                break;
+            }
+            case MenuBarModuleKind::network: {
+                const qreal a = x + 3.1;
+                const qreal band = std::ceil(samples.rate);
+                strokeArrow(painter, a, 17.65, 12.95, 14.95, 12.75, 1.48, colors.downloadArrow);
+                drawCenteredInBand(painter, rateText(readings.network.downloadBytesPerSec, useBits),
+                    roundedFont(8.7, QFont::Bold, true), pal.base, x + 8.2, band, 15.1, Alignment::right);
+                strokeArrow(painter, a, 4.35, 9.05, 7.05, 9.25, 1.48, pal.subtle);
+                drawCenteredInBand(painter, rateText(readings.network.uploadBytesPerSec, useBits),
+                    roundedFont(8.7, QFont::DemiBold, true), pal.subtle, x + 8.2, band, 6.9,
+                    Alignment::right);
+                break;
+            }
+            case MenuBarModuleKind::battery: {
+                const qreal b = x + 0.5;
+                const BatteryDisplay battery = batteryDisplay(readings.battery);
+                fillRounded(painter, upRect(b + 25.9, 8.7, 1.8, 4.6), 0.9, colors.batteryOutline);
+                strokeRounded(painter, upRect(b, 4.2, 25, 13.6), 3.8, colors.batteryOutline, 1.35);
+                fillRounded(painter, upRect(b + 1.8, 6, batteryLevelWidth(battery.level), 10), 2.1,
+                    colors.batteryLevel);
+                const bool shortText = battery.text.size() < 3;
+                if (battery.charging) {
+                    const QFont font = roundedFont(shortText ? 8 : 6.8, QFont::Bold, true);
+                    const qreal s = b + (25 - (std::ceil(measureWidth(battery.text, font)) + 6.2)) / 2;
+                    drawMonochromeBolt(painter, s, 11, colors.value);
+                    drawCenteredInBand(
+                        painter, battery.text, font, colors.value, s + 6.2, 25, 11, Alignment::left);
+                } else {
+                    drawCenteredInBand(painter, battery.text,
+                        roundedFont(shortText ? 8.5 : 7.3, QFont::Bold, true), colors.value, b, 25, 11,
+                        Alignment::center);
+                }
+                break;
+            }
+            }
+        }
+    });
+}
+
+// --- Per-module layout
+
+StatusItemRenderer::ModuleData StatusItemRenderer::extractModuleData(
+    MenuBarModuleKind kind, const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar)
+{
+    const MenuBarPalette pal = palette(isDarkMenuBar);
+    const auto fraction = [](double percent) { return finiteOr(percent, 0) / 100; };
+    switch (kind) {
+    case MenuBarModuleKind::cpu:
+        return ModuleData {QStringLiteral("CPU"), wholePercentText(readings.cpu.totalUsage),
+            fraction(readings.cpu.totalUsage), readings.cpuHistory, readings.cpuSeverity, pal.blue};
+    case MenuBarModuleKind::memory: {
+        const double percent = readings.memory.usedPercent();
+        return ModuleData {QStringLiteral("MEM"), wholePercentText(percent), fraction(percent),
+            readings.memoryHistory, readings.memorySeverity, pal.purple};
+    }
+    case MenuBarModuleKind::thermal: {
+        if (const std::optional<double> celsius = usableCelsius(readings.thermal.primaryCelsius)) {
+            return ModuleData {QStringLiteral("TMP"),
+                MetricFormatter::temperatureShort(*celsius, settings.temperatureUnit()), *celsius / 105,
+                readings.thermalHistory, readings.thermalSeverity, pal.warning};
+        }
+        return ModuleData {QStringLiteral("THM"), label(readings.thermal.thermalState),
+            thermometerLevel(readings.thermal), readings.thermalHistory, readings.thermalSeverity,
+            pal.warning};
+    }
+    case MenuBarModuleKind::fan: {
+        const std::optional<FanReading> fan = readings.thermal.primaryFan();
+        if (!fan) {
+            return ModuleData {QStringLiteral("FAN"), QStringLiteral("--"), 0, readings.fanHistory,
+                MetricSeverity::normal, pal.cyan};
+        }
+        double share = 0;
+        if (fan->minRPM < fan->maxRPM)
+            share = std::clamp(
+                finiteOr((fan->currentRPM - fan->minRPM) / (fan->maxRPM - fan->minRPM), 0), 0.0, 1.0);
+        else
+            share = fan->currentRPM > 0 ? 1 : 0;
+        return ModuleData {QStringLiteral("FAN"), fanSpeedText(fan->currentRPM), share, readings.fanHistory,
+            readings.fanSeverity, pal.cyan};
+    }
+    case MenuBarModuleKind::gpu: {
+        const std::optional<double>& utilization = readings.gpu.deviceUtilization;
+        return ModuleData {QStringLiteral("GPU"),
+            utilization ? wholePercentText(*utilization) : QStringLiteral("--%"),
+            utilization ? fraction(*utilization) : 0, readings.gpuHistory, MetricSeverity::normal,
+            pal.purple};
+    }
+    case MenuBarModuleKind::battery: {
+        const BatteryMetrics& battery = readings.battery;
+        const bool low = battery.isPresent && !battery.isPluggedIn && battery.chargePercent < 15;
+        return ModuleData {QStringLiteral("BAT"),
+            battery.isPresent ? wholePercentText(battery.chargePercent) : QStringLiteral("AC"),
+            fraction(battery.chargePercent), {}, low ? MetricSeverity::warning : MetricSeverity::normal,
+            pal.green};
+    }
+    case MenuBarModuleKind::network:
+        break;
+    }
+    // The network item draws its rates without this record.
+    return ModuleData {QStringLiteral("NET"), QString(), 0, {}, MetricSeverity::normal, pal.base};
+}
+
+qreal StatusItemRenderer::moduleWidth(MenuBarModuleKind kind, ModuleDisplayStyle style, qreal rateSample)
+{
+    if (kind == MenuBarModuleKind::network)
+        return std::ceil(std::ceil(rateSample) + 13.2 + 5);
+    const bool fan = kind == MenuBarModuleKind::fan;
+    switch (style) {
+    case ModuleDisplayStyle::valueOnly:
+        return fan ? 42 : 38;
+    case ModuleDisplayStyle::iconAndValue:
+        return fan ? 58 : 54;
+    case ModuleDisplayStyle::sparkline:
+        return fan ? 54 : 48;
+    case ModuleDisplayStyle::bar:
+        return 34;
+    case ModuleDisplayStyle::ring:
+        return 26;
+    }
+    return 38;
+}
+
+double StatusItemRenderer::sparklineScale(MenuBarModuleKind kind, const MenuBarReadings& readings)
+{
+    if (kind == MenuBarModuleKind::thermal)
+        return 110;
+    if (kind == MenuBarModuleKind::fan) {
+        const std::optional<FanReading> fan = readings.thermal.primaryFan();
+        return fan ? fan->maxRPM : 6000;
+    }
+    return 100;
+}
+
+std::vector<QPointF> StatusItemRenderer::sparklinePoints(
+    const std::vector<double>& values, double maxVal, const QRectF& rect)
+{
+    const size_t n = std::min<size_t>(values.size(), 20);
+    if (n < 2)
+        return {};
+    const qreal step = (rect.width() - 2) / static_cast<qreal>(n - 1);
+    std::vector<QPointF> points;
+    points.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double value = values[values.size() - n + i];
+        const double scaled = maxVal >= 1 ? value / maxVal : value;
+        const double v = std::clamp(finiteOr(scaled, 0), 0.0, 1.0);
+        points.emplace_back(
+            rect.x() + 1 + step * static_cast<qreal>(i), rect.y() + 1 + v * (rect.height() - 2));
+    }
+    return points;
+}
+
+qreal StatusItemRenderer::moduleBarHeight(double fraction)
+{
+    return std::max(14 * std::clamp(finiteOr(fraction, 0), 0.0, 1.0), 2.0);
+}
+
+StatusItemRenderer::Arc StatusItemRenderer::moduleRingLevel(double fraction)
+{
+    const double f = std::isnan(fraction) ? 0 : fraction;
+    if (f >= 1)
+        return Arc {.startDegrees = 90, .sweepDegrees = -360};
+    return Arc {.startDegrees = 90, .sweepDegrees = -360 * std::max(f, 0.05)};
+}
+
+StatusItemImage StatusItemRenderer::renderModule(
+    MenuBarModuleKind kind, const MetricsStore& store, bool isDarkMenuBar)
+{
+    return renderModule(kind, MenuBarReadings::from(store), store.settings(), isDarkMenuBar);
+}
+
+StatusItemImage StatusItemRenderer::renderModule(
+    MenuBarModuleKind kind, const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar)
+{
+    const MenuBarPalette pal = palette(isDarkMenuBar);
+
+    if (kind == MenuBarModuleKind::network) {
+        // Always a template image, without shadow, whatever the colour strategy.
+        const QFont downFont = roundedFont(8.6, QFont::Bold, true);
+        const QFont upFont = roundedFont(8.6, QFont::DemiBold, true);
+        const qreal sample = measureWidth(QStringLiteral("999M"), downFont);
+        const qreal column = std::ceil(sample);
+        const bool useBits = settings.networkSpeedInBits();
+        const ImageSpec spec {.width = moduleWidth(kind, settings.modularStyle(), sample),
+            .isDarkMenuBar = isDarkMenuBar,
+            .isTemplate = true};
+        return makeImage(spec, pal, [&](QPainter& painter) {
+            constexpr qreal a = 5 + 6.2 / 2;
+            strokeArrow(painter, a, 17.65, 12.95, 14.95, 12.75, 1.48, pal.base);
+            drawCenteredInBand(painter, rateText(readings.network.downloadBytesPerSec, useBits), downFont,
+                pal.base, 13.2, column, 15.1, Alignment::right);
+            strokeArrow(painter, a, 4.35, 9.05, 7.05, 9.25, 1.48, pal.subtle);
+            drawCenteredInBand(painter, rateText(readings.network.uploadBytesPerSec, useBits), upFont,
+                pal.subtle, 13.2, column, 6.9, Alignment::right);
+        });
+    }
+
+    const ModuleData data = extractModuleData(kind, readings, settings, isDarkMenuBar);
+    const MenuBarColorStrategy strategy = settings.colorStrategy();
+    const bool useColor = needsColorRendering({data.severity}, strategy);
+    const QColor color = gradedColor(strategy, data.severity, pal.base, data.accent, pal);
+    const QColor secondary = pal.subtle;
+    const ModuleDisplayStyle style = settings.modularStyle();
+    const qreal width = moduleWidth(kind, style, 0);
+    const double maxVal = sparklineScale(kind, readings);
+
+    const ImageSpec spec {
+        .width = width, .isDarkMenuBar = isDarkMenuBar, .isTemplate = !useColor, .contrastShadow = useColor};
+    return makeImage(spec, pal, [&](QPainter& painter) {
+        const QFont labelFont = roundedFont(7.5, QFont::DemiBold, false);
+        switch (style) {
+        case ModuleDisplayStyle::valueOnly:
+            drawCenteredInBand(painter, data.value, roundedFont(11, QFont::DemiBold, true), color, 0, width,
+                11, Alignment::center);
+            break;
+        case ModuleDisplayStyle::iconAndValue:
+            drawCenteredInBand(painter, data.label, labelFont, secondary, 2, width - 2, 11, Alignment::left);
+            drawCenteredInBand(painter, data.value, roundedFont(10.5, QFont::DemiBold, true), color,
+                width - 25, 23, 11, Alignment::right);
+            break;
+        case ModuleDisplayStyle::sparkline:
+            drawMiniSparkline(painter, data.history, maxVal, QRectF(2, 3.5, 24, 15), color);
+            drawCenteredInBand(painter, data.value, roundedFont(9, QFont::DemiBold, true), color, width - 27,
+                26, 11, Alignment::right);
+            break;
+        case ModuleDisplayStyle::bar:
+            drawCenteredInBand(painter, data.label, labelFont, secondary, 2, width - 2, 11, Alignment::left);
+            fillRounded(painter, upRect(21, 4, 7, 14), 2.5, withAlpha(pal.base, 0.22));
+            fillRounded(painter, upRect(21, 4, 7, moduleBarHeight(data.fraction)), 2.5, color);
+            break;
+        case ModuleDisplayStyle::ring: {
+            const QPointF center(width / 2, 11);
+            painter.setPen(QPen(withAlpha(pal.base, 0.24), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(up(center.x(), center.y()), 7.2, 7.2);
+            strokeArc(painter, center, 7.2, moduleRingLevel(data.fraction), roundPen(color, 2.2));
+            drawCenteredInBand(painter, data.label.left(1), roundedFont(6.5, QFont::DemiBold, false), color,
+                0, width, 11, Alignment::center);
+            break;
+        }
+        }
+    });
+}
