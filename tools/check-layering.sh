@@ -4,26 +4,20 @@
 # with platform beneath all and platform/linux reachable only from app.
 set -u
 src=${1:?usage: check-layering.sh <src-dir>}
-rank() {
-  case "$1" in
-    platform) echo 0 ;; models) echo 1 ;; collectors) echo 2 ;; engine) echo 3 ;;
-    menubar) echo 4 ;; views) echo 5 ;; platform/linux) echo 6 ;; app) echo 7 ;; *) echo -1 ;;
-  esac
+cd "$src" || exit 2
+grep -rHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+/[^"/]+"' --include='*.h' --include='*.cpp' . |
+awk '
+function rank(f) {
+  if (f == "platform") return 0; if (f == "models") return 1; if (f == "collectors") return 2
+  if (f == "engine") return 3; if (f == "menubar") return 4; if (f == "views") return 5
+  if (f == "platform/linux") return 6; if (f == "app") return 7; return -1
 }
-status=0
-while IFS= read -r file; do
-  rel=${file#"$src"/}
-  folder=${rel%/*}
-  own=$(rank "$folder")
-  while IFS= read -r inc; do
-    target=${inc%/*}
-    [ "$target" = "$inc" ] && continue
-    theirs=$(rank "$target")
-    [ "$theirs" -lt 0 ] && continue
-    if [ "$theirs" -gt "$own" ]; then
-      echo "$rel includes $inc, which lies above it"
-      status=1
-    fi
-  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(find "$src" -name '*.h' -o -name '*.cpp')
-exit $status
+{
+  file = substr($0, 3, index($0, ":") - 3)
+  folder = file; sub(/\/[^\/]*$/, "", folder)
+  match($0, /"[^"]+"/); inc = substr($0, RSTART + 1, RLENGTH - 2)
+  target = inc; sub(/\/[^\/]*$/, "", target)
+  own = rank(folder); theirs = rank(target)
+  if (own >= 0 && theirs > own) { print file " includes " inc ", which lies above it"; bad = 1 }
+}
+END { exit bad }'
