@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "PrivateBus.h"
 
@@ -65,6 +66,7 @@ private:
 };
 
 struct DaemonName {
+    const char* label;
     const char* name;
     const char* path;
 };
@@ -136,9 +138,10 @@ TEST_P(LinuxPowerProfileTest, ReadsADaemonThatStartsLater)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothNames, LinuxPowerProfileTest,
-    ::testing::Values(
-        DaemonName {"org.freedesktop.UPower.PowerProfiles", "/org/freedesktop/UPower/PowerProfiles"},
-        DaemonName {"net.hadess.PowerProfiles", "/net/hadess/PowerProfiles"}));
+    ::testing::Values(DaemonName {"Current", "org.freedesktop.UPower.PowerProfiles",
+                          "/org/freedesktop/UPower/PowerProfiles"},
+        DaemonName {"Former", "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles"}),
+    [](const ::testing::TestParamInfo<DaemonName>& param) { return std::string(param.param.label); });
 
 TEST(LinuxPowerProfileWithoutBus, ReadsOff)
 {
