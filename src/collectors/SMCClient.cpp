@@ -47,6 +47,10 @@ void SMCClient::open()
 SMCClient::CallResult SMCClient::callSMC(const SMCKeyData& input)
 {
     CallResult call;
+    if (!m_connection) {
+        call.returnCode = notOpenReturn;
+        return call;
+    }
     call.returnCode = m_connection->callStructMethod(kKernelIndexSMC, input.raw(), call.output.raw());
     return call;
 }

@@ -72,6 +72,9 @@ public:
     void open();
     bool isOpen() const { return m_isOpen; }
 
+    // The return code of an exchange asked of a client that is not open.
+    static constexpr int32_t notOpenReturn = -1;
+
     CallResult callSMC(const SMCKeyData& input);
     std::optional<SMCKeyDataKeyInfo> readKeyInfo(uint32_t code);
     std::optional<KeyBytes> readKeyBytes(

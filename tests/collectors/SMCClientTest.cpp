@@ -424,6 +424,7 @@ TEST_F(SMCClientTest, WithoutTheServiceNothingIsAskedAndNothingReported)
     EXPECT_TRUE(client->readTemperatures().empty());
     EXPECT_TRUE(client->readFans().empty());
     EXPECT_FALSE(client->readKeyBytes(QStringLiteral("TC0P"), std::nullopt));
+    EXPECT_FALSE(client->readKeyInfo(SMCClient::fourCharCode(u"TC0P")));
     EXPECT_FALSE(client->hasScannedKeys());
 }
 
