@@ -13,7 +13,7 @@ LinuxHostInfo::LinuxHostInfo(const LinuxRoots& roots)
     utsname name {};
     if (uname(&name) != 0)
         return;
-    LinuxKernelFile cpuinfo(roots.proc + "/cpuinfo", 16 * 1024 * 1024);
+    LinuxKernelFile cpuinfo(roots.proc + "/cpuinfo", 16 * 1024 * 1024, LinuxKernelFile::Delivery::records);
     if (const auto text = cpuinfo.read())
         m_appleSilicon = isAppleSiliconCpu(*text, name.machine);
 }

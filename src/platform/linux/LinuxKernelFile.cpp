@@ -10,9 +10,10 @@ namespace {
 constexpr std::size_t initialBufferSize = 4096;
 }
 
-LinuxKernelFile::LinuxKernelFile(std::string path, std::size_t maxSize)
+LinuxKernelFile::LinuxKernelFile(std::string path, std::size_t maxSize, Delivery delivery)
     : m_path(std::move(path))
     , m_maxSize(std::max<std::size_t>(maxSize, 1))
+    , m_delivery(delivery)
 {
 }
 
@@ -24,6 +25,7 @@ LinuxKernelFile::~LinuxKernelFile()
 LinuxKernelFile::LinuxKernelFile(LinuxKernelFile&& other) noexcept
     : m_path(std::move(other.m_path))
     , m_maxSize(other.m_maxSize)
+    , m_delivery(other.m_delivery)
     , m_fd(std::exchange(other.m_fd, -1))
     , m_buffer(std::move(other.m_buffer))
 {
@@ -35,6 +37,7 @@ LinuxKernelFile& LinuxKernelFile::operator=(LinuxKernelFile&& other) noexcept
         close();
         m_path = std::move(other.m_path);
         m_maxSize = other.m_maxSize;
+        m_delivery = other.m_delivery;
         m_fd = std::exchange(other.m_fd, -1);
         m_buffer = std::move(other.m_buffer);
     }
@@ -69,21 +72,26 @@ std::optional<std::string_view> LinuxKernelFile::readOpen()
     }
     if (m_buffer.empty())
         m_buffer.resize(std::min(initialBufferSize, m_maxSize));
+    std::size_t length = 0;
     for (;;) {
-        const ssize_t n = ::pread(m_fd, m_buffer.data(), m_buffer.size(), 0);
+        if (length == m_buffer.size()) {
+            if (m_buffer.size() >= m_maxSize)
+                return std::nullopt;
+            m_buffer.resize(std::min(m_buffer.size() * 2, m_maxSize));
+            // A file that comes in one piece is read again from the start, so the contents
+            // stay one snapshot.
+            if (m_delivery == Delivery::onePiece)
+                length = 0;
+        }
+        const ssize_t n
+            = ::pread(m_fd, m_buffer.data() + length, m_buffer.size() - length, static_cast<off_t>(length));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return std::nullopt;
         }
-        const auto length = static_cast<std::size_t>(n);
-        // These files are handed over in one piece when the buffer can hold them, so a read
-        // that leaves room is the whole file; a full buffer may mean more, so grow and re-read
-        // from the start to keep one snapshot.
-        if (length < m_buffer.size())
+        length += static_cast<std::size_t>(n);
+        if (n == 0 || (m_delivery == Delivery::onePiece && length < m_buffer.size()))
             return std::string_view(m_buffer.data(), length);
-        if (m_buffer.size() >= m_maxSize)
-            return std::nullopt;
-        m_buffer.resize(std::min(m_buffer.size() * 2, m_maxSize));
     }
 }

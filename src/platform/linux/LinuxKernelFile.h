@@ -12,8 +12,15 @@
 // Not for use from two threads at once.
 class LinuxKernelFile {
 public:
+    // How the kernel hands the file over. A file it builds in one go (/proc/stat,
+    // /proc/meminfo, a sysfs attribute) comes whole from one read that leaves room in the
+    // buffer. A file it builds record by record (/proc/cpuinfo, /proc/swaps) may stop near a
+    // page per read and is read on until its end.
+    enum class Delivery { onePiece, records };
+
     // `maxSize` bounds the buffer: a file larger than that counts as unreadable.
-    explicit LinuxKernelFile(std::string path, std::size_t maxSize = 64 * 1024);
+    explicit LinuxKernelFile(
+        std::string path, std::size_t maxSize = 64 * 1024, Delivery delivery = Delivery::onePiece);
     ~LinuxKernelFile();
     LinuxKernelFile(const LinuxKernelFile&) = delete;
     LinuxKernelFile& operator=(const LinuxKernelFile&) = delete;
@@ -32,6 +39,7 @@ private:
 
     std::string m_path;
     std::size_t m_maxSize;
+    Delivery m_delivery;
     int m_fd = -1;
     std::vector<char> m_buffer;
 };

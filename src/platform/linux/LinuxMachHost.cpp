@@ -171,7 +171,7 @@ uint64_t LinuxMachHost::zramSwapBytes(uint64_t swapTotal)
     if (m_zramSwapTotal != swapTotal) {
         m_zramSwapTotal = swapTotal;
         m_zramStats.clear();
-        LinuxKernelFile swaps(m_roots.proc + "/swaps", 1024 * 1024);
+        LinuxKernelFile swaps(m_roots.proc + "/swaps", 1024 * 1024, LinuxKernelFile::Delivery::records);
         if (const auto text = swaps.read())
             parseZramSwapDevices(*text, m_zramNames);
         else

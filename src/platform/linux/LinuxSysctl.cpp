@@ -41,9 +41,10 @@ template<typename T> std::optional<T> wholeNumber(std::string_view token)
     return value;
 }
 
-std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxSize = smallFileMaxSize)
+std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxSize = smallFileMaxSize,
+    LinuxKernelFile::Delivery delivery = LinuxKernelFile::Delivery::onePiece)
 {
-    LinuxKernelFile file(path, maxSize);
+    LinuxKernelFile file(path, maxSize, delivery);
     const auto text = file.read();
     if (!text)
         return std::nullopt;
@@ -127,7 +128,8 @@ LinuxSysctl::LinuxSysctl(const LinuxRoots& roots, LinuxMeminfo& meminfo, MibRead
 std::optional<std::size_t> LinuxSysctl::byName(std::string_view name, std::span<std::byte> buffer)
 {
     if (name == "machdep.cpu.brand_string") {
-        const auto cpuinfo = readSmallFile(m_roots.proc + "/cpuinfo", cpuinfoMaxSize);
+        const auto cpuinfo
+            = readSmallFile(m_roots.proc + "/cpuinfo", cpuinfoMaxSize, LinuxKernelFile::Delivery::records);
         const auto model = cpuinfo ? parseModelName(*cpuinfo) : std::nullopt;
         return model ? deliverText(*model, buffer) : std::nullopt;
     }
