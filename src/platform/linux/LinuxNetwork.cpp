@@ -9,7 +9,6 @@
 #include <limits>
 
 #include <fcntl.h>
-#include <ifaddrs.h>
 #include <linux/if_link.h>
 #include <net/if.h>
 #include <netdb.h>
@@ -22,32 +21,8 @@
 namespace {
 
 constexpr int ethernetType = 1; // ARPHRD_ETHER, also the type of Wi-Fi links
-
-socklen_t addressLength(const sockaddr& address)
-{
-    switch (address.sa_family) {
-    case AF_INET:
-        return sizeof(sockaddr_in);
-    case AF_INET6:
-        return sizeof(sockaddr_in6);
-    case AF_PACKET:
-        return sizeof(sockaddr_ll);
-    default:
-        return sizeof(sockaddr);
-    }
-}
-
-Network::Family family(int value)
-{
-    switch (value) {
-    case AF_INET:
-        return Network::Family::inet;
-    case AF_PACKET:
-        return Network::Family::link;
-    default:
-        return Network::Family::other;
-    }
-}
+// A bound on remembered links, for a machine that keeps creating new ones.
+constexpr std::size_t maxVerdicts = 256;
 
 // An interface name that names an entry directly inside /sys/class/net and nothing else.
 bool isPlainInterfaceName(std::string_view name)
@@ -56,10 +31,18 @@ bool isPlainInterfaceName(std::string_view name)
         && name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
+template<typename T> void setAddress(Network::AddressEntry& entry, const T& address)
+{
+    entry.hasAddress = true;
+    entry.addressLength = sizeof address;
+    std::memcpy(&entry.address, &address, sizeof address);
+}
+
 } // namespace
 
-LinuxNetwork::LinuxNetwork(LinuxRoots roots)
-    : m_roots(std::move(roots))
+LinuxNetwork::LinuxNetwork(LinuxLinkTable& links, LinuxRoots roots)
+    : m_links(links)
+    , m_roots(std::move(roots))
 {
 }
 
@@ -73,27 +56,57 @@ LinuxNetwork::~LinuxNetwork()
 
 bool LinuxNetwork::interfaceAddresses(std::vector<AddressEntry>& entries)
 {
+    // getifaddrs makes the same two dumps, but on a new socket and into new memory each time.
     entries.clear();
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0)
+    const auto* links = m_links.links();
+    if (!links)
         return false;
-    for (const ifaddrs* item = list; item; item = item->ifa_next) {
+    for (const auto& link : *links) {
         AddressEntry& entry = entries.emplace_back();
-        entry.name = item->ifa_name ? item->ifa_name : "";
-        entry.flags = static_cast<int32_t>(item->ifa_flags);
-        if (item->ifa_addr) {
-            entry.family = family(item->ifa_addr->sa_family);
-            entry.hasAddress = true;
-            entry.addressLength = std::min<socklen_t>(addressLength(*item->ifa_addr), sizeof entry.address);
-            std::memcpy(&entry.address, item->ifa_addr, entry.addressLength);
-            if (entry.family == Family::link && item->ifa_data) {
-                const auto* stats = static_cast<const rtnl_link_stats*>(item->ifa_data);
-                entry.linkCounters
-                    = LinkCounters {.receivedBytes = stats->rx_bytes, .sentBytes = stats->tx_bytes};
-            }
+        entry.name = link.name;
+        entry.flags = static_cast<int32_t>(link.flags);
+        entry.family = Family::link;
+        if (link.hardwareAddressLength > 0) {
+            sockaddr_ll address {};
+            address.sll_family = AF_PACKET;
+            address.sll_ifindex = link.index;
+            address.sll_hatype = link.type;
+            address.sll_halen = static_cast<unsigned char>(link.hardwareAddressLength);
+            std::memcpy(address.sll_addr, link.hardwareAddress.data(), link.hardwareAddressLength);
+            setAddress(entry, address);
+        }
+        if (link.bytes32)
+            entry.linkCounters
+                = LinkCounters {.receivedBytes = link.bytes32->first, .sentBytes = link.bytes32->second};
+    }
+
+    const auto* addresses = m_links.addresses();
+    if (!addresses)
+        return false;
+    for (const auto& address : *addresses) {
+        const auto link = std::ranges::find(
+            *links, address.index, &LinuxLinkTable::Link::index); // gone since the link dump
+        if (link == links->end())
+            continue;
+        AddressEntry& entry = entries.emplace_back();
+        entry.name = link->name;
+        entry.flags = static_cast<int32_t>(link->flags);
+        if (address.family == AF_INET) {
+            entry.family = Family::inet;
+            sockaddr_in in {};
+            in.sin_family = AF_INET;
+            std::memcpy(&in.sin_addr, address.address.data(), sizeof in.sin_addr);
+            setAddress(entry, in);
+        } else {
+            entry.family = Family::other;
+            sockaddr_in6 in6 {};
+            in6.sin6_family = AF_INET6;
+            std::memcpy(&in6.sin6_addr, address.address.data(), sizeof in6.sin6_addr);
+            if (IN6_IS_ADDR_LINKLOCAL(&in6.sin6_addr) || IN6_IS_ADDR_MC_LINKLOCAL(&in6.sin6_addr))
+                in6.sin6_scope_id = static_cast<uint32_t>(address.index);
+            setAddress(entry, in6);
         }
     }
-    ::freeifaddrs(list);
     return true;
 }
 
@@ -130,6 +143,28 @@ bool LinuxNetwork::isTrafficInterface(std::string_view name)
 {
     if (!isPlainInterfaceName(name))
         return false;
+    // Names of the current link table are kept with their index: another link that later
+    // takes the name has another index.
+    const LinuxLinkTable::Link* link = nullptr;
+    if (const auto* links = m_links.recentLinks()) {
+        const auto found = std::ranges::find(*links, name, &LinuxLinkTable::Link::name);
+        link = found != links->end() ? &*found : nullptr;
+    }
+    if (!link)
+        return readTrafficInterface(name);
+    const auto known = std::ranges::find_if(
+        m_verdicts, [&](const Verdict& v) { return v.index == link->index && v.name == name; });
+    if (known != m_verdicts.end())
+        return known->traffic;
+    const bool traffic = readTrafficInterface(name);
+    if (m_verdicts.size() >= maxVerdicts)
+        m_verdicts.clear();
+    m_verdicts.push_back(Verdict {.name = std::string(name), .index = link->index, .traffic = traffic});
+    return traffic;
+}
+
+bool LinuxNetwork::readTrafficInterface(std::string_view name)
+{
     if (m_classNet < 0) {
         const std::string path = m_roots.sys + "/class/net";
         m_classNet = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <linux/if_link.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <netpacket/packet.h>
 
 #include "ScratchTree.h"
 #include "TestSupport.h"
@@ -51,16 +54,19 @@ TEST(LinuxNetworkTest, TrafficInterfacesAreHardwareEthernetOrWifi)
         {"vm", "averyveryverylongname", false},
     };
     for (const auto& c : cases) {
-        LinuxNetwork network(fixtureRoots(c.machine));
+        LinuxLinkTable links;
+        LinuxNetwork network(links, fixtureRoots(c.machine));
         EXPECT_EQ(network.isTrafficInterface(c.name), c.traffic) << c.machine << " " << c.name;
     }
-    LinuxNetwork network(fixtureRoots("vm"));
+    LinuxLinkTable links;
+    LinuxNetwork network(links, fixtureRoots("vm"));
     EXPECT_FALSE(network.isTrafficInterface(std::string_view("eth0\0x", 6)));
 }
 
 TEST(LinuxNetworkTest, MissingOrOddSysfsEntriesAreNotTrafficInterfaces)
 {
-    LinuxNetwork missing(LinuxRoots {.sys = "/nonexistent"});
+    LinuxLinkTable links;
+    LinuxNetwork missing(links, LinuxRoots {.sys = "/nonexistent"});
     EXPECT_FALSE(missing.isTrafficInterface("eth0"));
 
     const std::pair<const char*, bool> types[] = {{"1", true}, {"1\n", true}, {"", false}, {"ether\n", false},
@@ -70,7 +76,7 @@ TEST(LinuxNetworkTest, MissingOrOddSysfsEntriesAreNotTrafficInterfaces)
         ASSERT_TRUE(tree.write(QStringLiteral("sys/class/net/eth0/device/uevent"), ""));
         ASSERT_TRUE(tree.write(QStringLiteral("sys/class/net/eth0/type"), type));
         ASSERT_TRUE(tree.write(QStringLiteral("sys/class/net/eth1/type"), "1\n")); // no device
-        LinuxNetwork network(LinuxRoots {.sys = tree.path() + "/sys"});
+        LinuxNetwork network(links, LinuxRoots {.sys = tree.path() + "/sys"});
         EXPECT_EQ(network.isTrafficInterface("eth0"), traffic) << type;
         EXPECT_FALSE(network.isTrafficInterface("eth1"));
     }
@@ -80,7 +86,8 @@ TEST(LinuxNetworkTest, MissingOrOddSysfsEntriesAreNotTrafficInterfaces)
 
 TEST(LinuxNetworkTest, ListsTheLoopbackWithItsAddressAndLinkCounters)
 {
-    LinuxNetwork network;
+    LinuxLinkTable links;
+    LinuxNetwork network(links);
     std::vector<Network::AddressEntry> entries;
     ASSERT_TRUE(network.interfaceAddresses(entries));
 
@@ -103,9 +110,50 @@ TEST(LinuxNetworkTest, ListsTheLoopbackWithItsAddressAndLinkCounters)
     EXPECT_EQ(entries.size(), count);
 }
 
+TEST(LinuxNetworkTest, GivesTheListGetifaddrsGives)
+{
+    LinuxLinkTable links;
+    LinuxNetwork network(links);
+    std::vector<Network::AddressEntry> entries;
+    ASSERT_TRUE(network.interfaceAddresses(entries));
+
+    ifaddrs* list = nullptr;
+    ASSERT_EQ(::getifaddrs(&list), 0);
+    std::size_t i = 0;
+    for (const ifaddrs* item = list; item; item = item->ifa_next, ++i) {
+        ASSERT_LT(i, entries.size());
+        const auto& entry = entries[i];
+        EXPECT_EQ(entry.name, item->ifa_name);
+        EXPECT_EQ(entry.flags, static_cast<int32_t>(item->ifa_flags)) << entry.name;
+        ASSERT_EQ(entry.hasAddress, item->ifa_addr != nullptr) << entry.name;
+        if (!item->ifa_addr)
+            continue;
+        const int family = item->ifa_addr->sa_family;
+        EXPECT_EQ(entry.address.ss_family, family) << entry.name;
+        EXPECT_EQ(entry.family,
+            family == AF_INET         ? Network::Family::inet
+                : family == AF_PACKET ? Network::Family::link
+                                      : Network::Family::other)
+            << entry.name;
+        const std::size_t compared = family == AF_INET ? sizeof(sockaddr_in)
+            : family == AF_INET6                       ? sizeof(sockaddr_in6)
+                                                       : offsetof(sockaddr_ll, sll_addr) + 8;
+        EXPECT_EQ(std::memcmp(&entry.address, item->ifa_addr, compared), 0) << entry.name;
+        if (family == AF_PACKET) {
+            ASSERT_EQ(entry.linkCounters.has_value(), item->ifa_data != nullptr) << entry.name;
+            if (item->ifa_data) // counters move; the loopback's can only grow between the two calls
+                EXPECT_LE(entry.linkCounters->receivedBytes,
+                    static_cast<const rtnl_link_stats*>(item->ifa_data)->rx_bytes);
+        }
+    }
+    EXPECT_EQ(i, entries.size());
+    ::freeifaddrs(list);
+}
+
 TEST(LinuxNetworkTest, RendersAddressesNumerically)
 {
-    LinuxNetwork network;
+    LinuxLinkTable links;
+    LinuxNetwork network(links);
     sockaddr_storage storage {};
     sockaddr_in address {};
     address.sin_family = AF_INET;
@@ -119,7 +167,8 @@ TEST(LinuxNetworkTest, RendersAddressesNumerically)
 
 TEST(LinuxNetworkTest, NamesInterfacesByIndex)
 {
-    LinuxNetwork network;
+    LinuxLinkTable links;
+    LinuxNetwork network(links);
     const unsigned loopback = ::if_nametoindex("lo");
     ASSERT_NE(loopback, 0u);
     EXPECT_EQ(network.indexToName(loopback), "lo");

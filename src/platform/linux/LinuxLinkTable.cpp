@@ -1,0 +1,257 @@
+#include "platform/linux/LinuxLinkTable.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <linux/if_addr.h>
+#include <linux/if_link.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Dump datagrams are at most 32 KiB; twice that leaves room for any kernel.
+constexpr std::size_t receiveSize = 64 * 1024;
+
+template<typename T> T load(std::span<const std::byte> bytes, std::size_t offset)
+{
+    T value;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+constexpr std::size_t align4(std::size_t n)
+{
+    return (n + 3) & ~std::size_t {3};
+}
+
+// Calls `visit(type, payload)` for each attribute after the fixed header of a message;
+// an attribute that claims more than is left ends the walk.
+template<typename Visit>
+void forEachAttribute(std::span<const std::byte> message, std::size_t start, Visit visit)
+{
+    std::size_t offset = start;
+    while (offset + sizeof(rtattr) <= message.size()) {
+        const auto attribute = load<rtattr>(message, offset);
+        if (attribute.rta_len < sizeof(rtattr) || attribute.rta_len > message.size() - offset)
+            return;
+        visit(
+            attribute.rta_type, message.subspan(offset + sizeof(rtattr), attribute.rta_len - sizeof(rtattr)));
+        offset += align4(attribute.rta_len);
+    }
+}
+
+// Calls `visit(message)` for each message of the dump numbered `sequence` in `datagram`.
+template<typename Visit>
+LinuxLinkTable::DumpStatus forEachMessage(std::span<const std::byte> datagram, uint32_t sequence, Visit visit)
+{
+    std::size_t offset = 0;
+    while (offset + sizeof(nlmsghdr) <= datagram.size()) {
+        const auto header = load<nlmsghdr>(datagram, offset);
+        if (header.nlmsg_len < sizeof(nlmsghdr) || header.nlmsg_len > datagram.size() - offset)
+            return LinuxLinkTable::DumpStatus::failed;
+        const auto message = datagram.subspan(offset, header.nlmsg_len);
+        offset += std::min(align4(header.nlmsg_len), datagram.size() - offset);
+        if (header.nlmsg_seq != sequence)
+            continue; // left over from an earlier dump
+        if (header.nlmsg_type == NLMSG_DONE)
+            return LinuxLinkTable::DumpStatus::done;
+        if (header.nlmsg_type == NLMSG_ERROR)
+            return LinuxLinkTable::DumpStatus::failed;
+        visit(header.nlmsg_type, message);
+    }
+    return LinuxLinkTable::DumpStatus::more;
+}
+
+constexpr std::size_t messageHeaderSize = align4(sizeof(nlmsghdr));
+
+} // namespace
+
+LinuxLinkTable::~LinuxLinkTable()
+{
+    closeSocket();
+}
+
+void LinuxLinkTable::closeSocket()
+{
+    if (m_socket >= 0)
+        ::close(m_socket);
+    m_socket = -1;
+}
+
+LinuxLinkTable::DumpStatus LinuxLinkTable::parseLinks(
+    std::span<const std::byte> datagram, uint32_t sequence, std::vector<Link>& links)
+{
+    return forEachMessage(datagram, sequence, [&links](uint16_t type, std::span<const std::byte> message) {
+        if (type != RTM_NEWLINK || message.size() < messageHeaderSize + sizeof(ifinfomsg))
+            return;
+        const auto info = load<ifinfomsg>(message, messageHeaderSize);
+        if (info.ifi_index <= 0)
+            return;
+        Link& link = links.emplace_back();
+        link.index = info.ifi_index;
+        link.flags = info.ifi_flags;
+        link.type = info.ifi_type;
+        forEachAttribute(message, messageHeaderSize + align4(sizeof(ifinfomsg)),
+            [&link](unsigned short attribute, std::span<const std::byte> payload) {
+                switch (attribute) {
+                case IFLA_IFNAME: {
+                    const auto* text = reinterpret_cast<const char*>(payload.data());
+                    link.name.assign(text, ::strnlen(text, payload.size()));
+                    break;
+                }
+                case IFLA_ADDRESS:
+                    if (payload.size() <= link.hardwareAddress.size()) {
+                        std::memcpy(link.hardwareAddress.data(), payload.data(), payload.size());
+                        link.hardwareAddressLength = payload.size();
+                    }
+                    break;
+                case IFLA_STATS:
+                    if (payload.size() >= offsetof(rtnl_link_stats, tx_bytes) + sizeof(uint32_t))
+                        link.bytes32 = {load<uint32_t>(payload, offsetof(rtnl_link_stats, rx_bytes)),
+                            load<uint32_t>(payload, offsetof(rtnl_link_stats, tx_bytes))};
+                    break;
+                case IFLA_STATS64:
+                    if (payload.size() >= offsetof(rtnl_link_stats64, tx_bytes) + sizeof(uint64_t))
+                        link.bytes64 = {load<uint64_t>(payload, offsetof(rtnl_link_stats64, rx_bytes)),
+                            load<uint64_t>(payload, offsetof(rtnl_link_stats64, tx_bytes))};
+                    break;
+                default:
+                    break;
+                }
+            });
+    });
+}
+
+LinuxLinkTable::DumpStatus LinuxLinkTable::parseAddresses(
+    std::span<const std::byte> datagram, uint32_t sequence, std::vector<Address>& addresses)
+{
+    return forEachMessage(
+        datagram, sequence, [&addresses](uint16_t type, std::span<const std::byte> message) {
+            if (type != RTM_NEWADDR || message.size() < messageHeaderSize + sizeof(ifaddrmsg))
+                return;
+            const auto info = load<ifaddrmsg>(message, messageHeaderSize);
+            const std::size_t length = info.ifa_family == AF_INET ? 4 : info.ifa_family == AF_INET6 ? 16 : 0;
+            if (length == 0 || info.ifa_index == 0)
+                return;
+            // The local address; IFA_ADDRESS is the peer's on a point-to-point link.
+            std::optional<std::span<const std::byte>> local;
+            std::optional<std::span<const std::byte>> address;
+            forEachAttribute(message, messageHeaderSize + align4(sizeof(ifaddrmsg)),
+                [&](unsigned short attribute, std::span<const std::byte> payload) {
+                    if (payload.size() != length)
+                        return;
+                    if (attribute == IFA_LOCAL)
+                        local = payload;
+                    else if (attribute == IFA_ADDRESS)
+                        address = payload;
+                });
+            const auto chosen = local ? local : address;
+            if (!chosen)
+                return;
+            Address& entry = addresses.emplace_back();
+            entry.index = static_cast<int>(info.ifa_index);
+            entry.family = info.ifa_family;
+            std::memcpy(entry.address.data(), chosen->data(), length);
+        });
+}
+
+template<typename Parse> bool LinuxLinkTable::dump(uint16_t type, Parse parse)
+{
+    if (m_socket < 0) {
+        m_socket = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+        if (m_socket < 0)
+            return false;
+        // The kernel answers a dump at once; the timeout only keeps a broken socket from hanging a reading.
+        const timeval timeout {1, 0};
+        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        m_receive.resize(receiveSize);
+    }
+
+    // Each request carries exactly the header its type expects, so the kernel finds no stray bytes.
+    struct {
+        nlmsghdr header;
+        union {
+            ifinfomsg link;
+            ifaddrmsg address;
+        } body;
+    } request {};
+    const std::size_t bodySize = type == RTM_GETADDR ? sizeof(ifaddrmsg) : sizeof(ifinfomsg);
+    request.header.nlmsg_len = static_cast<uint32_t>(NLMSG_LENGTH(bodySize));
+    request.header.nlmsg_type = type;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = ++m_sequence;
+    sockaddr_nl kernel {};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(m_socket, &request, request.header.nlmsg_len, 0, reinterpret_cast<const sockaddr*>(&kernel),
+            sizeof kernel)
+        < 0) {
+        closeSocket();
+        return false;
+    }
+
+    for (;;) {
+        sockaddr_nl from {};
+        iovec io {m_receive.data(), m_receive.size()};
+        msghdr message {};
+        message.msg_name = &from;
+        message.msg_namelen = sizeof from;
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        const ssize_t received = ::recvmsg(m_socket, &message, 0);
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received <= 0 || (message.msg_flags & MSG_TRUNC)) {
+            closeSocket(); // the rest of this dump would be read by the next one
+            return false;
+        }
+        if (from.nl_pid != 0)
+            continue; // only the kernel answers
+        const auto status = parse(std::span(m_receive).first(static_cast<std::size_t>(received)), m_sequence);
+        if (status == DumpStatus::done)
+            return true;
+        if (status == DumpStatus::failed) {
+            closeSocket();
+            return false;
+        }
+    }
+}
+
+const std::vector<LinuxLinkTable::Link>* LinuxLinkTable::links()
+{
+    m_links.clear();
+    m_linksTakenAt.reset();
+    if (!dump(RTM_GETLINK, [this](std::span<const std::byte> datagram, uint32_t sequence) {
+            return parseLinks(datagram, sequence, m_links);
+        }))
+        return nullptr;
+    m_linksTakenAt = std::chrono::steady_clock::now();
+    return &m_links;
+}
+
+const std::vector<LinuxLinkTable::Link>* LinuxLinkTable::recentLinks() const
+{
+    if (!m_linksTakenAt || std::chrono::steady_clock::now() - *m_linksTakenAt > shareAge)
+        return nullptr;
+    return &m_links;
+}
+
+const std::vector<LinuxLinkTable::Link>* LinuxLinkTable::sharedLinks()
+{
+    if (const auto* recent = recentLinks())
+        return recent;
+    return links();
+}
+
+const std::vector<LinuxLinkTable::Address>* LinuxLinkTable::addresses()
+{
+    m_addresses.clear();
+    if (!dump(RTM_GETADDR, [this](std::span<const std::byte> datagram, uint32_t sequence) {
+            return parseAddresses(datagram, sequence, m_addresses);
+        }))
+        return nullptr;
+    return &m_addresses;
+}

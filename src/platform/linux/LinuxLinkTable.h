@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The kernel's network links and addresses, dumped over one rtnetlink socket kept open.
+// The interface list and the address list of one network reading share a link dump: the
+// address list asks for a fresh one, the interface list that follows takes it again while
+// it is at most `shareAge` old. One caller at a time.
+class LinuxLinkTable {
+public:
+    struct Link {
+        int index = 0;
+        unsigned flags = 0; // IFF_*
+        unsigned short type = 0; // ARPHRD_*
+        std::string name;
+        std::array<unsigned char, 8> hardwareAddress {};
+        std::size_t hardwareAddressLength = 0; // 0 when the link has no hardware address
+        std::optional<std::pair<uint64_t, uint64_t>> bytes64; // received, sent
+        std::optional<std::pair<uint32_t, uint32_t>> bytes32; // received, sent
+    };
+
+    struct Address {
+        int index = 0;
+        unsigned char family = 0; // AF_INET or AF_INET6
+        std::array<unsigned char, 16> address {}; // the local address, in network order
+    };
+
+    enum class DumpStatus { more, done, failed };
+
+    static constexpr std::chrono::milliseconds shareAge {100};
+
+    LinuxLinkTable() = default;
+    ~LinuxLinkTable();
+    LinuxLinkTable(const LinuxLinkTable&) = delete;
+    LinuxLinkTable& operator=(const LinuxLinkTable&) = delete;
+
+    // A fresh dump of the links; nothing when the kernel cannot be asked. Valid until the
+    // next call.
+    const std::vector<Link>* links();
+    // The last dump when it is at most `shareAge` old, else a fresh one.
+    const std::vector<Link>* sharedLinks();
+    // The last dump when it is at most `shareAge` old, else nothing; never asks the kernel.
+    const std::vector<Link>* recentLinks() const;
+    // A fresh dump of the IPv4 and IPv6 addresses.
+    const std::vector<Address>* addresses();
+
+    // Append the links (addresses) of one datagram of the dump numbered `sequence`. `done`
+    // once the dump's end is seen, `failed` on an error message or a malformed header.
+    static DumpStatus parseLinks(
+        std::span<const std::byte> datagram, uint32_t sequence, std::vector<Link>& links);
+    static DumpStatus parseAddresses(
+        std::span<const std::byte> datagram, uint32_t sequence, std::vector<Address>& addresses);
+
+private:
+    template<typename Parse> bool dump(uint16_t type, Parse parse);
+    void closeSocket();
+
+    int m_socket = -1;
+    uint32_t m_sequence = 0;
+    std::vector<std::byte> m_receive;
+    std::vector<Link> m_links;
+    std::optional<std::chrono::steady_clock::time_point> m_linksTakenAt;
+    std::vector<Address> m_addresses;
+};

@@ -1,0 +1,234 @@
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <linux/if_addr.h>
+#include <linux/if_arp.h>
+#include <linux/if_link.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/if.h>
+
+#include "platform/linux/LinuxLinkTable.h"
+
+namespace {
+
+using Status = LinuxLinkTable::DumpStatus;
+using Attributes = std::vector<std::pair<uint16_t, std::vector<std::byte>>>;
+
+template<typename T> std::vector<std::byte> bytesOf(const T& value)
+{
+    std::vector<std::byte> bytes(sizeof value);
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return bytes;
+}
+
+std::vector<std::byte> text(const char* s)
+{
+    std::vector<std::byte> bytes(std::strlen(s) + 1);
+    std::memcpy(bytes.data(), s, bytes.size());
+    return bytes;
+}
+
+std::vector<std::byte> ipv4(const char* address)
+{
+    in_addr value {};
+    ::inet_pton(AF_INET, address, &value);
+    return bytesOf(value);
+}
+
+std::vector<std::byte> stats64(uint64_t received, uint64_t sent)
+{
+    rtnl_link_stats64 stats {};
+    stats.rx_bytes = received;
+    stats.tx_bytes = sent;
+    stats.rx_packets = 77;
+    return bytesOf(stats);
+}
+
+std::vector<std::byte> stats32(uint32_t received, uint32_t sent)
+{
+    rtnl_link_stats stats {};
+    stats.rx_bytes = received;
+    stats.tx_bytes = sent;
+    return bytesOf(stats);
+}
+
+// One datagram of a dump, built message by message.
+class Datagram {
+public:
+    Datagram& link(uint32_t sequence, int index, unsigned flags, const Attributes& attributes)
+    {
+        ifinfomsg info {};
+        info.ifi_index = index;
+        info.ifi_flags = flags;
+        info.ifi_type = ARPHRD_ETHER;
+        return message(RTM_NEWLINK, sequence, withAttributes(bytesOf(info), attributes));
+    }
+
+    Datagram& address(uint32_t sequence, unsigned index, unsigned char family, const Attributes& attributes)
+    {
+        ifaddrmsg info {};
+        info.ifa_index = index;
+        info.ifa_family = family;
+        return message(RTM_NEWADDR, sequence, withAttributes(bytesOf(info), attributes));
+    }
+
+    Datagram& message(uint16_t type, uint32_t sequence, const std::vector<std::byte>& body = {})
+    {
+        nlmsghdr header {};
+        header.nlmsg_len = static_cast<uint32_t>(NLMSG_HDRLEN + body.size());
+        header.nlmsg_type = type;
+        header.nlmsg_seq = sequence;
+        const std::size_t at = bytes.size();
+        bytes.resize(at + NLMSG_ALIGN(header.nlmsg_len));
+        std::memcpy(bytes.data() + at, &header, sizeof header);
+        if (!body.empty())
+            std::memcpy(bytes.data() + at + NLMSG_HDRLEN, body.data(), body.size());
+        return *this;
+    }
+
+    std::vector<std::byte> bytes;
+
+private:
+    static std::vector<std::byte> withAttributes(std::vector<std::byte> body, const Attributes& attributes)
+    {
+        body.resize(NLMSG_ALIGN(body.size()));
+        for (const auto& [type, payload] : attributes) {
+            rtattr attribute {};
+            attribute.rta_len = static_cast<unsigned short>(sizeof(rtattr) + payload.size());
+            attribute.rta_type = type;
+            const std::size_t at = body.size();
+            body.resize(at + RTA_ALIGN(attribute.rta_len));
+            std::memcpy(body.data() + at, &attribute, sizeof attribute);
+            if (!payload.empty())
+                std::memcpy(body.data() + at + sizeof attribute, payload.data(), payload.size());
+        }
+        return body;
+    }
+};
+
+TEST(LinuxLinkTableTest, ReadsLinkMessages)
+{
+    const std::vector<std::byte> mac {std::byte {0x52}, std::byte {0x54}, std::byte {0}, std::byte {0x12},
+        std::byte {0x34}, std::byte {0x56}};
+    Datagram datagram;
+    datagram
+        .link(7, 2, IFF_UP | IFF_RUNNING,
+            {{IFLA_IFNAME, text("eth0")}, {IFLA_ADDRESS, mac}, {IFLA_STATS, stats32(1, 2)},
+                {IFLA_STATS64, stats64(5'000'000'000ULL, 42)}})
+        .link(7, 3, IFF_UP, {{IFLA_IFNAME, text("tun0")}}) // no hardware address, no statistics
+        .link(7, 4, IFF_UP, {{IFLA_IFNAME, text("ib0")}, {IFLA_ADDRESS, std::vector<std::byte>(20)}})
+        .link(7, 0, IFF_UP, {{IFLA_IFNAME, text("bogus")}}) // no index: left out
+        .link(6, 5, IFF_UP, {{IFLA_IFNAME, text("stale")}}) // of an earlier dump
+        .link(7, 6, IFF_UP,
+            {{IFLA_STATS64, std::vector<std::byte>(8)}, {IFLA_IFNAME, std::vector<std::byte>(3)}})
+        .message(RTM_NEWADDR, 7, std::vector<std::byte>(8)); // not a link
+
+    std::vector<LinuxLinkTable::Link> links;
+    EXPECT_EQ(LinuxLinkTable::parseLinks(datagram.bytes, 7, links), Status::more);
+    ASSERT_EQ(links.size(), 4u);
+    EXPECT_EQ(links[0].index, 2);
+    EXPECT_EQ(links[0].name, "eth0");
+    EXPECT_EQ(links[0].flags, unsigned {IFF_UP | IFF_RUNNING});
+    EXPECT_EQ(links[0].type, ARPHRD_ETHER);
+    EXPECT_EQ(links[0].hardwareAddressLength, 6u);
+    EXPECT_EQ(links[0].hardwareAddress[5], 0x56);
+    EXPECT_EQ(links[0].bytes64, (std::pair<uint64_t, uint64_t> {5'000'000'000ULL, 42}));
+    EXPECT_EQ(links[0].bytes32, (std::pair<uint32_t, uint32_t> {1, 2}));
+    EXPECT_EQ(links[1].name, "tun0");
+    EXPECT_EQ(links[1].hardwareAddressLength, 0u);
+    EXPECT_FALSE(links[1].bytes64);
+    EXPECT_FALSE(links[1].bytes32);
+    EXPECT_EQ(links[2].hardwareAddressLength, 0u); // longer than a link-layer address holds
+    EXPECT_EQ(links[3].index, 6);
+    EXPECT_EQ(links[3].name, ""); // a name of zero bytes
+    EXPECT_FALSE(links[3].bytes64); // statistics cut short
+}
+
+TEST(LinuxLinkTableTest, ReadsAddressMessagesTakingTheLocalAddress)
+{
+    Datagram datagram;
+    datagram.address(3, 2, AF_INET, {{IFA_ADDRESS, ipv4("192.168.1.4")}, {IFA_LABEL, text("eth0")}})
+        .address(
+            3, 5, AF_INET, {{IFA_ADDRESS, ipv4("10.8.0.1")}, {IFA_LOCAL, ipv4("10.8.0.6")}}) // point-to-point
+        .address(3, 2, AF_INET6, {{IFA_ADDRESS, std::vector<std::byte>(16, std::byte {0xfe})}})
+        .address(3, 2, AF_INET, {{IFA_ADDRESS, std::vector<std::byte>(16)}}) // wrong width: no address
+        .address(3, 0, AF_INET, {{IFA_ADDRESS, ipv4("1.2.3.4")}}) // no interface
+        .address(3, 2, AF_PACKET, {{IFA_ADDRESS, ipv4("1.2.3.4")}})
+        .message(NLMSG_DONE, 3, std::vector<std::byte>(4))
+        .address(3, 2, AF_INET, {{IFA_ADDRESS, ipv4("9.9.9.9")}}); // after the end
+
+    std::vector<LinuxLinkTable::Address> addresses;
+    EXPECT_EQ(LinuxLinkTable::parseAddresses(datagram.bytes, 3, addresses), Status::done);
+    ASSERT_EQ(addresses.size(), 3u);
+    EXPECT_EQ(addresses[0].index, 2);
+    EXPECT_EQ(addresses[0].family, AF_INET);
+    EXPECT_EQ(std::memcmp(addresses[0].address.data(), ipv4("192.168.1.4").data(), 4), 0);
+    EXPECT_EQ(std::memcmp(addresses[1].address.data(), ipv4("10.8.0.6").data(), 4), 0);
+    EXPECT_EQ(addresses[2].family, AF_INET6);
+    EXPECT_EQ(addresses[2].address[15], 0xfe);
+}
+
+TEST(LinuxLinkTableTest, TheEndOrAFaultOfTheDumpIsReported)
+{
+    std::vector<LinuxLinkTable::Link> links;
+    EXPECT_EQ(LinuxLinkTable::parseLinks(
+                  Datagram().message(NLMSG_DONE, 1, std::vector<std::byte>(4)).bytes, 1, links),
+        Status::done);
+    EXPECT_EQ(LinuxLinkTable::parseLinks(
+                  Datagram().message(NLMSG_ERROR, 1, std::vector<std::byte>(20)).bytes, 1, links),
+        Status::failed);
+    EXPECT_EQ(LinuxLinkTable::parseLinks(Datagram().message(NLMSG_DONE, 2).bytes, 1, links),
+        Status::more); // another dump's end
+
+    auto cut = Datagram().link(1, 2, IFF_UP, {{IFLA_STATS64, stats64(1, 1)}}).bytes;
+    cut.resize(cut.size() - 8);
+    EXPECT_EQ(LinuxLinkTable::parseLinks(cut, 1, links), Status::failed);
+    const std::vector<std::byte> zeroLength(sizeof(nlmsghdr));
+    EXPECT_EQ(LinuxLinkTable::parseLinks(zeroLength, 1, links), Status::failed);
+    EXPECT_EQ(LinuxLinkTable::parseLinks({}, 1, links), Status::more);
+    EXPECT_TRUE(links.empty());
+}
+
+TEST(LinuxLinkTableTest, AnAttributeLongerThanItsMessageEndsTheAttributes)
+{
+    auto bytes
+        = Datagram().link(1, 2, IFF_UP, {{IFLA_STATS64, stats64(1, 1)}, {IFLA_IFNAME, text("eth0")}}).bytes;
+    const std::size_t nameAt = NLMSG_HDRLEN + NLMSG_ALIGN(sizeof(ifinfomsg))
+        + RTA_ALIGN(sizeof(rtattr) + sizeof(rtnl_link_stats64));
+    const unsigned short tooLong = 1000;
+    std::memcpy(bytes.data() + nameAt, &tooLong, sizeof tooLong);
+    std::vector<LinuxLinkTable::Link> links;
+    LinuxLinkTable::parseLinks(bytes, 1, links);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_TRUE(links[0].bytes64);
+    EXPECT_EQ(links[0].name, "");
+}
+
+// The rest asks this machine's kernel.
+
+TEST(LinuxLinkTableTest, DumpsThisMachinesLinksAndAddresses)
+{
+    LinuxLinkTable table;
+    EXPECT_EQ(table.recentLinks(), nullptr);
+    const auto* links = table.links();
+    ASSERT_NE(links, nullptr);
+    const auto loopback = std::ranges::find(*links, "lo", &LinuxLinkTable::Link::name);
+    ASSERT_NE(loopback, links->end());
+    EXPECT_EQ(loopback->index, static_cast<int>(::if_nametoindex("lo")));
+    EXPECT_TRUE(loopback->flags & IFF_LOOPBACK);
+    EXPECT_TRUE(loopback->bytes64);
+    EXPECT_EQ(table.recentLinks(), links);
+    EXPECT_EQ(table.sharedLinks(), links);
+
+    const auto* addresses = table.addresses();
+    ASSERT_NE(addresses, nullptr);
+    const auto ipv4Loopback = std::ranges::find_if(
+        *addresses, [&](const auto& a) { return a.index == loopback->index && a.family == AF_INET; });
+    ASSERT_NE(ipv4Loopback, addresses->end());
+    EXPECT_EQ(ipv4Loopback->address[0], 127);
+}
+
+} // namespace
