@@ -1,0 +1,140 @@
+#include "app/AppDelegate.h"
+
+#include "engine/MetricsStore.h"
+#include "menubar/StatusBarController.h"
+#include "menubar/StatusItemRenderer.h"
+#include "platform/DesktopColorScheme.h"
+#include "platform/SleepMonitor.h"
+#include "views/AppearanceResolver.h"
+#include "views/StripStatusBar.h"
+#include "views/TrayStatusBar.h"
+
+#include <QApplication>
+#include <QStyle>
+
+AppDelegate::AppDelegate(QObject* parent)
+    : QObject(parent)
+    , m_collectorQueue(MetricsStore::collectorQueueLabel())
+    , m_settings(m_platform.defaults())
+    , m_startupPalette(QApplication::palette())
+{
+}
+
+AppDelegate::~AppDelegate() = default;
+
+MetricsStore& AppDelegate::store()
+{
+    if (!m_store) {
+        LinuxPlatform& p = m_platform;
+        MetricsStoreCollectors collectors {
+            .cpu = std::make_unique<CPUCollector>(p.machHost(), p.sysctl(), p.hostInfo(), p.clock()),
+            .memory = std::make_unique<MemoryCollector>(p.machHost(), p.sysctl(), p.hostInfo(), p.clock()),
+            .thermal
+            = std::make_unique<ThermalCollector>(p.registry(), p.hidThermal(), p.hostInfo(), p.clock()),
+            .gpu = std::make_unique<GPUCollector>(p.registry(), p.clock()),
+            .network = std::make_unique<NetworkCollector>(p.network(), p.sysctl(), p.clock()),
+            .disk = std::make_unique<DiskCollector>(p.registry(), p.volumes(), p.clock()),
+            .battery = std::make_unique<BatteryCollector>(p.powerSources(), p.registry(), p.clock()),
+            .process
+            = std::make_unique<ProcessCollector>(p.processTable(), p.workspace(), p.hostInfo(), p.clock()),
+        };
+        m_store = std::make_unique<MetricsStore>(m_settings, std::move(collectors),
+            MetricsStore::Services {m_collectorQueue, m_timers, m_delayedCalls, p.hostInfo(), p.clock(),
+                p.notifications(), p.installedCopy()});
+    }
+    return *m_store;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    applyActivationPolicy();
+    applyAppearance();
+
+    // The dashboard content is the store's first user; it comes with the dashboard panel, so
+    // the store is made here, where that content will be built.
+    store();
+    // The HUD and the preferences window come later as well; until they do, the status menu
+    // shows their entries disabled, since nothing sets those callbacks.
+
+    // The menu-bar fonts are registered before the first image is drawn.
+    StatusItemRenderer::roundedFont(StatusItemRenderer::imageHeight / 2, QFont::Normal, true);
+    m_statusBar = makeStatusBar();
+    m_statusBarController = std::make_unique<StatusBarController>(store(), *m_statusBar);
+    const QPointer<AppDelegate> self(this);
+    m_statusBarController->setOnTogglePopover([self](StatusItem& item) {
+        if (self)
+            self->togglePopover(item);
+    });
+
+    store().setOnMetricsUpdated([self] {
+        if (self && self->m_statusBarController)
+            self->m_statusBarController->refreshImages();
+    });
+    observeAppSettings();
+    observeSystemSleepWake();
+    store().start();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_store)
+        m_store->stop();
+}
+
+std::unique_ptr<StatusBar> AppDelegate::makeStatusBar()
+{
+    if (TrayStatusBar::isAvailable())
+        return std::make_unique<TrayStatusBar>(m_platform.colorScheme());
+    return std::make_unique<StripStatusBar>(m_platform.colorScheme());
+}
+
+void AppDelegate::applyActivationPolicy()
+{
+    // Only ordinary windows of the program can show in the task bar; until the preferences
+    // window exists, the program has none (the status strip and menus never show there).
+    qApp->setProperty("mirevalShowsInTaskbar", m_settings.showDockIcon());
+}
+
+void AppDelegate::applyAppearance()
+{
+    const bool dark = AppearanceResolver::isDark(m_settings.appearance(),
+        m_platform.colorScheme().preference(), qgetenv("GTK_THEME"), m_startupPalette);
+    if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(AppearanceResolver::fusionPalette(dark));
+}
+
+void AppDelegate::togglePopover(StatusItem&)
+{
+    // The dashboard panel comes with the dashboard. Until then a plain click opens nothing, and
+    // the store is not told that a dashboard is showing, so sampling stays as light as it is.
+}
+
+void AppDelegate::observeAppSettings()
+{
+    // Each reaction runs after the settings have stored the new value.
+    connect(
+        &m_settings, &AppSettings::appearanceChanged, this, [this] { applyAppearance(); },
+        Qt::QueuedConnection);
+    connect(
+        &m_settings, &AppSettings::showDockIconChanged, this, [this] { applyActivationPolicy(); },
+        Qt::QueuedConnection);
+    // The system appearance is followed live, as the desktop changes its colour scheme.
+    connect(
+        &m_platform.colorScheme(), &DesktopColorScheme::preferenceChanged, this,
+        [this] {
+            if (m_settings.appearance() == AppAppearance::system)
+                applyAppearance();
+        },
+        Qt::QueuedConnection);
+    // The HUD's opacity and click-through have nothing to act on until the HUD exists.
+}
+
+void AppDelegate::observeSystemSleepWake()
+{
+    SleepMonitor& monitor = m_platform.sleepMonitor();
+    connect(
+        &monitor, &SleepMonitor::willSleep, this, [this] { store().pauseForSleep(); }, Qt::QueuedConnection);
+    connect(
+        &monitor, &SleepMonitor::didWake, this, [this] { store().resumeAfterWake(); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "menubar/StatusMenuEntry.h"
+#include "models/MenuBarModuleKind.h"
+#include "models/TemperatureUnit.h"
+
+class AppSettings;
+class MetricsStore;
+class StatusBar;
+class StatusItem;
+struct CPUMetrics;
+struct MemoryMetrics;
+struct ThermalMetrics;
+enum class StatusItemClick;
+
+// The program's presence in the status area: the status items of the current layout with their
+// images, lengths and tool tip, the clicks on them and the status menu. Main thread only.
+class StatusBarController final : public QObject {
+    Q_OBJECT
+
+public:
+    // What the status menu's entries for other programs and for quitting do.
+    struct SystemActions {
+        std::function<void()> openSystemMonitor;
+        std::function<void(const QUrl&)> openUrl;
+        std::function<void()> quit;
+
+        // Starts the desktop's system monitor, opens addresses in the default browser, quits the
+        // application.
+        static SystemActions desktop();
+    };
+
+    static inline const QString primaryAutosaveName = QStringLiteral("Mireval.Primary");
+    static inline const QString moduleAutosavePrefix = QStringLiteral("Mireval.Mod.");
+
+    // Makes the items of the current layout with their first images and starts following the
+    // settings. `store` and `statusBar` must outlive the controller.
+    StatusBarController(MetricsStore& store, StatusBar& statusBar,
+        SystemActions actions = SystemActions::desktop(), QObject* parent = nullptr);
+    ~StatusBarController() override;
+
+    StatusBarController(const StatusBarController&) = delete;
+    StatusBarController& operator=(const StatusBarController&) = delete;
+
+    // Removes every item and makes those the current layout needs, then refreshes them.
+    void rebuildStatusItems();
+    // Draws and installs the image, length and tool tip of every item.
+    void refreshImages();
+
+    // A plain click on an item; given that item.
+    void setOnTogglePopover(std::function<void(StatusItem&)> callback)
+    {
+        m_onTogglePopover = std::move(callback);
+    }
+    // The status menu's HUD and preferences entries; until one is set its entry is disabled.
+    void setOnToggleHUD(std::function<void()> callback) { m_onToggleHUD = std::move(callback); }
+    void setOnOpenPreferences(std::function<void()> callback) { m_onOpenPreferences = std::move(callback); }
+
+    StatusItem* primaryItem() const { return m_primaryItem; }
+    const std::map<MenuBarModuleKind, StatusItem*>& modularItems() const { return m_modularItems; }
+
+    // The status menu as it would open now.
+    std::vector<StatusMenuEntry> buildMenu();
+
+    // The one-line tool tip of every item.
+    static QString tooltipSummary(const CPUMetrics& cpu, const MemoryMetrics& memory,
+        const ThermalMetrics& thermal, TemperatureUnit unit);
+
+    // The host of the product web page, and the page itself.
+    static QString websiteHost();
+    static QUrl websiteUrl();
+
+    // The desktop system monitors tried, first found wins.
+    static QStringList systemMonitorCandidates();
+    // The first candidate found on the executable search path (or in `searchPaths` when given).
+    static std::optional<QString> systemMonitorProgram(const QStringList& searchPaths = {});
+
+    // The menu's actions.
+    void selectLayoutMode(const QString& rawValue);
+    void toggleCompactFan();
+    void toggleCompactNetwork();
+    void selectVisualStyle(const QString& rawValue);
+    void toggleHUD();
+    void togglePause();
+    void openSystemMonitor();
+    void openPreferences();
+    void openWebsite();
+    void quit();
+
+private:
+    void handleClick(StatusItem& item, StatusItemClick click);
+    void showContextMenu(StatusItem& item);
+    void observeSettings();
+    StatusItem* makeItem(const QString& autosaveName);
+    QString buildTooltipSummary() const;
+
+    MetricsStore& m_store;
+    AppSettings& m_settings;
+    StatusBar& m_statusBar;
+    SystemActions m_actions;
+    StatusItem* m_primaryItem = nullptr;
+    std::map<MenuBarModuleKind, StatusItem*> m_modularItems;
+    std::function<void(StatusItem&)> m_onTogglePopover;
+    std::function<void()> m_onToggleHUD;
+    std::function<void()> m_onOpenPreferences;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QPoint>
+#include <vector>
+
+#include "menubar/StatusMenuEntry.h"
+
+class QMenu;
+class QWidget;
+
+// Turns status-menu entries into a Qt menu.
+class StatusMenuPopup {
+public:
+    StatusMenuPopup() = delete;
+
+    // A menu of `entries` that deletes itself once closed.
+    static QMenu* build(const std::vector<StatusMenuEntry>& entries, QWidget* parent = nullptr);
+    // Opens that menu with its top-left corner at `globalPosition` (moved to stay on screen).
+    static void popUp(const std::vector<StatusMenuEntry>& entries, QPoint globalPosition);
+};

@@ -1,0 +1,37 @@
+#include "views/StripStatusItem.h"
+
+#include "views/StripStatusBar.h"
+
+StripStatusItem::StripStatusItem(QString autosaveName, StripStatusBar& strip)
+    : m_autosaveName(std::move(autosaveName))
+    , m_strip(strip)
+{
+    setObjectName(m_autosaveName);
+}
+
+void StripStatusItem::setLength(qreal points)
+{
+    m_length = points;
+    m_strip.itemChanged();
+}
+
+void StripStatusItem::setImage(const StatusItemImage& image)
+{
+    m_image = image;
+    m_strip.itemChanged();
+}
+
+bool StripStatusItem::isDarkMenuBar() const
+{
+    return m_strip.isDark();
+}
+
+QRect StripStatusItem::screenRect() const
+{
+    return m_strip.screenRectOf(*this);
+}
+
+qreal StripStatusItem::width() const
+{
+    return m_length >= 0 ? m_length : m_image.widthPt;
+}

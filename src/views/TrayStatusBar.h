@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "menubar/StatusBar.h"
+
+class DesktopColorScheme;
+class TrayStatusItem;
+
+// The status area as the desktop's system tray: one tray icon per item. The host decides where
+// each icon goes. For desktops that have a tray (see isAvailable()).
+class TrayStatusBar final : public StatusBar {
+public:
+    explicit TrayStatusBar(const DesktopColorScheme& colorScheme);
+    ~TrayStatusBar() override;
+
+    TrayStatusBar(const TrayStatusBar&) = delete;
+    TrayStatusBar& operator=(const TrayStatusBar&) = delete;
+
+    StatusItem* addItem(const QString& autosaveName) override;
+    void removeItem(StatusItem* item) override;
+    void popUpMenu(const std::vector<StatusMenuEntry>& entries, StatusItem& anchor) override;
+
+    // Whether the desktop runs a system tray now.
+    static bool isAvailable();
+
+private:
+    const DesktopColorScheme& m_colorScheme;
+    std::vector<std::unique_ptr<TrayStatusItem>> m_items;
+};
