@@ -1,14 +1,17 @@
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
 
+// The C library's interface header goes first, so the kernel's headers defer to it.
+#include <net/if.h>
+#include <net/if_arp.h>
+
 #include <arpa/inet.h>
 #include <linux/if_addr.h>
-#include <linux/if_arp.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
-#include <net/if.h>
 
 #include "platform/linux/LinuxLinkTable.h"
 
