@@ -382,7 +382,7 @@ std::optional<LinuxPowerSupplies::Reading> LinuxPowerSupplies::walk()
     }
 
     m_supplies.clear();
-    std::vector<std::string_view> seen;
+    m_seen.clear();
     while (const dirent* entry = ::readdir(m_classDir)) {
         const std::string_view name(entry->d_name);
         if (name.empty() || name.front() == '.')
@@ -394,14 +394,14 @@ std::optional<LinuxPowerSupplies::Reading> LinuxPowerSupplies::walk()
             file
                 = m_uevents.emplace(std::string(name), LinuxKernelFile(std::move(path), maxUeventSize)).first;
         }
-        seen.push_back(file->first);
+        m_seen.push_back(file->first);
         // A supply that vanished since the listing (an unplugged peripheral) is passed over.
         if (const auto text = file->second.read())
             m_supplies.push_back(parseUevent(*text));
     }
     // Forget the files of supplies that are gone, so their descriptors are closed.
-    std::erase_if(
-        m_uevents, [&seen](const auto& item) { return std::ranges::find(seen, item.first) == seen.end(); });
+    std::erase_if(m_uevents,
+        [this](const auto& item) { return std::ranges::find(m_seen, item.first) == m_seen.end(); });
     return describe(m_supplies);
 }
 

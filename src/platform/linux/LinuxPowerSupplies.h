@@ -56,6 +56,7 @@ private:
     DIR* m_classDir = nullptr;
     std::map<std::string, LinuxKernelFile, std::less<>> m_uevents;
     std::vector<PowerSupplyUevent> m_supplies;
+    std::vector<std::string_view> m_seen; // names listed by the current walk
 
     // Both views of one reading (the power sources, then the registry entry) come from
     // one walk, so each uevent is read once per reading.
