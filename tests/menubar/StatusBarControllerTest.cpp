@@ -1,0 +1,627 @@
+#include "menubar/StatusBarController.h"
+
+#include "engine/MetricsStore.h"
+#include "menubar/StatusItemRenderer.h"
+#include "models/AppSettings.h"
+
+#include "FakeClock.h"
+#include "FakeHidThermalApi.h"
+#include "FakeHostInfo.h"
+#include "FakeInstalledCopy.h"
+#include "FakeKeyValueStore.h"
+#include "FakeMachHost.h"
+#include "FakeMibSysctl.h"
+#include "FakeNetwork.h"
+#include "FakeNotificationCenter.h"
+#include "FakePowerSources.h"
+#include "FakeProcessTable.h"
+#include "FakeRegistry.h"
+#include "FakeSmcUserClient.h"
+#include "FakeStatusBar.h"
+#include "FakeSysctl.h"
+#include "FakeVolumes.h"
+#include "FakeWorkspace.h"
+#include "ManualDelayedCalls.h"
+#include "ManualSerialExecutor.h"
+#include "ManualTimerFactory.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+using Kind = MenuBarModuleKind;
+using Entry = StatusMenuEntry;
+
+// The eight collectors over scripted sources, a store over them and a controller on a fake
+// status area. The machine has one fan unless told otherwise.
+class Rig {
+public:
+    explicit Rig(bool withFan = true)
+    {
+        if (withFan)
+            smc.addUi8("FNum", 1).addFlt("F0Ac", 2000).addFlt("F0Mn", 1000).addFlt("F0Mx", 5000);
+        else
+            smc.addUi8("FNum", 0);
+        smc.addFlt("Tp01", 50).addKeyCount();
+        registry.userClients["AppleSMC"] = smc.opener();
+        sysctl.setUInt64("hw.memsize", 16ULL << 30);
+        sysctl.setInt32("kern.memorystatus_vm_pressure_level", 1);
+        mach.ticks = std::vector<MachHost::ProcessorTicks> {{}};
+        mach.vm = MachHost::VmStatistics {};
+        settings = std::make_unique<AppSettings>(defaults);
+    }
+
+    MetricsStore& makeStore()
+    {
+        MetricsStoreCollectors collectors {
+            .cpu = std::make_unique<CPUCollector>(mach, sysctl, host, clock),
+            .memory = std::make_unique<MemoryCollector>(mach, sysctl, host, clock),
+            .thermal = std::make_unique<ThermalCollector>(registry, hid, host, clock),
+            .gpu = std::make_unique<GPUCollector>(registry, clock),
+            .network = std::make_unique<NetworkCollector>(network, mib, clock),
+            .disk = std::make_unique<DiskCollector>(registry, volumes, clock),
+            .battery = std::make_unique<BatteryCollector>(power, registry, clock),
+            .process = std::make_unique<ProcessCollector>(processes, workspace, host, clock),
+        };
+        store = std::make_unique<MetricsStore>(*settings, std::move(collectors),
+            MetricsStore::Services {queue, timers, delayed, host, clock, notifications, installed});
+        return *store;
+    }
+
+    // A store that has taken its first full sample, and the controller over it.
+    StatusBarController& start()
+    {
+        makeStore();
+        store->sampleOnce(true);
+        queue.runAll();
+        controller = std::make_unique<StatusBarController>(*store, bar,
+            StatusBarController::SystemActions {
+                .openSystemMonitor = [this] { ++systemMonitorOpened; },
+                .openUrl = [this](const QUrl& url) { openedUrls.push_back(url); },
+                .quit = [this] { ++quits; },
+            });
+        return *controller;
+    }
+
+    // Runs the reactions the settings changes queued.
+    static void settle() { QCoreApplication::sendPostedEvents(); }
+
+    FakeClock clock;
+    FakeHostInfo host;
+    FakeMachHost mach;
+    FakeSysctl sysctl;
+    FakeMibSysctl mib;
+    FakeNetwork network;
+    FakeVolumes volumes;
+    FakeRegistry registry;
+    FakePowerSources power;
+    FakeProcessTable processes;
+    FakeWorkspace workspace;
+    FakeHidThermalApi hid;
+    FakeSmcUserClient smc;
+    FakeKeyValueStore defaults;
+    std::unique_ptr<AppSettings> settings;
+    ManualSerialExecutor queue;
+    ManualTimerFactory timers;
+    ManualDelayedCalls delayed;
+    FakeNotificationCenter notifications;
+    FakeInstalledCopy installed;
+    std::unique_ptr<MetricsStore> store;
+    FakeStatusBar bar;
+    std::unique_ptr<StatusBarController> controller;
+
+    int systemMonitorOpened = 0;
+    std::vector<QUrl> openedUrls;
+    int quits = 0;
+};
+
+QString moduleName(const char* kind)
+{
+    return StatusBarController::moduleAutosavePrefix + QString::fromLatin1(kind);
+}
+
+std::vector<QString> titles(const std::vector<Entry>& entries)
+{
+    std::vector<QString> result;
+    for (const Entry& entry : entries)
+        result.push_back(entry.kind == Entry::Kind::separator ? QStringLiteral("---") : entry.title);
+    return result;
+}
+
+const Entry& entryTitled(const std::vector<Entry>& entries, const QString& title)
+{
+    const auto it
+        = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.title == title; });
+    if (it == entries.end())
+        throw std::runtime_error("no entry " + title.toStdString());
+    return *it;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Items
+
+TEST(StatusBarControllerItems, ItemsFollowTheLayoutInListOrder)
+{
+    struct Case {
+        const char* name;
+        MenuBarLayoutMode layout;
+        std::vector<Kind> modules;
+        std::vector<QString> expected;
+    };
+    const Case cases[] = {
+        {"two-row", MenuBarLayoutMode::compactStack, {Kind::cpu}, {StatusBarController::primaryAutosaveName}},
+        {"single icon", MenuBarLayoutMode::singleIcon, {Kind::cpu},
+            {StatusBarController::primaryAutosaveName}},
+        {"per module", MenuBarLayoutMode::modular, {Kind::cpu, Kind::memory, Kind::thermal, Kind::network},
+            {moduleName("cpu"), moduleName("memory"), moduleName("thermal"), moduleName("network")}},
+        {"per module, reordered", MenuBarLayoutMode::modular, {Kind::battery, Kind::fan, Kind::gpu},
+            {moduleName("battery"), moduleName("fan"), moduleName("gpu")}},
+        {"every module", MenuBarLayoutMode::modular,
+            {Kind::cpu, Kind::memory, Kind::thermal, Kind::fan, Kind::network, Kind::gpu, Kind::battery},
+            {moduleName("cpu"), moduleName("memory"), moduleName("thermal"), moduleName("fan"),
+                moduleName("network"), moduleName("gpu"), moduleName("battery")}},
+        // A hand-edited record may list a kind twice: one item, where it is first listed.
+        {"kind listed twice", MenuBarLayoutMode::modular, {Kind::cpu, Kind::memory, Kind::cpu},
+            {moduleName("cpu"), moduleName("memory")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.settings->setLayoutMode(c.layout);
+        rig.settings->setEnabledModularItems(c.modules);
+        StatusBarController& controller = rig.start();
+        EXPECT_EQ(rig.bar.names(), c.expected);
+        EXPECT_EQ(controller.primaryItem() != nullptr, c.layout != MenuBarLayoutMode::modular);
+        EXPECT_EQ(
+            controller.modularItems().size(), c.layout == MenuBarLayoutMode::modular ? c.expected.size() : 0);
+        for (const auto& item : rig.bar.items)
+            EXPECT_FALSE(item->image.image.isNull()) << item->autosaveName().toStdString();
+    }
+}
+
+TEST(StatusBarControllerItems, LayoutChangesRebuildAfterTheChange)
+{
+    Rig rig;
+    rig.settings->setLayoutMode(MenuBarLayoutMode::modular);
+    rig.start();
+    ASSERT_EQ(rig.bar.items.size(), 4u);
+
+    rig.settings->setLayoutMode(MenuBarLayoutMode::compactStack);
+    EXPECT_EQ(rig.bar.items.size(), 4u) << "the items are rebuilt after the change, not inside it";
+    Rig::settle();
+    EXPECT_EQ(rig.bar.names(), std::vector<QString> {StatusBarController::primaryAutosaveName});
+    EXPECT_EQ(rig.bar.removals, 4);
+    EXPECT_TRUE(rig.controller->modularItems().empty());
+
+    rig.settings->setEnabledModularItems({Kind::gpu});
+    rig.settings->setLayoutMode(MenuBarLayoutMode::modular);
+    Rig::settle();
+    EXPECT_EQ(rig.bar.names(), std::vector<QString> {moduleName("gpu")});
+}
+
+TEST(StatusBarControllerItems, WhichSettingsRebuildAndWhichRedraw)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AppSettings&)> change;
+        bool rebuilds;
+        bool redraws;
+    };
+    const Case cases[] = {
+        {"module list", [](AppSettings& s) { s.setEnabledModularItems({Kind::cpu}); }, true, true},
+        {"two-row temperature", [](AppSettings& s) { s.setCompactShowTemp(false); }, true, true},
+        {"two-row network", [](AppSettings& s) { s.setCompactShowNetwork(false); }, true, true},
+        {"same layout again", [](AppSettings& s) { s.setLayoutMode(s.layoutMode()); }, true, true},
+        {"two-row fan", [](AppSettings& s) { s.setCompactShowFan(false); }, false, true},
+        {"colour strategy", [](AppSettings& s) { s.setColorStrategy(MenuBarColorStrategy::colorfulAlways); },
+            false, true},
+        {"temperature unit", [](AppSettings& s) { s.setTemperatureUnit(TemperatureUnit::fahrenheit); }, false,
+            true},
+        {"bits", [](AppSettings& s) { s.setNetworkSpeedInBits(true); }, false, true},
+        {"module style", [](AppSettings& s) { s.setModularStyle(ModuleDisplayStyle::valueOnly); }, false,
+            true},
+        {"background", [](AppSettings& s) { s.setMenuBarBackgroundOpacity(0.5); }, false, true},
+        {"single-icon items", [](AppSettings& s) { s.setSingleIconItems({Kind::memory}); }, false, true},
+        {"badge mode", [](AppSettings& s) { s.setSingleIconBadgeMode(SingleIconBadgeMode::always); }, false,
+            true},
+        {"card style", [](AppSettings& s) { s.setVisualStyle(DashboardVisualStyle::pastelCards); }, false,
+            false},
+        {"appearance", [](AppSettings& s) { s.setAppearance(AppAppearance::dark); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.start();
+        StatusItem* before = rig.controller->primaryItem();
+        rig.bar.at(0).toolTip.clear();
+        c.change(*rig.settings);
+        Rig::settle();
+        EXPECT_EQ(rig.controller->primaryItem() != before, c.rebuilds);
+        EXPECT_EQ(!rig.bar.at(0).toolTip.isEmpty(), c.redraws);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refresh
+
+TEST(StatusBarControllerRefresh, LengthFollowsTheImageOnlyBeyondHalfAPoint)
+{
+    struct Case {
+        double offset;
+        bool written;
+    };
+    const Case cases[]
+        = {{0, false}, {0.4, false}, {-0.5, false}, {0.5, false}, {0.51, true}, {-0.6, true}, {12, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        Rig rig;
+        rig.start();
+        FakeStatusItem& item = rig.bar.at(0);
+        const qreal width = item.image.widthPt;
+        ASSERT_GT(width, 0);
+        EXPECT_DOUBLE_EQ(item.length(), width) << "a new item takes its first image's width";
+
+        item.placeLength(width + c.offset);
+        item.lengthWrites = 0;
+        rig.controller->refreshImages();
+        EXPECT_EQ(item.lengthWrites, c.written ? 1 : 0);
+        EXPECT_DOUBLE_EQ(item.length(), c.written ? width : width + c.offset);
+    }
+}
+
+TEST(StatusBarControllerRefresh, EveryItemGetsTheSameToolTipAndItsOwnAppearance)
+{
+    Rig rig;
+    rig.settings->setLayoutMode(MenuBarLayoutMode::modular);
+    rig.start();
+    const QString toolTip = rig.bar.at(0).toolTip;
+    EXPECT_TRUE(toolTip.startsWith(QStringLiteral("Mireval · CPU ")));
+    for (const auto& item : rig.bar.items)
+        EXPECT_EQ(item->toolTip, toolTip);
+
+    // The network item is always a template image in the menu bar's own colour: light on a
+    // dark bar, dark on a light one.
+    FakeStatusItem& network = rig.bar.at(3);
+    ASSERT_EQ(network.autosaveName(), moduleName("network"));
+    const auto inkLightness = [](const QImage& image) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() == 255)
+                    return pixel.lightnessF();
+            }
+        }
+        return -1.0f;
+    };
+    EXPECT_GT(inkLightness(network.image.image), 0.8);
+    network.dark = false;
+    rig.controller->refreshImages();
+    EXPECT_LT(inkLightness(network.image.image), 0.3);
+    EXPECT_GE(inkLightness(network.image.image), 0);
+}
+
+TEST(StatusBarControllerRefresh, EachAppliedSampleCanRedraw)
+{
+    Rig rig;
+    rig.settings->setLayoutMode(MenuBarLayoutMode::singleIcon);
+    rig.start();
+    int refreshes = 0;
+    rig.store->setOnMetricsUpdated([&] {
+        rig.controller->refreshImages();
+        ++refreshes;
+    });
+    rig.bar.at(0).image = {};
+    rig.store->sampleOnce(false);
+    rig.queue.runAll();
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_FALSE(rig.bar.at(0).image.image.isNull());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clicks
+
+TEST(StatusBarControllerClicks, PlainClickTogglesThePanelOtherClicksOpenTheMenu)
+{
+    struct Case {
+        StatusItemClick click;
+        bool toggles;
+    };
+    for (const Case c : {Case {StatusItemClick::left, true}, Case {StatusItemClick::right, false},
+             Case {StatusItemClick::controlLeft, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.click));
+        Rig rig;
+        rig.settings->setLayoutMode(MenuBarLayoutMode::modular);
+        rig.start();
+        std::vector<StatusItem*> toggled;
+        rig.controller->setOnTogglePopover([&](StatusItem& item) { toggled.push_back(&item); });
+        FakeStatusItem& memory = rig.bar.at(1);
+        memory.press(c.click);
+        if (c.toggles) {
+            EXPECT_EQ(toggled, std::vector<StatusItem*> {&memory});
+            EXPECT_FALSE(rig.bar.menu);
+        } else {
+            EXPECT_TRUE(toggled.empty());
+            ASSERT_TRUE(rig.bar.menu);
+            EXPECT_EQ(rig.bar.menuAnchor, &memory);
+            EXPECT_EQ(rig.bar.menu->front().title, QStringLiteral("菜单栏布局模式"));
+        }
+    }
+}
+
+TEST(StatusBarControllerClicks, PlainClickWithoutCallbackDoesNothing)
+{
+    Rig rig;
+    rig.start();
+    rig.bar.at(0).press(StatusItemClick::left);
+    EXPECT_FALSE(rig.bar.menu);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The status menu
+
+TEST(StatusBarControllerMenu, EntriesByLayoutAndFans)
+{
+    const QString website
+        = QStringLiteral("访问官网 (") + StatusBarController::websiteHost() + QStringLiteral("/Mireval)");
+    const std::vector<QString> tail {QStringLiteral("面板卡片风格"), QStringLiteral("打开置顶悬浮窗 (HUD)"),
+        QStringLiteral("暂停监控"), QStringLiteral("---"), QStringLiteral("打开系统活动监视器"),
+        QStringLiteral("偏好设置…"), QStringLiteral("---"), website, QStringLiteral("退出 Mireval")};
+    const auto with = [&](std::vector<QString> head) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    struct Case {
+        const char* name;
+        MenuBarLayoutMode layout;
+        bool fan;
+        std::vector<QString> expected;
+    };
+    const Case cases[] = {
+        {"two-row with a fan", MenuBarLayoutMode::compactStack, true,
+            with({QStringLiteral("菜单栏布局模式"), QStringLiteral("菜单栏显示风扇转速"),
+                QStringLiteral("菜单栏显示实时网速")})},
+        {"two-row without fans", MenuBarLayoutMode::compactStack, false,
+            with({QStringLiteral("菜单栏布局模式"), QStringLiteral("菜单栏显示实时网速")})},
+        {"single icon", MenuBarLayoutMode::singleIcon, true, with({QStringLiteral("菜单栏布局模式")})},
+        {"per module", MenuBarLayoutMode::modular, true, with({QStringLiteral("菜单栏布局模式")})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c.fan);
+        rig.settings->setLayoutMode(c.layout);
+        rig.start();
+        EXPECT_EQ(titles(rig.controller->buildMenu()), c.expected);
+    }
+}
+
+TEST(StatusBarControllerMenu, SubmenusCheckTheCurrentChoiceAndCarryStoredValues)
+{
+    Rig rig;
+    rig.settings->setLayoutMode(MenuBarLayoutMode::singleIcon);
+    rig.settings->setVisualStyle(DashboardVisualStyle::pastelCards);
+    rig.start();
+    const auto menu = rig.controller->buildMenu();
+
+    const Entry& layouts = menu.at(0);
+    EXPECT_EQ(layouts.kind, Entry::Kind::submenu);
+    ASSERT_EQ(layouts.submenu.size(), 3u);
+    const std::vector<QString> layoutTitles {QStringLiteral("融合双行（推荐 · 刘海屏友好）"),
+        QStringLiteral("极简图标（单图标 26pt · 支持组合）"), QStringLiteral("独立模块（自由组合）")};
+    EXPECT_EQ(titles(layouts.submenu), layoutTitles);
+    const std::vector<QString> layoutValues {
+        QStringLiteral("compactStack"), QStringLiteral("singleIcon"), QStringLiteral("modular")};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(layouts.submenu[i].representedValue, layoutValues[i]);
+        EXPECT_EQ(layouts.submenu[i].checked, std::optional<bool>(i == 1));
+    }
+
+    const Entry& styles = entryTitled(menu, QStringLiteral("面板卡片风格"));
+    EXPECT_EQ(titles(styles.submenu),
+        (std::vector<QString> {
+            QStringLiteral("纯白画布 + 糖果胶囊（推荐）"), QStringLiteral("全糖果柔色卡片")}));
+    EXPECT_EQ(styles.submenu[0].representedValue, QStringLiteral("cleanPills"));
+    EXPECT_EQ(styles.submenu[0].checked, std::optional<bool>(false));
+    EXPECT_EQ(styles.submenu[1].representedValue, QStringLiteral("pastelCards"));
+    EXPECT_EQ(styles.submenu[1].checked, std::optional<bool>(true));
+
+    EXPECT_EQ(entryTitled(menu, QStringLiteral("偏好设置…")).key, QStringLiteral(","));
+    EXPECT_EQ(entryTitled(menu, QStringLiteral("退出 Mireval")).key, QStringLiteral("q"));
+}
+
+TEST(StatusBarControllerMenu, ChoosingEntriesWritesTheSettings)
+{
+    Rig rig;
+    rig.start();
+    const auto menu = rig.controller->buildMenu();
+    EXPECT_EQ(entryTitled(menu, QStringLiteral("菜单栏显示风扇转速")).checked, std::optional<bool>(true));
+    EXPECT_EQ(entryTitled(menu, QStringLiteral("菜单栏显示实时网速")).checked, std::optional<bool>(true));
+    entryTitled(menu, QStringLiteral("菜单栏显示风扇转速")).action();
+    EXPECT_FALSE(rig.settings->compactShowFan());
+    entryTitled(menu, QStringLiteral("菜单栏显示实时网速")).action();
+    EXPECT_FALSE(rig.settings->compactShowNetwork());
+    const auto again = rig.controller->buildMenu();
+    EXPECT_EQ(entryTitled(again, QStringLiteral("菜单栏显示风扇转速")).checked, std::optional<bool>(false));
+    EXPECT_EQ(entryTitled(again, QStringLiteral("菜单栏显示实时网速")).checked, std::optional<bool>(false));
+
+    entryTitled(menu, QStringLiteral("面板卡片风格")).submenu.at(1).action();
+    EXPECT_EQ(rig.settings->visualStyle(), DashboardVisualStyle::pastelCards);
+    menu.at(0).submenu.at(2).action();
+    EXPECT_EQ(rig.settings->layoutMode(), MenuBarLayoutMode::modular);
+    Rig::settle();
+    EXPECT_EQ(rig.bar.items.size(), rig.settings->enabledModularItems().size());
+}
+
+TEST(StatusBarControllerMenu, ValuesOfNoCaseWriteNothing)
+{
+    Rig rig;
+    rig.start();
+    const int writes = rig.defaults.writeCount();
+    for (const QString& value : {QString(), QStringLiteral("Modular"), QStringLiteral("pastelCards ")}) {
+        rig.controller->selectLayoutMode(value);
+        rig.controller->selectVisualStyle(value);
+    }
+    EXPECT_EQ(rig.defaults.writeCount(), writes);
+    rig.controller->selectLayoutMode(QStringLiteral("compactStack"));
+    EXPECT_EQ(rig.defaults.writeCount(), writes + 1) << "the current layout chosen again is still stored";
+}
+
+TEST(StatusBarControllerMenu, PauseEntryFollowsAndTogglesTheStore)
+{
+    Rig rig;
+    rig.start();
+    entryTitled(rig.controller->buildMenu(), QStringLiteral("暂停监控")).action();
+    EXPECT_TRUE(rig.store->isPaused());
+    const auto paused = rig.controller->buildMenu();
+    entryTitled(paused, QStringLiteral("恢复实时监控")).action();
+    EXPECT_FALSE(rig.store->isPaused());
+}
+
+TEST(StatusBarControllerMenu, HudAndPreferencesNeedTheirCallbacks)
+{
+    Rig rig;
+    rig.start();
+    auto menu = rig.controller->buildMenu();
+    EXPECT_FALSE(entryTitled(menu, QStringLiteral("打开置顶悬浮窗 (HUD)")).enabled);
+    EXPECT_FALSE(entryTitled(menu, QStringLiteral("偏好设置…")).enabled);
+    entryTitled(menu, QStringLiteral("打开置顶悬浮窗 (HUD)")).action();
+
+    int huds = 0;
+    int preferences = 0;
+    rig.controller->setOnToggleHUD([&] { ++huds; });
+    rig.controller->setOnOpenPreferences([&] { ++preferences; });
+    menu = rig.controller->buildMenu();
+    EXPECT_TRUE(entryTitled(menu, QStringLiteral("打开置顶悬浮窗 (HUD)")).enabled);
+    EXPECT_TRUE(entryTitled(menu, QStringLiteral("偏好设置…")).enabled);
+    entryTitled(menu, QStringLiteral("打开置顶悬浮窗 (HUD)")).action();
+    entryTitled(menu, QStringLiteral("偏好设置…")).action();
+    EXPECT_EQ(huds, 1);
+    EXPECT_EQ(preferences, 1);
+
+    rig.store->setHUDVisible(true);
+    EXPECT_EQ(titles(rig.controller->buildMenu()).at(4), QStringLiteral("隐藏悬浮窗 (HUD)"));
+}
+
+TEST(StatusBarControllerMenu, SystemEntries)
+{
+    Rig rig;
+    rig.start();
+    const auto menu = rig.controller->buildMenu();
+    entryTitled(menu, QStringLiteral("打开系统活动监视器")).action();
+    EXPECT_EQ(rig.systemMonitorOpened, 1);
+    menu.back().action();
+    EXPECT_EQ(rig.quits, 1);
+    entryTitled(
+        menu, QStringLiteral("访问官网 (") + StatusBarController::websiteHost() + QStringLiteral("/Mireval)"))
+        .action();
+    ASSERT_EQ(rig.openedUrls.size(), 1u);
+    EXPECT_EQ(rig.openedUrls[0].toString(),
+        QStringLiteral("https://") + StatusBarController::websiteHost() + QStringLiteral("/Mireval"));
+}
+
+TEST(StatusBarControllerMenu, EntriesOfAMenuThatOutlivesTheControllerDoNothing)
+{
+    Rig rig;
+    rig.start();
+    const auto menu = rig.controller->buildMenu();
+    rig.controller.reset();
+    menu.back().action();
+    entryTitled(menu, QStringLiteral("暂停监控")).action();
+    EXPECT_EQ(rig.quits, 0);
+    EXPECT_FALSE(rig.store->isPaused());
+}
+
+TEST(StatusBarControllerMenu, SystemMonitorIsTheFirstCandidateFound)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    const auto place = [](const QTemporaryDir& dir, const QString& name) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    };
+    EXPECT_EQ(StatusBarController::systemMonitorProgram({first.path()}), std::nullopt);
+    place(first, QStringLiteral("mate-system-monitor"));
+    place(second, QStringLiteral("ksysguard"));
+    EXPECT_EQ(StatusBarController::systemMonitorProgram({first.path(), second.path()}),
+        second.filePath(QStringLiteral("ksysguard")));
+    // A file that cannot be run does not count.
+    QFile plain(second.filePath(QStringLiteral("gnome-system-monitor")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_EQ(StatusBarController::systemMonitorProgram({second.path()}),
+        second.filePath(QStringLiteral("ksysguard")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tool tip
+
+TEST(StatusBarControllerToolTip, Summary)
+{
+    constexpr uint64_t GiB = 1ULL << 30;
+    const auto fan = [](double rpm) {
+        return FanReading {
+            .id = 0, .name = QStringLiteral("Fan"), .currentRPM = rpm, .minRPM = 1000, .maxRPM = 5000};
+    };
+    struct Case {
+        const char* name;
+        double cpu;
+        uint64_t used, total;
+        MemoryPressureLevel pressure;
+        std::optional<double> celsius;
+        ThermalHealthState state;
+        std::vector<FanReading> fans;
+        TemperatureUnit unit;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"everything", 37.4, 6 * GiB, 16 * GiB, MemoryPressureLevel::normal, 58.3,
+            ThermalHealthState::nominal, {fan(2450.4)}, TemperatureUnit::celsius,
+            "Mireval · CPU 37% · 内存 38% (正常) · 温度 58°C · 风扇 2450 RPM"},
+        {"fahrenheit, two fans", 100, 16 * GiB, 16 * GiB, MemoryPressureLevel::critical, 50,
+            ThermalHealthState::nominal, {fan(1200), fan(3100)}, TemperatureUnit::fahrenheit,
+            "Mireval · CPU 100% · 内存 100% (严重) · 温度 122°F · 风扇 3100 RPM"},
+        {"no temperature, no fans", 0.5, 1 * GiB, 8 * GiB, MemoryPressureLevel::warning, std::nullopt,
+            ThermalHealthState::serious, {}, TemperatureUnit::celsius,
+            "Mireval · CPU 0% · 内存 12% (偏高) · 热状态 高温降频风险"},
+        {"fair state", 1.5, 0, 8 * GiB, MemoryPressureLevel::normal, std::nullopt, ThermalHealthState::fair,
+            {}, TemperatureUnit::celsius, "Mireval · CPU 2% · 内存 0% (正常) · 热状态 偏热"},
+        {"critical state", 0, 0, 8 * GiB, MemoryPressureLevel::normal, std::nullopt,
+            ThermalHealthState::critical, {}, TemperatureUnit::celsius,
+            "Mireval · CPU 0% · 内存 0% (正常) · 热状态 严重过热"},
+        {"nominal state", 0, 0, 8 * GiB, MemoryPressureLevel::normal, std::nullopt,
+            ThermalHealthState::nominal, {}, TemperatureUnit::celsius,
+            "Mireval · CPU 0% · 内存 0% (正常) · 热状态 正常"},
+        {"memory total 0", 12, 5 * GiB, 0, MemoryPressureLevel::normal, 40, ThermalHealthState::nominal, {},
+            TemperatureUnit::celsius, "Mireval · CPU 12% · 内存 0% (正常) · 温度 40°C"},
+        {"negative fan speed", 12, 0, 8 * GiB, MemoryPressureLevel::normal, 40, ThermalHealthState::nominal,
+            {fan(-300)}, TemperatureUnit::celsius,
+            "Mireval · CPU 12% · 内存 0% (正常) · 温度 40°C · 风扇 0 RPM"},
+        {"fan not turning", 12, 0, 8 * GiB, MemoryPressureLevel::normal, 40, ThermalHealthState::nominal,
+            {fan(0)}, TemperatureUnit::celsius,
+            "Mireval · CPU 12% · 内存 0% (正常) · 温度 40°C · 风扇 0 RPM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPUMetrics cpu;
+        cpu.totalUsage = c.cpu;
+        MemoryMetrics memory;
+        memory.usedBytes = c.used;
+        memory.totalBytes = c.total;
+        memory.pressureLevel = c.pressure;
+        ThermalMetrics thermal;
+        thermal.primaryCelsius = c.celsius;
+        thermal.thermalState = c.state;
+        thermal.fans = c.fans;
+        EXPECT_EQ(
+            StatusBarController::tooltipSummary(cpu, memory, thermal, c.unit), QString::fromUtf8(c.expected));
+    }
+}
+
+} // namespace
