@@ -50,20 +50,23 @@ private:
     int m_fd;
 };
 
-// Reads until the end of the file or a full buffer; nothing on a read error.
+// Reads until the end of the file or a full buffer; nothing on a read error. The kernel
+// hands out as much of a /proc file as fits in one read, so a short read is its end and
+// saves the call that would only confirm it.
 std::optional<std::size_t> readAll(int fd, std::span<char> buffer)
 {
     std::size_t used = 0;
     while (used < buffer.size()) {
-        const ssize_t count = ::read(fd, buffer.data() + used, buffer.size() - used);
+        const std::size_t wanted = buffer.size() - used;
+        const ssize_t count = ::read(fd, buffer.data() + used, wanted);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
             return std::nullopt;
         }
-        if (count == 0)
-            break;
         used += static_cast<std::size_t>(count);
+        if (static_cast<std::size_t>(count) < wanted)
+            break;
     }
     return used;
 }
@@ -272,16 +275,12 @@ std::optional<ProcPidParser::StatusMemory> LinuxProcessTable::readStatus(int32_t
     bool skipping = false;
     ProcPidParser::StatusMemory memory;
     for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer.data() + held, buffer.size() - held);
+        const std::size_t wanted = buffer.size() - held;
+        const ssize_t count = ::read(fd.get(), buffer.data() + held, wanted);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
             return std::nullopt;
-        }
-        if (count == 0) {
-            if (held > 0 && !skipping)
-                ProcPidParser::takeStatusLine(std::string_view(buffer.data(), held), memory);
-            return memory;
         }
         std::string_view pending(buffer.data(), held + static_cast<std::size_t>(count));
         for (std::size_t end = pending.find('\n'); end != std::string_view::npos; end = pending.find('\n')) {
@@ -289,6 +288,11 @@ std::optional<ProcPidParser::StatusMemory> LinuxProcessTable::readStatus(int32_t
                 ProcPidParser::takeStatusLine(pending.substr(0, end), memory);
             skipping = false;
             pending.remove_prefix(end + 1);
+        }
+        if (static_cast<std::size_t>(count) < wanted) { // the end, as in readAll()
+            if (!pending.empty() && !skipping)
+                ProcPidParser::takeStatusLine(pending, memory);
+            return memory;
         }
         if (pending.size() == buffer.size()) {
             skipping = true;
