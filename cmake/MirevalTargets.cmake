@@ -14,6 +14,11 @@ if(MIREVAL_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(mireval_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(MIREVAL_FUZZ)
+  # The parsers live in the libraries: instrument them so the fuzzers get coverage feedback.
+  target_compile_options(mireval_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  target_link_options(mireval_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 # mireval_library(<name> <dir> [DEPS <targets>...])
 # Builds every .cpp/.h in <dir> (not its subfolders) into one static library.
