@@ -222,10 +222,12 @@ int32_t LinuxProcessTable::sendSignal(int32_t pid, uint64_t startTime, int32_t s
             return ESRCH;
         return sendToPidfd(pidfd.get(), signal) == 0 ? 0 : errno;
     }
-    if (errno != ENOSYS)
+    // pidfd_open never refuses permission itself; EPERM is a sandbox filter that does not
+    // know the call.
+    if (errno != ENOSYS && errno != EPERM)
         return errno;
 
-    // A kernel without pidfds: check right before the signal.
+    // Without pidfds: check right before the signal.
     if (!isSameProcess())
         return ESRCH;
     return ::kill(pid, signal) == 0 ? 0 : errno;
