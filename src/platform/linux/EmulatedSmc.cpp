@@ -237,6 +237,17 @@ std::string_view EmulatedSmc::classPrefix(
     return "Ts";
 }
 
+EmulatedSmc::Entry EmulatedSmc::sensorEntry(std::string_view key, SysfsAttribute attribute, double divisor)
+{
+    Entry entry;
+    entry.code = SMCKeyData::packCode(key);
+    entry.dataType = fltType;
+    entry.dataSize = 4;
+    entry.attribute = std::move(attribute);
+    entry.divisor = divisor;
+    return entry;
+}
+
 std::unique_ptr<EmulatedSmc> EmulatedSmc::open(const LinuxRoots& roots)
 {
     const std::vector<Chip> chips = listChips(roots);
@@ -272,12 +283,7 @@ std::unique_ptr<EmulatedSmc> EmulatedSmc::open(const LinuxRoots& roots)
             }
             if (key.empty())
                 continue; // a class with thousands of sensors; the rest stay out
-            temperatures.push_back({.code = SMCKeyData::packCode(key),
-                .dataType = fltType,
-                .dataSize = 4,
-                .directory = directory,
-                .attribute = stem + "_input",
-                .divisor = 1000});
+            temperatures.push_back(sensorEntry(key, SysfsAttribute(directory, stem + "_input"), 1000));
         }
 
         for (int index : inputIndices(chip.path, "fan")) {
@@ -287,11 +293,7 @@ std::unique_ptr<EmulatedSmc> EmulatedSmc::open(const LinuxRoots& roots)
             const std::string stem = "fan" + std::to_string(index);
             const std::string fan = "F" + std::to_string(fanCount++);
             const auto speedKey = [&](const char* suffix, std::string attribute) {
-                return Entry {.code = SMCKeyData::packCode(fan + suffix),
-                    .dataType = fltType,
-                    .dataSize = 4,
-                    .directory = directory,
-                    .attribute = std::move(attribute)};
+                return sensorEntry(fan + suffix, SysfsAttribute(directory, std::move(attribute)), 1);
             };
             fans.push_back(speedKey("Ac", stem + "_input"));
             // A limit the chip does not offer has no key, so the reader falls back to its own.
@@ -336,9 +338,9 @@ std::vector<std::string> EmulatedSmc::keys() const
     return result;
 }
 
-bool EmulatedSmc::readValue(const Entry& entry, std::span<std::byte> bytes) const
+bool EmulatedSmc::readValue(Entry& entry, std::span<std::byte> bytes)
 {
-    if (!entry.directory) {
+    if (!entry.attribute) {
         if (entry.dataType == ui8Type) {
             bytes[0] = std::byte {static_cast<uint8_t>(entry.constant)};
         } else {
@@ -347,7 +349,7 @@ bool EmulatedSmc::readValue(const Entry& entry, std::span<std::byte> bytes) cons
         }
         return true;
     }
-    const auto raw = entry.directory->readInteger(entry.attribute.c_str());
+    const auto raw = entry.attribute->readInteger();
     if (!raw)
         return false;
     const auto value = static_cast<float>(static_cast<double>(*raw) / entry.divisor);
@@ -366,7 +368,7 @@ int32_t EmulatedSmc::callStructMethod(
     const SMCKeyData request = SMCKeyData::fromRaw(input);
     SMCKeyData answer;
 
-    const auto find = [this](uint32_t code) -> const Entry* {
+    const auto find = [this](uint32_t code) -> Entry* {
         const auto it = m_indexByCode.find(code);
         return it == m_indexByCode.end() ? nullptr : &m_entries[it->second];
     };
@@ -381,7 +383,7 @@ int32_t EmulatedSmc::callStructMethod(
         }
         break;
     case SMCKeyData::readKeyCommand:
-        if (const Entry* entry = find(request.key())) {
+        if (Entry* entry = find(request.key())) {
             answer.setKey(entry->code);
             answer.setDataSize(entry->dataSize);
             if (!readValue(*entry, answer.bytes())) {

@@ -12,6 +12,7 @@
 
 #include "platform/UserClient.h"
 #include "platform/linux/LinuxRoots.h"
+#include "platform/linux/SysfsAttribute.h"
 #include "platform/linux/SysfsDirectory.h"
 
 // The sensor controller's user client, answered from the kernel's hwmon chips. The key
@@ -54,18 +55,18 @@ private:
         uint32_t code = 0;
         uint32_t dataType = 0;
         uint32_t dataSize = 0;
-        // A value read from sysfs: the attribute of `directory` divided by `divisor`.
-        std::shared_ptr<const SysfsDirectory> directory;
-        std::string attribute;
+        // A value read from sysfs, divided by `divisor`.
+        std::optional<SysfsAttribute> attribute;
         double divisor = 1;
         // A value fixed when the table is built (the key and fan counts).
         uint32_t constant = 0;
     };
 
     EmulatedSmc() = default;
+    static Entry sensorEntry(std::string_view key, SysfsAttribute attribute, double divisor);
     void add(Entry entry);
     // The value bytes of an entry; nothing when its sensor cannot be read.
-    bool readValue(const Entry& entry, std::span<std::byte> bytes) const;
+    static bool readValue(Entry& entry, std::span<std::byte> bytes);
 
     std::vector<Entry> m_entries;
     std::unordered_map<uint32_t, std::size_t> m_indexByCode;

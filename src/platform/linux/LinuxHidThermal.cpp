@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "platform/linux/SysfsAttribute.h"
 #include "platform/linux/SysfsDirectory.h"
 
 namespace fs = std::filesystem;
@@ -15,13 +16,13 @@ namespace {
 
 class Zone final : public HidThermalApi::Object {
 public:
-    Zone(SysfsDirectory zoneDirectory, std::optional<QString> productName)
-        : directory(std::move(zoneDirectory))
+    Zone(SysfsAttribute zoneTemperature, std::optional<QString> productName)
+        : temperature(std::move(zoneTemperature))
         , product(std::move(productName))
     {
     }
 
-    SysfsDirectory directory;
+    SysfsAttribute temperature;
     std::optional<QString> product;
 };
 
@@ -157,15 +158,17 @@ HidThermalApi::Handle LinuxHidThermal::createClient()
     for (const auto& [number, path] : zones) {
         if (hasHwmonDevice(path))
             continue;
-        auto directory = SysfsDirectory::open(path.string());
-        if (!directory)
+        auto opened = SysfsDirectory::open(path.string());
+        if (!opened)
             continue;
+        const auto directory = std::make_shared<const SysfsDirectory>(std::move(*opened));
         const auto type = directory->readText("type");
         if (type && chips.contains(hwmonName(*type)))
             continue;
         // A zone whose type cannot be read has no product; the reader names it itself.
         std::optional<QString> product = type ? std::optional(productName(*type)) : std::nullopt;
-        client->zones.push_back(std::make_shared<Zone>(std::move(*directory), std::move(product)));
+        client->zones.push_back(
+            std::make_shared<Zone>(SysfsAttribute(directory, "temp"), std::move(product)));
     }
     return client;
 }
@@ -203,10 +206,10 @@ std::optional<PropertyDictionary::Value> LinuxHidThermal::copyProperty(
 
 HidThermalApi::Handle LinuxHidThermal::copyEvent(const Handle& service, int64_t eventType, int32_t, int64_t)
 {
-    const auto* zone = dynamic_cast<const Zone*>(service.get());
+    auto* zone = dynamic_cast<Zone*>(service.get());
     if (!zone || eventType != temperatureEventType)
         return nullptr;
-    const auto millidegrees = zone->directory.readInteger("temp");
+    const auto millidegrees = zone->temperature.readInteger();
     if (!millidegrees)
         return nullptr;
     return std::make_shared<Event>(static_cast<double>(*millidegrees) / 1000.0);

@@ -45,58 +45,56 @@ int64_t alarmLevel(std::string_view attribute)
 LinuxThermalState::LinuxThermalState(const LinuxRoots& roots)
 {
     for (const fs::path& path : entriesStartingWith(roots.sys + "/class/thermal", "thermal_zone")) {
-        auto directory = SysfsDirectory::open(path.string());
-        if (!directory)
+        auto opened = SysfsDirectory::open(path.string());
+        if (!opened)
             continue;
-        Zone zone {std::move(*directory), {}};
+        const auto directory = std::make_shared<const SysfsDirectory>(std::move(*opened));
+        Zone zone {SysfsAttribute(directory, "temp"), {}};
         for (const fs::path& trip : entriesStartingWith(path.string(), "trip_point_")) {
             const std::string name = trip.filename().string();
             if (!name.ends_with("_type"))
                 continue;
-            const auto type = zone.directory.readText(name.c_str());
+            const auto type = directory->readText(name.c_str());
             const int64_t level = type ? tripLevel(*type) : 0;
             if (level > 0)
-                zone.trips.push_back({name.substr(0, name.size() - 5) + "_temp", level});
+                zone.trips.push_back(
+                    {SysfsAttribute(directory, name.substr(0, name.size() - 5) + "_temp"), level});
         }
         if (!zone.trips.empty())
             m_zones.push_back(std::move(zone));
     }
 
     for (const fs::path& path : entriesStartingWith(roots.sys + "/class/hwmon", "hwmon")) {
-        auto directory = SysfsDirectory::open(path.string());
-        if (!directory)
+        auto opened = SysfsDirectory::open(path.string());
+        if (!opened)
             continue;
-        Chip chip {std::move(*directory), {}};
+        const auto directory = std::make_shared<const SysfsDirectory>(std::move(*opened));
         for (const fs::path& attribute : entriesStartingWith(path.string(), "temp")) {
             const std::string name = attribute.filename().string();
             if (const int64_t level = alarmLevel(name); level > 0)
-                chip.alarms.push_back({name, level});
+                m_alarms.push_back({SysfsAttribute(directory, name), level});
         }
-        if (!chip.alarms.empty())
-            m_chips.push_back(std::move(chip));
     }
 }
 
 int64_t LinuxThermalState::read() const
 {
     int64_t state = 0;
-    for (const Zone& zone : m_zones) {
-        const auto temperature = zone.directory.readInteger("temp");
+    for (Zone& zone : m_zones) {
+        const auto temperature = zone.temperature.readInteger();
         if (!temperature)
             continue;
-        for (const Threshold& trip : zone.trips) {
+        for (Threshold& trip : zone.trips) {
             // A trip at or below 0 °C is the kernel's mark of an unused trip point.
-            const auto threshold = zone.directory.readInteger(trip.attribute.c_str());
+            const auto threshold = trip.attribute.readInteger();
             if (threshold && *threshold > 0 && *temperature >= *threshold)
                 state = std::max(state, trip.level);
         }
     }
-    for (const Chip& chip : m_chips) {
-        for (const Threshold& alarm : chip.alarms) {
-            const auto raised = chip.directory.readInteger(alarm.attribute.c_str());
-            if (raised && *raised != 0)
-                state = std::max(state, alarm.level);
-        }
+    for (Threshold& alarm : m_alarms) {
+        const auto raised = alarm.attribute.readInteger();
+        if (raised && *raised != 0)
+            state = std::max(state, alarm.level);
     }
     return state;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/linux/LinuxRoots.h"
-#include "platform/linux/SysfsDirectory.h"
+#include "platform/linux/SysfsAttribute.h"
 
 // The system's thermal state, 0 nominal to 3 critical, from the kernel's own thresholds: the
 // trip points of the thermal zones that the zone's temperature has reached (critical or hot
@@ -21,18 +21,15 @@ public:
 
 private:
     struct Threshold {
-        std::string attribute;
+        SysfsAttribute attribute;
         int64_t level = 0;
     };
     struct Zone {
-        SysfsDirectory directory;
+        SysfsAttribute temperature;
         std::vector<Threshold> trips;
     };
-    struct Chip {
-        SysfsDirectory directory;
-        std::vector<Threshold> alarms;
-    };
 
-    std::vector<Zone> m_zones;
-    std::vector<Chip> m_chips;
+    // The attributes keep their descriptors between reads.
+    mutable std::vector<Zone> m_zones;
+    mutable std::vector<Threshold> m_alarms;
 };

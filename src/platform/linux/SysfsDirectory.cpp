@@ -65,7 +65,7 @@ SysfsDirectory::~SysfsDirectory()
 std::optional<std::size_t> SysfsDirectory::readInto(
     const char* name, char* buffer, std::size_t capacity) const
 {
-    const int fd = ::openat(m_fd, name, O_RDONLY | O_CLOEXEC);
+    const int fd = openAttribute(name);
     if (fd < 0)
         return std::nullopt;
     // One byte more than the caller takes tells an attribute that is too long from one that fits.
@@ -89,6 +89,11 @@ std::optional<std::size_t> SysfsDirectory::readInto(
     if (failed || length > capacity)
         return std::nullopt;
     return length;
+}
+
+int SysfsDirectory::openAttribute(const char* name) const
+{
+    return ::openat(m_fd, name, O_RDONLY | O_CLOEXEC);
 }
 
 bool SysfsDirectory::contains(const char* name) const

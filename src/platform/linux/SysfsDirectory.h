@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
-// A sysfs directory held open, so that reading one of its attributes resolves only the
-// attribute's own name. Every read opens, reads and closes the attribute again: a value is
-// never cached, and an attribute that vanished or fails (EIO, ENODATA) reads as nothing.
+// A sysfs directory held open, so that opening one of its attributes resolves only the
+// attribute's own name. Each read here opens, reads and closes the attribute (for what is
+// read once); SysfsAttribute keeps one open for what is read on every sample. A value is never
+// cached, and an attribute that vanished or fails (EIO, ENODATA) reads as nothing.
 class SysfsDirectory {
 public:
     // Nothing when the directory cannot be opened.
@@ -19,6 +20,9 @@ public:
     SysfsDirectory& operator=(const SysfsDirectory&) = delete;
     ~SysfsDirectory();
 
+    // A new read-only descriptor of the attribute (the caller closes it); -1 when it cannot
+    // be opened.
+    int openAttribute(const char* name) const;
     // True when the directory holds an entry of that name.
     bool contains(const char* name) const;
     // The attribute as one integer; nothing when it cannot be read or is not one.
