@@ -15,19 +15,6 @@ constexpr std::size_t maxUeventSize = 16 * 1024;
 // The same shortest interval the rates use: below it a residency delta is mostly noise.
 constexpr double minimumInterval = 0.05;
 
-enum class Driver { other, amdgpu, i915, xe };
-
-Driver driverFrom(std::string_view name)
-{
-    if (name == "amdgpu")
-        return Driver::amdgpu;
-    if (name == "i915")
-        return Driver::i915;
-    if (name == "xe")
-        return Driver::xe;
-    return Driver::other;
-}
-
 std::optional<unsigned> cardNumber(std::string_view name)
 {
     if (!name.starts_with("card"))
@@ -59,11 +46,10 @@ template<typename T> std::optional<T> readNumber(LinuxKernelFile& file)
 
 } // namespace
 
-LinuxGpuAccelerators::Card::Card(const std::string& base, unsigned cardNumber)
-    : number(cardNumber)
-    , deviceUevent(base + "/device/uevent", maxUeventSize)
+LinuxGpuAccelerators::Card::Card(std::string cardBase, unsigned cardNumber)
+    : base(std::move(cardBase))
+    , number(cardNumber)
     , runtimeStatus(base + "/device/power/runtime_status", maxAttributeSize)
-    , productName(base + "/device/product_name", maxAttributeSize)
     , busyPercent(base + "/device/gpu_busy_percent", maxAttributeSize)
     , vramUsed(base + "/device/mem_info_vram_used", maxAttributeSize)
     , gttUsed(base + "/device/mem_info_gtt_used", maxAttributeSize)
@@ -123,28 +109,44 @@ std::optional<int64_t> LinuxGpuAccelerators::readResidency(Card& card)
     return UeventText::number<int64_t>(UeventText::trimmed(*text));
 }
 
+std::optional<LinuxGpuAccelerators::Identity> LinuxGpuAccelerators::readIdentity(const std::string& base)
+{
+    // The device's uevent and its name are kept by the kernel and read without waking it.
+    LinuxKernelFile uevent(base + "/device/uevent", maxUeventSize);
+    const auto text = uevent.read();
+    if (!text)
+        return std::nullopt;
+    const DeviceIdentity device = parseDeviceUevent(*text);
+
+    Identity identity;
+    if (device.driver == "amdgpu")
+        identity.driver = Driver::amdgpu;
+    else if (device.driver == "i915")
+        identity.driver = Driver::i915;
+    else if (device.driver == "xe")
+        identity.driver = Driver::xe;
+
+    if (identity.driver == Driver::amdgpu) {
+        LinuxKernelFile productName(base + "/device/product_name", maxAttributeSize);
+        if (const auto name = productName.read())
+            identity.model = QString::fromUtf8(UeventText::trimmed(*name));
+    }
+    if (identity.model.isEmpty() && device.pciVendor)
+        identity.model = vendorGpuName(*device.pciVendor);
+    if (identity.model.isEmpty())
+        identity.model = QString::fromUtf8(device.driver);
+    return identity;
+}
+
 std::optional<PropertyDictionary> LinuxGpuAccelerators::read(Card& card, double now)
 {
-    // The device's uevent, its name and its power state are kept by the kernel and read
-    // without waking the device.
-    const auto uevent = card.deviceUevent.read();
-    if (!uevent)
+    if (!card.identity && !(card.identity = readIdentity(card.base)))
         return std::nullopt; // the card went away since the listing
-    const DeviceIdentity identity = parseDeviceUevent(*uevent);
-    const Driver driver = driverFrom(identity.driver);
+    const Driver driver = card.identity->driver;
 
     PropertyDictionary properties;
-    QString model;
-    if (driver == Driver::amdgpu) {
-        if (const auto name = card.productName.read())
-            model = QString::fromUtf8(UeventText::trimmed(*name));
-    }
-    if (model.isEmpty() && identity.pciVendor)
-        model = vendorGpuName(*identity.pciVendor);
-    if (model.isEmpty())
-        model = QString::fromUtf8(identity.driver);
-    if (!model.isEmpty())
-        properties.set(QStringLiteral("model"), model);
+    if (!card.identity->model.isEmpty())
+        properties.set(QStringLiteral("model"), card.identity->model);
 
     // Without runtime power management the device is always awake. Any state but a
     // plain awake one (suspended, suspending, resuming, unreadable text) counts as asleep.
@@ -217,7 +219,7 @@ std::optional<std::vector<std::optional<PropertyDictionary>>> LinuxGpuAccelerato
         } else {
             std::string base = m_classPath;
             base.append("/").append(name);
-            m_cards.emplace(it, base, *number);
+            m_cards.emplace(it, std::move(base), *number);
         }
     }
     std::erase_if(m_cards, [](const Card& card) { return !card.seen; });

@@ -46,14 +46,23 @@ public:
     static DeviceIdentity parseDeviceUevent(std::string_view text);
 
 private:
-    struct Card {
-        explicit Card(const std::string& base, unsigned cardNumber);
+    enum class Driver { other, amdgpu, i915, xe };
 
+    // What a card is does not change while it exists: a driver that lets go of the device
+    // takes the card with it.
+    struct Identity {
+        Driver driver = Driver::other;
+        QString model;
+    };
+
+    struct Card {
+        Card(std::string cardBase, unsigned cardNumber);
+
+        std::string base;
         unsigned number;
         bool seen = true;
-        LinuxKernelFile deviceUevent;
+        std::optional<Identity> identity; // read once, when it can be
         LinuxKernelFile runtimeStatus;
-        LinuxKernelFile productName;
         LinuxKernelFile busyPercent;
         LinuxKernelFile vramUsed;
         LinuxKernelFile gttUsed;
@@ -64,6 +73,7 @@ private:
         double lastResidencyTime = 0;
     };
 
+    static std::optional<Identity> readIdentity(const std::string& base);
     std::optional<PropertyDictionary> read(Card& card, double now);
     std::optional<int64_t> readResidency(Card& card);
 
