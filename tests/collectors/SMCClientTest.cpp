@@ -77,6 +77,28 @@ TEST_F(SMCClientTest, ValueRequestCarriesTheSizeButNotTheType)
     EXPECT_EQ(rawByte(table.lastInput, 42), 5);
 }
 
+TEST_F(SMCClientTest, KeyAtIndexRequestCarriesTheIndexLittleEndian)
+{
+    for (int i = 0; i < 300; ++i)
+        table.addUi8("K" + std::to_string(1000 + i).substr(1), 0);
+    table.addKeyCount();
+    SMCClient& smc = openClient();
+
+    smc.scanKeysIfNeeded();
+
+    std::vector<SMCKeyData> requests;
+    for (const SMCKeyData& input : table.inputs) {
+        if (input.data8() == 8)
+            requests.push_back(input);
+    }
+    ASSERT_EQ(requests.size(), 301u);
+    const SMCKeyData& request = requests[258]; // index 0x0102
+    for (std::size_t offset = 0; offset < SMCKeyData::size; ++offset) {
+        const uint8_t expected = offset == 42 ? 8 : offset == 44 ? 0x02 : offset == 45 ? 0x01 : 0;
+        EXPECT_EQ(rawByte(request, offset), expected) << "offset " << offset;
+    }
+}
+
 TEST_F(SMCClientTest, ValueBytesStopAtThirtyTwo)
 {
     table.add("TX00", "ch8*", std::vector<uint8_t>(32, 0xAB));

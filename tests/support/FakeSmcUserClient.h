@@ -74,6 +74,7 @@ public:
     {
         ++calls;
         lastInput = SMCKeyData::fromRaw(input);
+        inputs.push_back(lastInput);
         if (returnCode != 0)
             return returnCode;
         if (selector != 2 || input.size() != SMCKeyData::size || output.size() != SMCKeyData::size)
@@ -140,6 +141,7 @@ public:
     int indexCalls = 0;
     std::vector<std::string> reads;
     SMCKeyData lastInput;
+    std::vector<SMCKeyData> inputs;
 
 private:
     class Connection final : public UserClient {
