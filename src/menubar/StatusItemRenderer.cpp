@@ -18,7 +18,9 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 // Resources of a static library are linked in only when something names their initialiser,
@@ -123,6 +125,7 @@ public:
     {
         if (!m_line.isValid())
             return;
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setPen(color);
         const QPointF topLeft(originUp.x(), H - originUp.y() - m_line.ascent());
         for (const QGlyphRun& run : m_layout.glyphRuns())
@@ -158,24 +161,49 @@ void drawAt(QPainter& painter, const TextLine& line, const QColor& color, qreal 
         line.draw(painter, {x, baseline}, color);
 }
 
+// Opaque colours are painted in Source mode: an opaque colour hides what lies under it either
+// way, and Source skips the raster engine's hand-over of span batches to its thread pool, which
+// costs more than shapes this small. Translucent colours are painted over what is there, unless
+// the caller knows the place is still empty.
+void setMode(QPainter& painter, const QColor& color, bool ontoEmpty)
+{
+    painter.setCompositionMode(color.alpha() == 255 || ontoEmpty ? QPainter::CompositionMode_Source
+                                                                 : QPainter::CompositionMode_SourceOver);
+}
+
+void fill(QPainter& painter, const QPainterPath& path, const QColor& color, bool ontoEmpty = false)
+{
+    setMode(painter, color, ontoEmpty);
+    painter.fillPath(path, color);
+}
+
+void stroke(QPainter& painter, const QPainterPath& path, const QPen& pen, bool ontoEmpty = false)
+{
+    setMode(painter, pen.color(), ontoEmpty);
+    painter.strokePath(path, pen);
+}
+
 void fillUp(QPainter& painter, const QRectF& rectUp, const QColor& color)
 {
+    setMode(painter, color, false);
     painter.fillRect(
         QRectF(rectUp.x(), H - rectUp.y() - rectUp.height(), rectUp.width(), rectUp.height()), color);
 }
 
-void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color)
+void fillRounded(
+    QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, bool ontoEmpty = false)
 {
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
-    painter.fillPath(path, color);
+    fill(painter, path, color, ontoEmpty);
 }
 
-void strokeRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width)
+void strokeRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width,
+    bool ontoEmpty = false)
 {
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
-    painter.strokePath(path, QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    stroke(painter, path, QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin), ontoEmpty);
 }
 
 QPen roundPen(const QColor& color, qreal width)
@@ -183,15 +211,15 @@ QPen roundPen(const QColor& color, qreal width)
     return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
-void strokeArc(
-    QPainter& painter, QPointF centerUp, qreal radius, StatusItemRenderer::Arc arc, const QPen& pen)
+void strokeArc(QPainter& painter, QPointF centerUp, qreal radius, StatusItemRenderer::Arc arc,
+    const QPen& pen, bool ontoEmpty = false)
 {
     const QPointF c = up(centerUp.x(), centerUp.y());
     const QRectF box(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius);
     QPainterPath path;
     path.arcMoveTo(box, arc.startDegrees);
     path.arcTo(box, arc.startDegrees, arc.sweepDegrees);
-    painter.strokePath(path, pen);
+    stroke(painter, path, pen, ontoEmpty);
 }
 
 // A vertical arrow on the line x = a: the shaft, and the head whose wings sit at `wingY` and whose
@@ -203,12 +231,12 @@ void strokeArrow(QPainter& painter, qreal a, qreal shaftFrom, qreal shaftTo, qre
     QPainterPath shaft;
     shaft.moveTo(up(a, shaftFrom));
     shaft.lineTo(up(a, shaftTo));
-    painter.strokePath(shaft, pen);
+    stroke(painter, shaft, pen, true);
     QPainterPath head;
     head.moveTo(up(a - 2.15, wingY));
     head.lineTo(up(a, tipY));
     head.lineTo(up(a + 2.15, wingY));
-    painter.strokePath(head, pen);
+    stroke(painter, head, pen);
 }
 
 // --- Readings as the images show them
@@ -248,12 +276,13 @@ QString wholePercentText(double percent)
     return NumberText::fixed(std::clamp(percent, 0.0, 100.0), 0) + u'%';
 }
 
-// A rate the compact rate text can show: not-a-number and infinite rates read as 0, like the
-// formatter's own rule for not-a-number, and no rate beyond 1 TB/s.
+// A rate as the compact rate text shows it. Not-a-number and infinite rates read as 0, like the
+// formatter's own rule for not-a-number, and no rate goes beyond "99.9G", the widest text of a
+// real link, so that a broken reading stays beside its arrow.
 QString rateText(double bytesPerSecond, bool useBits)
 {
-    const double rate = std::clamp(finiteOr(bytesPerSecond, 0), 0.0, 1e12);
-    return MetricFormatter::speed(rate, useBits, true);
+    const double limit = useBits ? 99.9e9 / 8 : 99.9 * 1024 * 1024 * 1024;
+    return MetricFormatter::speed(std::clamp(finiteOr(bytesPerSecond, 0), 0.0, limit), useBits, true);
 }
 
 double clampedOpacity(double opacity)
@@ -268,49 +297,6 @@ bool isRing(MenuBarModuleKind kind)
 }
 
 // --- Making an image
-
-// Gaussian blur of the alpha channel by three box passes each way.
-std::vector<int> blurredAlpha(const QImage& layer, qreal sigmaPx)
-{
-    const int w = layer.width();
-    const int h = layer.height();
-    std::vector<int> alpha(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-        for (int x = 0; x < w; ++x)
-            alpha[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = qAlpha(row[x]);
-    }
-    const int radius
-        = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigmaPx * sigmaPx + 1) - 1) / 2)));
-    std::vector<int> scratch(std::max(w, h));
-    const auto pass = [&](int count, int length, auto index) {
-        for (int line = 0; line < count; ++line) {
-            int sum = 0;
-            for (int i = 0; i < radius && i < length; ++i)
-                sum += alpha[index(line, i)];
-            for (int i = 0; i < length; ++i) {
-                if (i + radius < length)
-                    sum += alpha[index(line, i + radius)];
-                if (i - radius - 1 >= 0)
-                    sum -= alpha[index(line, i - radius - 1)];
-                scratch[static_cast<size_t>(i)] = sum / (2 * radius + 1);
-            }
-            for (int i = 0; i < length; ++i)
-                alpha[index(line, i)] = scratch[static_cast<size_t>(i)];
-        }
-    };
-    const auto horizontal = [w](int y, int x) {
-        return static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
-    };
-    const auto vertical = [w](int x, int y) {
-        return static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
-    };
-    for (int i = 0; i < 3; ++i) {
-        pass(h, w, horizontal);
-        pass(w, h, vertical);
-    }
-    return alpha;
-}
 
 QImage blankImage(qreal widthPt)
 {
@@ -327,51 +313,131 @@ void preparePainter(QPainter& painter)
     painter.setRenderHint(QPainter::TextAntialiasing);
 }
 
-// The contrast shadow behind coloured drawing: `layer`'s ink blurred, in the shadow colour,
-// moved down by the offset.
-void drawContrastShadow(QPainter& painter, const QImage& layer, bool isDarkMenuBar)
+// One box pass down the columns of a `w` x `h` plane: a running sum per column, so the inner
+// loops run along rows.
+void boxPassDown(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, int w, int h, int radius)
 {
-    const QColor color = isDarkMenuBar ? QColor(0, 0, 0) : QColor(255, 255, 255);
-    const qreal alpha = isDarkMenuBar ? 0.55 : 0.75;
-    const qreal down = isDarkMenuBar ? 0.5 : 0.4;
+    const int span = 2 * radius + 1;
+    // Division by the box size as a multiplication in 16-bit fixed point.
+    const int reciprocal = (65536 + span / 2) / span;
+    const auto row
+        = [w](const std::vector<uint8_t>& v, int y) { return v.data() + static_cast<ptrdiff_t>(y) * w; };
+    std::vector<int> sums(static_cast<size_t>(w));
+    for (int y = 0; y < radius && y < h; ++y) {
+        const uint8_t* r = row(in, y);
+        for (int x = 0; x < w; ++x)
+            sums[static_cast<size_t>(x)] += r[x];
+    }
+    for (int y = 0; y < h; ++y) {
+        if (y + radius < h) {
+            const uint8_t* r = row(in, y + radius);
+            for (int x = 0; x < w; ++x)
+                sums[static_cast<size_t>(x)] += r[x];
+        }
+        if (y > radius) {
+            const uint8_t* r = row(in, y - radius - 1);
+            for (int x = 0; x < w; ++x)
+                sums[static_cast<size_t>(x)] -= r[x];
+        }
+        uint8_t* o = out.data() + static_cast<ptrdiff_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+            o[x] = static_cast<uint8_t>((sums[static_cast<size_t>(x)] * reciprocal + 32768) >> 16);
+    }
+}
+
+std::vector<uint8_t> transposed(const std::vector<uint8_t>& plane, int w, int h)
+{
+    std::vector<uint8_t> out(plane.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out[static_cast<size_t>(x) * static_cast<size_t>(h) + static_cast<size_t>(y)]
+                = plane[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+    return out;
+}
+
+// The alpha channel of `image` blurred like a Gaussian of `sigma` pixels: three box passes down
+// the columns, then three across the rows (as columns of the transposed plane).
+std::vector<uint8_t> blurredAlpha(const QImage& image, qreal sigma)
+{
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<uint8_t> alpha(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const auto* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uint8_t* dst = alpha.data() + static_cast<ptrdiff_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+            dst[x] = static_cast<uint8_t>(qAlpha(src[x]));
+    }
+    const int radius = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    std::vector<uint8_t> scratch(alpha.size());
+    for (int round = 0; round < 3; ++round) {
+        boxPassDown(alpha, scratch, w, h, radius);
+        alpha.swap(scratch);
+    }
+    alpha = transposed(alpha, w, h);
+    for (int round = 0; round < 3; ++round) {
+        boxPassDown(alpha, scratch, h, w, radius);
+        alpha.swap(scratch);
+    }
+    return transposed(alpha, h, w);
+}
+
+// The contrast shadow, put under what `image` already holds: its ink blurred, in the shadow
+// colour, moved down by the offset.
+void putContrastShadowUnder(QImage& image, bool isDarkMenuBar)
+{
+    const uint32_t shade = isDarkMenuBar ? 0 : 255; // black or white
+    const uint32_t opacity = isDarkMenuBar ? 140 : 191; // 0.55 or 0.75 of 255
+    const qreal down = (isDarkMenuBar ? 0.5 : 0.4) * dpr;
     const qreal blur = isDarkMenuBar ? 2.2 : 1.8;
-    const std::vector<int> mask = blurredAlpha(layer, blur / 2 * dpr);
-    QImage shadow(layer.size(), QImage::Format_ARGB32_Premultiplied);
-    shadow.setDevicePixelRatio(dpr);
-    for (int y = 0; y < shadow.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(shadow.scanLine(y));
-        for (int x = 0; x < shadow.width(); ++x) {
-            const int a = qRound(alpha
-                * mask[static_cast<size_t>(y) * static_cast<size_t>(shadow.width())
-                    + static_cast<size_t>(x)]);
-            row[x] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), a));
+    const std::vector<uint8_t> mask = blurredAlpha(image, blur / 2 * dpr);
+    const int w = image.width();
+    const int h = image.height();
+    const int shift = static_cast<int>(std::floor(down));
+    // The share of the row above for a fractional offset, in 8-bit fixed point.
+    const uint32_t t = static_cast<uint32_t>(std::lround((down - shift) * 256));
+    const std::vector<uint8_t> none(static_cast<size_t>(w));
+    const auto maskRow
+        = [&](int y) { return y < 0 || y >= h ? none.data() : mask.data() + static_cast<ptrdiff_t>(y) * w; };
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* near = maskRow(y - shift);
+        const uint8_t* far = maskRow(y - shift - 1);
+        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const uint32_t coverage = (near[x] * (256 - t) + far[x] * t) >> 8;
+            const uint32_t a = (opacity * coverage + 127) / 255;
+            // What the shadow adds where the pixel leaves room, premultiplied.
+            const QRgb dst = pixels[x];
+            const uint32_t add = (a * (255 - qAlpha(dst)) + 127) / 255;
+            const uint32_t addShade = (shade * add + 127) / 255;
+            pixels[x] = dst + (add << 24) + (addShade << 16) + (addShade << 8) + addShade;
         }
     }
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QPointF(0, down), shadow);
-    painter.restore();
 }
 
 // Template images carry only alpha; their colour is the menu bar's base colour.
 void tintInBase(QImage& image, const QColor& base)
 {
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            row[x] = qPremultiply(qRgba(base.red(), base.green(), base.blue(), qAlpha(row[x])));
-    }
+    std::array<QRgb, 256> premultiplied {};
+    for (int a = 0; a < 256; ++a)
+        premultiplied[static_cast<size_t>(a)] = qPremultiply(qRgba(base.red(), base.green(), base.blue(), a));
+    auto* pixels = reinterpret_cast<QRgb*>(image.bits());
+    const qsizetype count = image.sizeInBytes() / qsizetype(sizeof(QRgb));
+    for (qsizetype i = 0; i < count; ++i)
+        pixels[i] = premultiplied[pixels[i] >> 24];
 }
 
-void drawBackgroundCapsule(
+// Drawn after the rest, under it.
+void putBackgroundCapsuleUnder(
     QPainter& painter, qreal width, double opacity, const MenuBarPalette& palette, bool isDarkMenuBar)
 {
     if (!(opacity > 0.01))
         return;
     QPainterPath capsule;
     capsule.addRoundedRect(upRect(0.5, 1.5, width - 1, 19), 5.5, 5.5);
-    painter.fillPath(capsule, withAlpha(palette.base, opacity * (isDarkMenuBar ? 0.38 : 0.24)));
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
     painter.strokePath(capsule, QPen(withAlpha(palette.base, opacity * (isDarkMenuBar ? 0.45 : 0.30)), 0.5));
+    painter.fillPath(capsule, withAlpha(palette.base, opacity * (isDarkMenuBar ? 0.38 : 0.24)));
 }
 
 struct ImageSpec {
@@ -382,7 +448,8 @@ struct ImageSpec {
     std::optional<double> capsuleOpacity {};
 };
 
-// Draws the capsule (when asked), then `draw` with the contrast shadow under it (when asked).
+// `draw` with, under it, the contrast shadow (when asked) and under both the capsule (when
+// asked). Drawing the lower layers last keeps everything in one image.
 template<typename Draw>
 StatusItemImage makeImage(const ImageSpec& spec, const MenuBarPalette& palette, Draw&& draw)
 {
@@ -390,21 +457,14 @@ StatusItemImage makeImage(const ImageSpec& spec, const MenuBarPalette& palette, 
     {
         QPainter painter(&canvas);
         preparePainter(painter);
-        if (spec.capsuleOpacity)
-            drawBackgroundCapsule(painter, spec.width, *spec.capsuleOpacity, palette, spec.isDarkMenuBar);
-        if (!spec.contrastShadow)
-            draw(painter);
+        draw(painter);
     }
-    if (spec.contrastShadow) {
-        QImage layer = blankImage(spec.width);
-        {
-            QPainter painter(&layer);
-            preparePainter(painter);
-            draw(painter);
-        }
+    if (spec.contrastShadow)
+        putContrastShadowUnder(canvas, spec.isDarkMenuBar);
+    if (spec.capsuleOpacity) {
         QPainter painter(&canvas);
-        drawContrastShadow(painter, layer, spec.isDarkMenuBar);
-        painter.drawImage(QPointF(0, 0), layer);
+        preparePainter(painter);
+        putBackgroundCapsuleUnder(painter, spec.width, *spec.capsuleOpacity, palette, spec.isDarkMenuBar);
     }
     if (spec.isTemplate)
         tintInBase(canvas, palette.base);
@@ -420,20 +480,21 @@ void drawDialRing(QPainter& painter, qreal cx, qreal cy, const QString& display,
     const qreal size = display.size() <= 1 ? 8.6 : display.size() == 2 ? 7.6 : 6.4;
     const QFont font = StatusItemRenderer::roundedFont(size, QFont::Bold, true);
     constexpr qreal radius = 8.4;
-    const StatusItemRenderer::Arc fill = StatusItemRenderer::dialRingFill(fraction, tag.has_value());
+    const StatusItemRenderer::Arc level = StatusItemRenderer::dialRingFill(fraction, tag.has_value());
+    // The track is the first thing drawn in its place.
     if (tag) {
-        strokeArc(painter, {cx, cy}, radius, {236, -292}, roundPen(trackColor, 1.75));
-        strokeArc(painter, {cx, cy}, radius, fill, roundPen(activeColor, 1.9));
+        strokeArc(painter, {cx, cy}, radius, {236, -292}, roundPen(trackColor, 1.75), true);
+        strokeArc(painter, {cx, cy}, radius, level, roundPen(activeColor, 1.9));
         StatusItemRenderer::drawCenteredInBand(
             painter, display, font, digitColor, cx - 9, 18, cy + 0.35, Alignment::center);
         StatusItemRenderer::drawCenteredInBand(painter, QString(*tag),
             StatusItemRenderer::roundedFont(5.2, QFont::ExtraBold, false), tagColor, cx - 6, 12, cy - 8.2,
             Alignment::center);
     } else {
-        painter.setPen(QPen(trackColor, 1.75));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(up(cx, cy), radius, radius);
-        strokeArc(painter, {cx, cy}, radius, fill, roundPen(activeColor, 1.9));
+        QPainterPath track;
+        track.addEllipse(up(cx, cy), radius, radius);
+        stroke(painter, track, QPen(trackColor, 1.75), true);
+        strokeArc(painter, {cx, cy}, radius, level, roundPen(activeColor, 1.9));
         StatusItemRenderer::drawCenteredInBand(
             painter, display, font, digitColor, cx - 9, 18, cy, Alignment::center);
     }
@@ -455,11 +516,11 @@ void drawFanOutlineIcon(QPainter& painter, qreal cx, qreal cy, qreal pointSize, 
         blades.cubicTo(at(0.96 * r, -0.18 * r), at(0.44 * r, -0.12 * r), at(hub, 0));
         blades.closeSubpath();
     }
-    painter.strokePath(blades, QPen(color, 1, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-    painter.setPen(QPen(color, 1));
-    painter.setBrush(Qt::NoBrush);
+    stroke(painter, blades, QPen(color, 1, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
     const qreal hubRadius = std::max(hub, 1.1);
-    painter.drawEllipse(up(cx, cy), hubRadius, hubRadius);
+    QPainterPath circle;
+    circle.addEllipse(up(cx, cy), hubRadius, hubRadius);
+    stroke(painter, circle, QPen(color, 1));
 }
 
 void drawMonochromeBolt(QPainter& painter, qreal originX, qreal centerY, const QColor& color)
@@ -474,8 +535,8 @@ void drawMonochromeBolt(QPainter& painter, qreal originX, qreal centerY, const Q
     bolt.lineTo(up(x + 4.65, y0 + 4.15));
     bolt.lineTo(up(x + 2.6, y0 + 4.15));
     bolt.closeSubpath();
-    painter.fillPath(bolt, color);
-    painter.strokePath(bolt, roundPen(color, 0.45));
+    fill(painter, bolt, color);
+    stroke(painter, bolt, roundPen(color, 0.45));
 }
 
 void drawMiniSparkline(QPainter& painter, const std::vector<double>& values, double maxVal,
@@ -483,7 +544,7 @@ void drawMiniSparkline(QPainter& painter, const std::vector<double>& values, dou
 {
     QPainterPath frame;
     frame.addRoundedRect(upRect(rectUp.x(), rectUp.y(), rectUp.width(), rectUp.height()), 3, 3);
-    painter.strokePath(frame, QPen(withAlpha(color, 0.22), 0.75));
+    stroke(painter, frame, QPen(withAlpha(color, 0.22), 0.75), true);
     const std::vector<QPointF> points = StatusItemRenderer::sparklinePoints(values, maxVal, rectUp);
     if (points.size() < 2)
         return;
@@ -501,8 +562,8 @@ void drawMiniSparkline(QPainter& painter, const std::vector<double>& values, dou
     }
     area.lineTo(up(points.back().x(), floor));
     area.closeSubpath();
-    painter.fillPath(area, withAlpha(color, 0.25));
-    painter.strokePath(line, QPen(color, 1.2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    fill(painter, area, withAlpha(color, 0.25));
+    stroke(painter, line, QPen(color, 1.2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
 }
 
 } // namespace
@@ -668,19 +729,23 @@ void StatusItemRenderer::drawCenteredInBand(QPainter& painter, const QString& te
 
 StatusItemRenderer::CompactSamples StatusItemRenderer::compactSamples()
 {
-    const auto w = [](const char16_t* text, qreal size, bool tabular) {
-        return measureWidth(QString::fromUtf16(text), roundedFont(size, QFont::DemiBold, tabular));
-    };
-    return CompactSamples {
-        .value = w(u"99%", 9, true),
-        .fanWithTemp = w(u"9999", 8.6, true),
-        .unitWithFan = w(u"°C", 8.2, false),
-        .rpmWithTemp = w(u"rpm", 6.8, false),
-        .tempAlone = w(u"100°", 10.5, true),
-        .fanAlone = w(u"9999", 9.5, true),
-        .rpmAlone = w(u"rpm", 7.2, false),
-        .rate = w(u"999M", 8.5, true),
-    };
+    // Fixed texts in the bundled font: measured once.
+    static const CompactSamples samples = [] {
+        const auto w = [](const char16_t* text, qreal size, bool tabular) {
+            return measureWidth(QString::fromUtf16(text), roundedFont(size, QFont::DemiBold, tabular));
+        };
+        return CompactSamples {
+            .value = w(u"99%", 9, true),
+            .fanWithTemp = w(u"9999", 8.6, true),
+            .unitWithFan = w(u"°C", 8.2, false),
+            .rpmWithTemp = w(u"rpm", 6.8, false),
+            .tempAlone = w(u"100°", 10.5, true),
+            .fanAlone = w(u"9999", 9.5, true),
+            .rpmAlone = w(u"rpm", 7.2, false),
+            .rate = w(u"999M", 8.5, true),
+        };
+    }();
+    return samples;
 }
 
 StatusItemRenderer::CompactBands StatusItemRenderer::compactBands(
@@ -832,11 +897,13 @@ StatusItemImage StatusItemRenderer::renderCompactStack(
 
 StatusItemRenderer::SingleIconSamples StatusItemRenderer::singleIconSamples()
 {
-    return SingleIconSamples {
+    // Fixed texts in the bundled font: measured once.
+    static const SingleIconSamples samples {
         .temperature = measureWidth(QStringLiteral("100°"), roundedFont(10.8, QFont::Bold, true)),
         .fan = measureWidth(QStringLiteral("9999"), roundedFont(10, QFont::Bold, true)),
         .rate = measureWidth(QStringLiteral("999M"), roundedFont(8.7, QFont::Bold, true)),
     };
+    return samples;
 }
 
 StatusItemRenderer::SingleIconLayout StatusItemRenderer::singleIconLayout(
@@ -1052,18 +1119,17 @@ StatusItemImage StatusItemRenderer::renderSingleIcon(
             case MenuBarModuleKind::thermal: {
                 const qreal c = x + 4.4;
                 const QPen outline(pal.track, 1.35);
+                // Stem and bulb outlined as one shape.
                 QPainterPath glass;
                 glass.addRoundedRect(upRect(c - 2.2, 8, 4.4, 11.4), 2.2, 2.2);
-                painter.strokePath(glass, outline);
-                QPainterPath bulb;
-                bulb.addEllipse(upRect(c - 3.2, 2.6, 6.4, 6.4));
-                painter.strokePath(bulb, outline);
+                glass.addEllipse(upRect(c - 3.2, 2.6, 6.4, 6.4));
+                stroke(painter, glass, outline, true);
                 fillRounded(painter,
                     upRect(c - 1.1, 6.2, 2.2, mercuryHeight(thermometerLevel(readings.thermal))), 1.1,
                     colors.item);
                 QPainterPath drop;
                 drop.addEllipse(upRect(c - 2.1, 3.7, 4.2, 4.2));
-                painter.fillPath(drop, colors.item);
+                fill(painter, drop, colors.item);
                 const std::optional<double> celsius = usableCelsius(readings.thermal.primaryCelsius);
                 const QString text
                     = celsius ? MetricFormatter::temperatureShort(*celsius, unit) : QStringLiteral("--°");
@@ -1094,10 +1160,11 @@ StatusItemImage StatusItemRenderer::renderSingleIcon(
             case MenuBarModuleKind::battery: {
                 const qreal b = x + 0.5;
                 const BatteryDisplay battery = batteryDisplay(readings.battery);
-                fillRounded(painter, upRect(b + 25.9, 8.7, 1.8, 4.6), 0.9, colors.batteryOutline);
-                strokeRounded(painter, upRect(b, 4.2, 25, 13.6), 3.8, colors.batteryOutline, 1.35);
+                // Cap, body and level lie apart, each the first thing in its place.
+                fillRounded(painter, upRect(b + 25.9, 8.7, 1.8, 4.6), 0.9, colors.batteryOutline, true);
+                strokeRounded(painter, upRect(b, 4.2, 25, 13.6), 3.8, colors.batteryOutline, 1.35, true);
                 fillRounded(painter, upRect(b + 1.8, 6, batteryLevelWidth(battery.level), 10), 2.1,
-                    colors.batteryLevel);
+                    colors.batteryLevel, true);
                 const bool shortText = battery.text.size() < 3;
                 if (battery.charging) {
                     const QFont font = roundedFont(shortText ? 8 : 6.8, QFont::Bold, true);
@@ -1258,7 +1325,7 @@ StatusItemImage StatusItemRenderer::renderModule(
         // Always a template image, without shadow, whatever the colour strategy.
         const QFont downFont = roundedFont(8.6, QFont::Bold, true);
         const QFont upFont = roundedFont(8.6, QFont::DemiBold, true);
-        const qreal sample = measureWidth(QStringLiteral("999M"), downFont);
+        static const qreal sample = measureWidth(QStringLiteral("999M"), roundedFont(8.6, QFont::Bold, true));
         const qreal column = std::ceil(sample);
         const bool useBits = settings.networkSpeedInBits();
         const ImageSpec spec {.width = moduleWidth(kind, settings.modularStyle(), sample),
@@ -1310,9 +1377,9 @@ StatusItemImage StatusItemRenderer::renderModule(
             break;
         case ModuleDisplayStyle::ring: {
             const QPointF center(width / 2, 11);
-            painter.setPen(QPen(withAlpha(pal.base, 0.24), 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(up(center.x(), center.y()), 7.2, 7.2);
+            QPainterPath track;
+            track.addEllipse(up(center.x(), center.y()), 7.2, 7.2);
+            stroke(painter, track, QPen(withAlpha(pal.base, 0.24), 2), true);
             strokeArc(painter, center, 7.2, moduleRingLevel(data.fraction), roundPen(color, 2.2));
             drawCenteredInBand(painter, data.label.left(1), roundedFont(6.5, QFont::DemiBold, false), color,
                 0, width, 11, Alignment::center);

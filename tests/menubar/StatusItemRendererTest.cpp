@@ -981,6 +981,29 @@ TEST_F(RendererTest, SavesSampleImages)
         modules.push_back(row);
     }
     saveSheet(QStringLiteral("modules.png"), modules);
+
+    // Broken readings: not-a-number, then enormous.
+    std::vector<std::vector<Sample>> broken;
+    settings.setCompactShowTemp(true);
+    settings.setCompactShowFan(true);
+    settings.setCompactShowNetwork(true);
+    settings.setModularStyle(ModuleDisplayStyle::iconAndValue);
+    for (const double v : {nan, 1e300}) {
+        MenuBarReadings b;
+        b.cpu.totalUsage = v;
+        b.thermal.primaryCelsius = v;
+        b.thermal.fans = {FanReading {.currentRPM = v, .minRPM = 0, .maxRPM = v}};
+        b.gpu.deviceUtilization = v;
+        b.network.downloadBytesPerSec = v;
+        b.network.uploadBytesPerSec = v;
+        b.battery = {.isPresent = true, .chargePercent = v};
+        std::vector<Sample> row {
+            {R::renderCompactStack(b, settings, true), true}, {R::renderSingleIcon(b, settings, true), true}};
+        for (const Kind kind : {Kind::cpu, Kind::fan, Kind::network, Kind::battery})
+            row.emplace_back(R::renderModule(kind, b, settings, true), true);
+        broken.push_back(row);
+    }
+    saveSheet(QStringLiteral("bad-readings.png"), broken);
 }
 
 } // namespace
