@@ -62,13 +62,13 @@ void AppDelegate::applicationDidFinishLaunching()
     m_statusBarController = std::make_unique<StatusBarController>(store(), *m_statusBar);
     const QPointer<AppDelegate> self(this);
     m_statusBarController->setOnTogglePopover([self](StatusItem& item) {
-        if (self)
-            self->togglePopover(item);
+        if (AppDelegate* delegate = self.data())
+            delegate->togglePopover(item);
     });
 
     store().setOnMetricsUpdated([self] {
-        if (self && self->m_statusBarController)
-            self->m_statusBarController->refreshImages();
+        if (AppDelegate* delegate = self.data(); delegate != nullptr && delegate->m_statusBarController)
+            delegate->m_statusBarController->refreshImages();
     });
     observeAppSettings();
     observeSystemSleepWake();

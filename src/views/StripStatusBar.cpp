@@ -47,7 +47,7 @@ StripStatusBar::~StripStatusBar() = default;
 
 StatusItem* StripStatusBar::addItem(const QString& autosaveName)
 {
-    m_items.insert(m_items.begin(), std::make_unique<StripStatusItem>(autosaveName, *this));
+    m_items.push_front(std::make_unique<StripStatusItem>(autosaveName, *this));
     m_pressed.reset();
     relayout();
     return m_items.front().get();

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -52,6 +53,6 @@ private:
     void placeOnScreen();
 
     const DesktopColorScheme& m_colorScheme;
-    std::vector<std::unique_ptr<StripStatusItem>> m_items;
+    std::deque<std::unique_ptr<StripStatusItem>> m_items; // left to right
     std::optional<std::size_t> m_pressed;
 };

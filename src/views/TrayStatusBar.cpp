@@ -29,7 +29,7 @@ bool TrayStatusBar::isAvailable()
 
 StatusItem* TrayStatusBar::addItem(const QString& autosaveName)
 {
-    m_items.insert(m_items.begin(), std::make_unique<TrayStatusItem>(autosaveName, m_colorScheme));
+    m_items.push_front(std::make_unique<TrayStatusItem>(autosaveName, m_colorScheme));
     return m_items.front().get();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -27,5 +28,5 @@ public:
 
 private:
     const DesktopColorScheme& m_colorScheme;
-    std::vector<std::unique_ptr<TrayStatusItem>> m_items;
+    std::deque<std::unique_ptr<TrayStatusItem>> m_items; // left to right
 };

@@ -1,0 +1,143 @@
+// The cost of one status-item refresh (draw, compare lengths, install) in the per-module layout
+// with all seven modules, over the real backends of this machine.
+#include "engine/MetricsStore.h"
+#include "menubar/StatusBar.h"
+#include "menubar/StatusBarController.h"
+#include "menubar/StatusItem.h"
+#include "models/AppSettings.h"
+#include "platform/KeyValueStore.h"
+#include "platform/QtDelayedCalls.h"
+#include "platform/QtTimerFactory.h"
+#include "platform/SerialExecutor.h"
+#include "platform/linux/LinuxPlatform.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// An item that only keeps what it is given, as a status area would.
+class KeptItem final : public StatusItem {
+public:
+    explicit KeptItem(QString name)
+        : m_name(std::move(name))
+    {
+    }
+    QString autosaveName() const override { return m_name; }
+    qreal length() const override { return m_length; }
+    void setLength(qreal points) override { m_length = points; }
+    void setImage(const StatusItemImage& image) override { m_image = image; }
+    void setToolTip(const QString& text) override { m_toolTip = text; }
+    bool isDarkMenuBar() const override { return true; }
+    QRect screenRect() const override { return {}; }
+
+private:
+    QString m_name;
+    qreal m_length = variableLength;
+    StatusItemImage m_image;
+    QString m_toolTip;
+};
+
+class KeptStatusBar final : public StatusBar {
+public:
+    StatusItem* addItem(const QString& autosaveName) override
+    {
+        m_items.insert(m_items.begin(), std::make_unique<KeptItem>(autosaveName));
+        return m_items.front().get();
+    }
+    void removeItem(StatusItem* item) override
+    {
+        std::erase_if(m_items, [item](const auto& own) { return own.get() == item; });
+    }
+    void popUpMenu(const std::vector<StatusMenuEntry>&, StatusItem&) override { }
+
+private:
+    std::vector<std::unique_ptr<KeptItem>> m_items;
+};
+
+// Settings kept in memory, so measuring writes nothing to the user's configuration.
+class MemoryKeyValueStore final : public KeyValueStore {
+public:
+    std::optional<QByteArray> data(const QString& key) const override
+    {
+        const auto it = m_values.constFind(key);
+        return it == m_values.cend() ? std::nullopt : std::optional<QByteArray>(*it);
+    }
+    bool setData(const QString& key, const QByteArray& value) override
+    {
+        m_values.insert(key, value);
+        return true;
+    }
+
+private:
+    QHash<QString, QByteArray> m_values;
+};
+
+// Runs each job at once on the calling thread, and its hand-back right after.
+class InlineExecutor final : public SerialExecutor {
+public:
+    void submit(QObject*, Job job) override
+    {
+        if (HandBack handBack = job())
+            handBack();
+    }
+};
+
+void modularRefresh(benchmark::State& state)
+{
+    LinuxPlatform platform;
+    InlineExecutor queue;
+    QtTimerFactory timers;
+    QtDelayedCalls delayed;
+    MemoryKeyValueStore defaults;
+    AppSettings settings(defaults);
+    const auto all = allCases<MenuBarModuleKind>();
+    settings.setEnabledModularItems({all.begin(), all.end()});
+    settings.setLayoutMode(MenuBarLayoutMode::modular);
+    LinuxPlatform& p = platform;
+    MetricsStore store(settings,
+        MetricsStoreCollectors {
+            .cpu = std::make_unique<CPUCollector>(p.machHost(), p.sysctl(), p.hostInfo(), p.clock()),
+            .memory = std::make_unique<MemoryCollector>(p.machHost(), p.sysctl(), p.hostInfo(), p.clock()),
+            .thermal
+            = std::make_unique<ThermalCollector>(p.registry(), p.hidThermal(), p.hostInfo(), p.clock()),
+            .gpu = std::make_unique<GPUCollector>(p.registry(), p.clock()),
+            .network = std::make_unique<NetworkCollector>(p.network(), p.sysctl(), p.clock()),
+            .disk = std::make_unique<DiskCollector>(p.registry(), p.volumes(), p.clock()),
+            .battery = std::make_unique<BatteryCollector>(p.powerSources(), p.registry(), p.clock()),
+            .process
+            = std::make_unique<ProcessCollector>(p.processTable(), p.workspace(), p.hostInfo(), p.clock()),
+        },
+        MetricsStore::Services {
+            queue, timers, delayed, p.hostInfo(), p.clock(), p.notifications(), p.installedCopy()});
+    // Enough samples for every sparkline.
+    for (int i = 0; i < 30; ++i)
+        store.sampleOnce(true);
+
+    KeptStatusBar bar;
+    StatusBarController controller(store, bar, StatusBarController::SystemActions {});
+    if (controller.modularItems().size() != all.size())
+        state.SkipWithError("not every module has its item");
+    for (auto _ : state)
+        controller.refreshImages();
+}
+BENCHMARK(modularRefresh)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("mireval-bench"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
