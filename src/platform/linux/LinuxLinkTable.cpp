@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <linux/if_addr.h>
@@ -135,7 +136,7 @@ LinuxLinkTable::DumpStatus LinuxLinkTable::parseAddresses(
                 return;
             const auto info = load<ifaddrmsg>(message, messageHeaderSize);
             const std::size_t length = info.ifa_family == AF_INET ? 4 : info.ifa_family == AF_INET6 ? 16 : 0;
-            if (length == 0 || info.ifa_index == 0)
+            if (length == 0 || info.ifa_index == 0 || info.ifa_index > static_cast<uint32_t>(INT32_MAX))
                 return;
             // The local address; IFA_ADDRESS is the peer's on a point-to-point link.
             std::optional<std::span<const std::byte>> local;

@@ -159,6 +159,7 @@ TEST(LinuxLinkTableTest, ReadsAddressMessagesTakingTheLocalAddress)
         .address(3, 2, AF_INET6, {{IFA_ADDRESS, std::vector<std::byte>(16, std::byte {0xfe})}})
         .address(3, 2, AF_INET, {{IFA_ADDRESS, std::vector<std::byte>(16)}}) // wrong width: no address
         .address(3, 0, AF_INET, {{IFA_ADDRESS, ipv4("1.2.3.4")}}) // no interface
+        .address(3, 0x80000000U, AF_INET, {{IFA_ADDRESS, ipv4("1.2.3.4")}}) // beyond any interface index
         .address(3, 2, AF_PACKET, {{IFA_ADDRESS, ipv4("1.2.3.4")}})
         .message(NLMSG_DONE, 3, std::vector<std::byte>(4))
         .address(3, 2, AF_INET, {{IFA_ADDRESS, ipv4("9.9.9.9")}}); // after the end
