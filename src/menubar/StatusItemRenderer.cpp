@@ -440,7 +440,7 @@ void putBackgroundCapsuleUnder(
     painter.fillPath(capsule, withAlpha(palette.base, opacity * (isDarkMenuBar ? 0.38 : 0.24)));
 }
 
-struct ImageSpec {
+struct ImageSetup {
     qreal width = 0;
     bool isDarkMenuBar = true;
     bool isTemplate = true;
@@ -451,24 +451,24 @@ struct ImageSpec {
 // `draw` with, under it, the contrast shadow (when asked) and under both the capsule (when
 // asked). Drawing the lower layers last keeps everything in one image.
 template<typename Draw>
-StatusItemImage makeImage(const ImageSpec& spec, const MenuBarPalette& palette, Draw&& draw)
+StatusItemImage makeImage(const ImageSetup& setup, const MenuBarPalette& palette, Draw&& draw)
 {
-    QImage canvas = blankImage(spec.width);
+    QImage canvas = blankImage(setup.width);
     {
         QPainter painter(&canvas);
         preparePainter(painter);
         draw(painter);
     }
-    if (spec.contrastShadow)
-        putContrastShadowUnder(canvas, spec.isDarkMenuBar);
-    if (spec.capsuleOpacity) {
+    if (setup.contrastShadow)
+        putContrastShadowUnder(canvas, setup.isDarkMenuBar);
+    if (setup.capsuleOpacity) {
         QPainter painter(&canvas);
         preparePainter(painter);
-        putBackgroundCapsuleUnder(painter, spec.width, *spec.capsuleOpacity, palette, spec.isDarkMenuBar);
+        putBackgroundCapsuleUnder(painter, setup.width, *setup.capsuleOpacity, palette, setup.isDarkMenuBar);
     }
-    if (spec.isTemplate)
+    if (setup.isTemplate)
         tintInBase(canvas, palette.base);
-    return StatusItemImage {.image = canvas, .isTemplate = spec.isTemplate, .widthPt = spec.width};
+    return StatusItemImage {.image = canvas, .isTemplate = setup.isTemplate, .widthPt = setup.width};
 }
 
 // --- Glyphs of the single-icon layout
@@ -822,12 +822,12 @@ StatusItemImage StatusItemRenderer::renderCompactStack(
     const QString fanText = fan ? fanSpeedText(fan->currentRPM) : QString();
     const bool useBits = settings.networkSpeedInBits();
 
-    const ImageSpec spec {.width = bands.width,
+    const ImageSetup setup {.width = bands.width,
         .isDarkMenuBar = isDarkMenuBar,
         .isTemplate = !useColor,
         .contrastShadow = useColor,
         .capsuleOpacity = clampedOpacity(settings.menuBarBackgroundOpacity())};
-    return makeImage(spec, pal, [&](QPainter& painter) {
+    return makeImage(setup, pal, [&](QPainter& painter) {
         const QFont labelFont = roundedFont(7.5, QFont::DemiBold, false);
         const QFont valueFont = roundedFont(9, QFont::DemiBold, true);
         drawCenteredInBand(
@@ -1092,12 +1092,12 @@ StatusItemImage StatusItemRenderer::renderSingleIcon(
     const TemperatureUnit unit = settings.temperatureUnit();
     const bool useBits = settings.networkSpeedInBits();
 
-    const ImageSpec spec {.width = layout.width,
+    const ImageSetup setup {.width = layout.width,
         .isDarkMenuBar = isDarkMenuBar,
         .isTemplate = !useColor,
         .contrastShadow = useColor,
         .capsuleOpacity = clampedOpacity(settings.menuBarBackgroundOpacity())};
-    return makeImage(spec, pal, [&](QPainter& painter) {
+    return makeImage(setup, pal, [&](QPainter& painter) {
         for (size_t i = 0; i < layout.items.size(); ++i) {
             const MenuBarModuleKind kind = layout.items[i];
             const qreal x = layout.itemX[i];
@@ -1328,10 +1328,10 @@ StatusItemImage StatusItemRenderer::renderModule(
         static const qreal sample = measureWidth(QStringLiteral("999M"), roundedFont(8.6, QFont::Bold, true));
         const qreal column = std::ceil(sample);
         const bool useBits = settings.networkSpeedInBits();
-        const ImageSpec spec {.width = moduleWidth(kind, settings.modularStyle(), sample),
+        const ImageSetup setup {.width = moduleWidth(kind, settings.modularStyle(), sample),
             .isDarkMenuBar = isDarkMenuBar,
             .isTemplate = true};
-        return makeImage(spec, pal, [&](QPainter& painter) {
+        return makeImage(setup, pal, [&](QPainter& painter) {
             constexpr qreal a = 5 + 6.2 / 2;
             strokeArrow(painter, a, 17.65, 12.95, 14.95, 12.75, 1.48, pal.base);
             drawCenteredInBand(painter, rateText(readings.network.downloadBytesPerSec, useBits), downFont,
@@ -1351,9 +1351,9 @@ StatusItemImage StatusItemRenderer::renderModule(
     const qreal width = moduleWidth(kind, style, 0);
     const double maxVal = sparklineScale(kind, readings);
 
-    const ImageSpec spec {
+    const ImageSetup setup {
         .width = width, .isDarkMenuBar = isDarkMenuBar, .isTemplate = !useColor, .contrastShadow = useColor};
-    return makeImage(spec, pal, [&](QPainter& painter) {
+    return makeImage(setup, pal, [&](QPainter& painter) {
         const QFont labelFont = roundedFont(7.5, QFont::DemiBold, false);
         switch (style) {
         case ModuleDisplayStyle::valueOnly:
