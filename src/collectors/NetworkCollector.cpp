@@ -172,9 +172,8 @@ NetworkMetrics NetworkCollector::sample()
     double upload = 0;
     if (m_lastSampleTime) {
         const double elapsed = now - *m_lastSampleTime;
-        const auto in = computeTransferDelta(m_lastBytesIn, counters.totalIn, elapsed, maxPlausibleJumpBytes);
-        const auto out
-            = computeTransferDelta(m_lastBytesOut, counters.totalOut, elapsed, maxPlausibleJumpBytes);
+        const auto in = computeTransferDelta(m_lastBytesIn, counters.totalIn, elapsed, jumpBoundBytes);
+        const auto out = computeTransferDelta(m_lastBytesOut, counters.totalOut, elapsed, jumpBoundBytes);
         download = in.bytesPerSec;
         upload = out.bytesPerSec;
         m_sessionIn += in.delta;

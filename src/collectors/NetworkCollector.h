@@ -25,7 +25,7 @@ public:
     };
 
     // A jump this large between two readings is a counter reset, not traffic.
-    static constexpr uint64_t maxPlausibleJumpBytes = 20'000'000'000ULL;
+    static constexpr uint64_t jumpBoundBytes = 20'000'000'000ULL;
 
     NetworkCollector(Network& network, Sysctl& sysctl, const Clock& clock);
 

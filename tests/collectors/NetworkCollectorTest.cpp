@@ -61,7 +61,7 @@ TEST(NetworkCollectorDeltaTest, AcceptsOnlyPlausibleForwardDeltasOverLongEnoughI
     };
     for (const auto& c : cases) {
         const auto result = NetworkCollector::computeTransferDelta(
-            c.previous, c.current, c.elapsed, NetworkCollector::maxPlausibleJumpBytes);
+            c.previous, c.current, c.elapsed, NetworkCollector::jumpBoundBytes);
         EXPECT_EQ(result.delta, c.delta) << c.what;
         EXPECT_DOUBLE_EQ(result.bytesPerSec, c.rate) << c.what;
     }
