@@ -81,13 +81,15 @@ bool LinuxNetwork::interfaceAddresses(std::vector<AddressEntry>& entries)
     }
 
     const auto* addresses = m_links.addresses();
-    if (!addresses)
+    if (!addresses) {
+        entries.clear();
         return false;
+    }
     for (const auto& address : *addresses) {
-        const auto link = std::ranges::find(
-            *links, address.index, &LinuxLinkTable::Link::index); // gone since the link dump
+        const auto link = std::ranges::find(*links, address.index, &LinuxLinkTable::Link::index);
         if (link == links->end())
-            continue;
+            continue; // its link appeared after the link dump
+
         AddressEntry& entry = entries.emplace_back();
         entry.name = link->name;
         entry.flags = static_cast<int32_t>(link->flags);
