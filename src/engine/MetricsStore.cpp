@@ -95,6 +95,11 @@ MetricsStore::MetricsStore(
     connect(
         &m_settings, &AppSettings::autoThrottleOnBatteryChanged, this, [this] { rescheduleTimer(); },
         Qt::QueuedConnection);
+    // The subscription also hears the current value of each of the two settings once, so the
+    // timer is rebuilt twice after the current work, whether or not start() has come by then.
+    for (int setting = 0; setting < 2; ++setting)
+        QMetaObject::invokeMethod(
+            this, [this] { rescheduleTimer(); }, Qt::QueuedConnection);
 }
 
 MetricsStore::~MetricsStore() = default;

@@ -526,15 +526,17 @@ TEST(MetricsStoreTest, TimerIsRebuiltOnEachEventThatCanChangeItAndOnlyThen)
         {"settings after stop", noSetUp,
             {
                 {"start", start, 1, ms(2000), 1},
-                {"stop", [](Rig&, MetricsStore& store) { store.stop(); }, 1, none, 1},
-                {"interval changes", preset(standard), 2, ms(1000), 1},
-                {"same interval stored again", preset(standard), 3, ms(1000), 1},
+                {"initial settings values", [](Rig&, MetricsStore&) { Rig::processEvents(); }, 3, ms(2000),
+                    1},
+                {"stop", [](Rig&, MetricsStore& store) { store.stop(); }, 3, none, 1},
+                {"interval changes", preset(standard), 4, ms(1000), 1},
+                {"same interval stored again", preset(standard), 5, ms(1000), 1},
                 {"throttle switch stored",
                     [](Rig& rig, MetricsStore&) {
                         rig.settings->setAutoThrottleOnBattery(false);
                         Rig::processEvents();
                     },
-                    4, ms(1000), 1},
+                    6, ms(1000), 1},
             }},
     };
 
@@ -585,18 +587,35 @@ TEST(MetricsStoreTest, SettingsChangesRescheduleAfterTheCurrentWorkWithTheNewVal
     MetricsStore& store = rig.makeStore();
     store.start();
     rig.drain();
+    Rig::processEvents(); // the two settings' current values
+    ASSERT_EQ(rig.timersBuilt(), 3u);
 
     rig.settings->setRefreshInterval(RefreshIntervalPreset::fast);
     EXPECT_EQ(rig.liveInterval(), ms(2000)); // not yet
     Rig::processEvents();
     EXPECT_EQ(rig.liveInterval(), ms(500));
-    EXPECT_EQ(rig.timersBuilt(), 2u);
+    EXPECT_EQ(rig.timersBuilt(), 4u);
 
     // Other settings leave the timer alone.
     rig.settings->setShowGPUCard(false);
     rig.settings->setHistorySamples(500);
     Rig::processEvents();
+    EXPECT_EQ(rig.timersBuilt(), 4u);
+}
+
+TEST(MetricsStoreTest, TheCurrentSettingsValuesRebuildTheTimerOnceEachAfterCreation)
+{
+    Rig rig;
+    rig.settings->setRefreshInterval(RefreshIntervalPreset::standard);
+    MetricsStore& store = rig.makeStore();
+    EXPECT_EQ(rig.timersBuilt(), 0u);
+
+    Rig::processEvents();
+
     EXPECT_EQ(rig.timersBuilt(), 2u);
+    EXPECT_EQ(rig.liveInterval(), ms(1000));
+    EXPECT_DOUBLE_EQ(store.effectiveIntervalSeconds(), 1);
+    EXPECT_EQ(rig.queue.pendingJobs(), 0u); // no sample
 }
 
 TEST(MetricsStoreTest, TheTimerStartsEachRebuildWithAFullInterval)
