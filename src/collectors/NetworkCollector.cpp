@@ -114,6 +114,7 @@ NetworkCollector::Counters NetworkCollector::read64BitInterfaceCounters(const Ad
         offset += messageLength;
     }
     counters.primaryInterface = selectPrimaryInterface(m_candidates, interfaceIPs);
+    counters.source = CounterSource::interfaceList;
     return counters;
 }
 
@@ -137,6 +138,7 @@ NetworkCollector::Counters NetworkCollector::readFallback32BitCounters(const Add
         m_candidates.push_back(Candidate {.name = entry.name, .traffic = received + sent});
     }
     counters.primaryInterface = selectPrimaryInterface(m_candidates, interfaceIPs);
+    counters.source = CounterSource::linkCounters;
     return counters;
 }
 
@@ -170,7 +172,11 @@ NetworkMetrics NetworkCollector::sample()
     const double now = m_clock.absoluteSeconds();
     double download = 0;
     double upload = 0;
-    if (m_lastSampleTime) {
+    const bool comparable = counters.source == m_lastSource
+        && std::ranges::all_of(m_candidates, [this](const Candidate& candidate) {
+               return std::ranges::find(m_lastCandidates, candidate.name) != m_lastCandidates.end();
+           });
+    if (m_lastSampleTime && comparable) {
         const double elapsed = now - *m_lastSampleTime;
         const auto in = computeTransferDelta(m_lastBytesIn, counters.totalIn, elapsed, jumpBoundBytes);
         const auto out = computeTransferDelta(m_lastBytesOut, counters.totalOut, elapsed, jumpBoundBytes);
@@ -183,6 +189,9 @@ NetworkMetrics NetworkCollector::sample()
     m_lastSampleTime = now;
     m_lastBytesIn = counters.totalIn;
     m_lastBytesOut = counters.totalOut;
+    m_lastSource = counters.source;
+    m_lastCandidates.resize(m_candidates.size());
+    std::ranges::transform(m_candidates, m_lastCandidates.begin(), &Candidate::name);
 
     return NetworkMetrics {.timestamp = m_clock.now(),
         .activeInterface = QString::fromUtf8(

@@ -42,10 +42,13 @@ private:
         std::string name;
         uint64_t traffic = 0; // received plus sent since the interface's counters started
     };
+    // Where a reading's sums came from; sums of different sources do not compare.
+    enum class CounterSource { interfaceList, linkCounters, none };
     struct Counters {
         uint64_t totalIn = 0;
         uint64_t totalOut = 0;
         std::string primaryInterface;
+        CounterSource source = CounterSource::none;
     };
     // Interface name -> numeric IPv4 text, in the order the names were first seen.
     using AddressTable = std::vector<std::pair<std::string, QString>>;
@@ -65,6 +68,10 @@ private:
     uint64_t m_lastBytesOut = 0;
     uint64_t m_sessionIn = 0;
     uint64_t m_sessionOut = 0;
+    // An interval in which the sums changed source or an interface joined them is not
+    // counted: the sums then jump by that interface's (or source's) whole past traffic.
+    CounterSource m_lastSource = CounterSource::none;
+    std::vector<std::string> m_lastCandidates;
 
     // Kept between readings so that a reading allocates only what changed.
     AddressTable m_addresses;

@@ -125,6 +125,61 @@ TEST_F(NetworkCollectorTest, AnImplausibleJumpIsDroppedAndTheBaselineMoves)
     EXPECT_EQ(metrics.sessionDownloadedBytes, 400u);
 }
 
+TEST_F(NetworkCollectorTest, AnInterfaceThatJoinsTheSumDoesNotCountItsPastTraffic)
+{
+    sampleAfter(0, 1000, 1000);
+    // Wi-Fi comes back with the counters it kept while it was down.
+    setLinks({{.index = 2, .receivedBytes = 2000, .sentBytes = 1000},
+        {.index = 3, .receivedBytes = 3'000'000'000ULL, .sentBytes = 5'000'000}});
+    clock.advance(1.0);
+    auto metrics = collector.sample();
+    EXPECT_EQ(metrics.downloadBytesPerSec, 0);
+    EXPECT_EQ(metrics.uploadBytesPerSec, 0);
+    EXPECT_EQ(metrics.sessionDownloadedBytes, 0u);
+
+    setLinks({{.index = 2, .receivedBytes = 2500, .sentBytes = 1000},
+        {.index = 3, .receivedBytes = 3'000'000'500ULL, .sentBytes = 5'000'100}});
+    clock.advance(1.0);
+    metrics = collector.sample();
+    EXPECT_DOUBLE_EQ(metrics.downloadBytesPerSec, 1000);
+    EXPECT_DOUBLE_EQ(metrics.uploadBytesPerSec, 100);
+
+    // One leaving is the counter going down: only a direction that went down is lost.
+    setLinks({{.index = 2, .receivedBytes = 9000, .sentBytes = 1000}});
+    clock.advance(1.0);
+    metrics = collector.sample();
+    EXPECT_EQ(metrics.downloadBytesPerSec, 0);
+    EXPECT_EQ(metrics.sessionDownloadedBytes, 1000u);
+}
+
+TEST_F(NetworkCollectorTest, SumsFromAnotherSourceAreNotCompared)
+{
+    const uint64_t beyond32Bits = 4ULL << 32; // a jump of this size passes the bound
+    network.entries = {FakeNetwork::link("eth0", upRunning, Network::LinkCounters {150, 50})};
+    sampleAfter(0, beyond32Bits + 100, 0);
+    // The interface list fails once: the 32-bit counters stand in, then the list is back.
+    sysctl.failLength = true;
+    clock.advance(1.0);
+    EXPECT_EQ(collector.sample().downloadBytesPerSec, 0);
+    sysctl.failLength = false;
+    auto metrics = sampleAfter(1.0, beyond32Bits + 300, 60);
+    EXPECT_EQ(metrics.downloadBytesPerSec, 0);
+    EXPECT_EQ(metrics.sessionDownloadedBytes, 0u);
+    EXPECT_EQ(metrics.sessionUploadedBytes, 0u);
+    metrics = sampleAfter(1.0, beyond32Bits + 700, 60);
+    EXPECT_DOUBLE_EQ(metrics.downloadBytesPerSec, 400);
+    EXPECT_EQ(metrics.sessionDownloadedBytes, 400u);
+
+    // Nor are the zero sums of a reading that had no source at all.
+    sysctl.failLength = true;
+    network.failAddressList = true;
+    clock.advance(1.0);
+    collector.sample();
+    sysctl.failLength = false;
+    network.failAddressList = false;
+    EXPECT_EQ(sampleAfter(1.0, beyond32Bits + 900, 60).sessionDownloadedBytes, 400u);
+}
+
 TEST_F(NetworkCollectorTest, AnAddressedInterfaceIsPrimaryOverABusierOne)
 {
     network.entries = {FakeNetwork::inet("wlan0", "192.168.1.4", upRunning)};
