@@ -38,6 +38,7 @@ DiskCollector::StorageCounters DiskCollector::readIOKitStorageCounters()
     const auto services = m_registry.matchServices("IOBlockStorageDriver");
     if (!services)
         return sums;
+    sums.found = true;
     for (const auto& properties : *services) {
         if (!properties)
             continue;
@@ -95,7 +96,7 @@ DiskMetrics DiskCollector::sample()
 
     double readRate = 0;
     double writeRate = 0;
-    if (m_lastSampleTime) {
+    if (m_lastSampleTime && m_lastFound) {
         const double elapsed = now - *m_lastSampleTime;
         if (elapsed > 0.05) {
             // A sum that went down (a drive removed) gives no rate for that direction.
@@ -109,6 +110,7 @@ DiskMetrics DiskCollector::sample()
     m_lastSampleTime = now;
     m_lastReadBytes = sums.read;
     m_lastWriteBytes = sums.write;
+    m_lastFound = sums.found;
 
     std::vector<DiskVolumeInfo> volumes = readMountedVolumes();
     return DiskMetrics {.timestamp = m_clock.now(),

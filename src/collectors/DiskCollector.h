@@ -21,6 +21,7 @@ private:
     struct StorageCounters {
         uint64_t read = 0;
         uint64_t write = 0;
+        bool found = false; // false when the lookup failed and the sums are only zeros
     };
 
     StorageCounters readIOKitStorageCounters();
@@ -33,4 +34,7 @@ private:
     std::optional<double> m_lastSampleTime;
     uint64_t m_lastReadBytes = 0;
     uint64_t m_lastWriteBytes = 0;
+    // Zero sums of a failed lookup are no baseline: the next sums would count every byte
+    // since boot as traffic of one interval.
+    bool m_lastFound = false;
 };

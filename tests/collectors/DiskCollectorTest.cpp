@@ -100,15 +100,26 @@ TEST_F(DiskCollectorTest, UnreadableServicesAddNothing)
     EXPECT_DOUBLE_EQ(metrics.writeBytesPerSec, 400);
 }
 
-TEST_F(DiskCollectorTest, AFailedLookupGivesZeroSums)
+TEST_F(DiskCollectorTest, AFailedLookupGivesZeroSumsThatAreNoBaseline)
 {
     sampleAfter(0, {disk(1000, 1000)});
     registry.services["IOBlockStorageDriver"] = std::nullopt;
     clock.advance(1.0);
     const auto metrics = collector.sample();
     EXPECT_EQ(metrics.readBytesPerSec, 0);
-    // Zero is the new baseline.
-    EXPECT_DOUBLE_EQ(sampleAfter(1.0, {disk(300, 0)}).readBytesPerSec, 300);
+    // Counting from zero would report every byte since boot as read in one second.
+    EXPECT_EQ(sampleAfter(1.0, {disk(900'000'000'000ULL, 1000)}).readBytesPerSec, 0);
+    EXPECT_DOUBLE_EQ(sampleAfter(1.0, {disk(900'000'000'300ULL, 1000)}).readBytesPerSec, 300);
+}
+
+TEST_F(DiskCollectorTest, AMachineWithoutDisksReadsZero)
+{
+    sampleAfter(0, {});
+    const auto metrics = sampleAfter(1.0, {});
+    EXPECT_EQ(metrics.readBytesPerSec, 0);
+    EXPECT_EQ(metrics.writeBytesPerSec, 0);
+    // A disk that shows up later starts counting at its first sums.
+    EXPECT_DOUBLE_EQ(sampleAfter(1.0, {disk(4096, 0)}).readBytesPerSec, 4096);
 }
 
 TEST_F(DiskCollectorTest, TheRootVolumeComesFirstThenTheMountedOnesInOrder)
