@@ -63,5 +63,7 @@ QPalette AppearanceResolver::fusionPalette(bool dark)
     palette.setColor(QPalette::HighlightedText, Qt::white);
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, disabled);
+    // Disabled text is etched with the light colour; on a dark window that reads as a blur.
+    palette.setColor(QPalette::Disabled, QPalette::Light, window);
     return palette;
 }

@@ -32,6 +32,8 @@ StripStatusBar::StripStatusBar(const DesktopColorScheme& colorScheme)
     setWindowTitle(QStringLiteral("Mireval"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    // The strip never becomes the active window, and tool tips otherwise wait for that.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     // A panel of the desktop: on every workspace, above ordinary windows, undecorated. The
     // window type reaches the window system only once the native window exists.
     create();
@@ -116,7 +118,15 @@ void StripStatusBar::itemChanged()
 void StripStatusBar::relayout()
 {
     if (m_items.empty()) {
-        hide();
+        // Items are removed and made anew in one go; only a strip still empty once that is
+        // over is taken off the screen, so the window is not unmapped and mapped again.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_items.empty())
+                    hide();
+            },
+            Qt::QueuedConnection);
         return;
     }
     qreal width = 2 * margin + spacing * qreal(m_items.size() - 1);

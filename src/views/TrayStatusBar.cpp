@@ -30,7 +30,19 @@ bool TrayStatusBar::isAvailable()
 StatusItem* TrayStatusBar::addItem(const QString& autosaveName)
 {
     m_items.push_front(std::make_unique<TrayStatusItem>(autosaveName, m_colorScheme));
+    if (!m_showPending) {
+        m_showPending = true;
+        QMetaObject::invokeMethod(
+            &m_context, [this] { showNewIcons(); }, Qt::QueuedConnection);
+    }
     return m_items.front().get();
+}
+
+void TrayStatusBar::showNewIcons()
+{
+    m_showPending = false;
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
+        (*it)->showIcon();
 }
 
 void TrayStatusBar::removeItem(StatusItem* item)

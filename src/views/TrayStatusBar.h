@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include <deque>
 #include <memory>
 #include <vector>
@@ -10,7 +12,9 @@ class DesktopColorScheme;
 class TrayStatusItem;
 
 // The status area as the desktop's system tray: one tray icon per item. The host decides where
-// each icon goes. For desktops that have a tray (see isAvailable()).
+// each icon goes; hosts such as trayer put a new icon to the left of those they have, so the
+// icons of one rebuild join the tray together, rightmost first, and stand in list order. For
+// desktops that have a tray (see isAvailable()).
 class TrayStatusBar final : public StatusBar {
 public:
     explicit TrayStatusBar(const DesktopColorScheme& colorScheme);
@@ -27,6 +31,11 @@ public:
     static bool isAvailable();
 
 private:
+    void showNewIcons();
+
     const DesktopColorScheme& m_colorScheme;
+    // Receives the queued call that shows the icons of one rebuild.
+    QObject m_context;
+    bool m_showPending = false;
     std::deque<std::unique_ptr<TrayStatusItem>> m_items; // left to right
 };

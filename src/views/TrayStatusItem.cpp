@@ -34,6 +34,10 @@ void TrayStatusItem::setImage(const StatusItemImage& image)
     const QRect geometry = m_icon.geometry();
     const int side = geometry.isEmpty() ? defaultSide : std::min(geometry.width(), geometry.height());
     m_icon.setIcon(QIcon(fittedSquare(image.image, side)));
+}
+
+void TrayStatusItem::showIcon()
+{
     if (!m_icon.isVisible())
         m_icon.show();
 }

@@ -24,6 +24,9 @@ public:
     bool isDarkMenuBar() const override;
     QRect screenRect() const override;
 
+    // Puts the icon into the tray, once.
+    void showIcon();
+
     // The image drawn square, `side` points on each side, at the image's own pixel ratio.
     static QPixmap fittedSquare(const QImage& image, int side);
 
