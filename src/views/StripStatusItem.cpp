@@ -17,6 +17,9 @@ void StripStatusItem::setLength(qreal points)
 
 void StripStatusItem::setImage(const StatusItemImage& image)
 {
+    // Most samples change nothing on screen; those draw nothing again.
+    if (image.widthPt == m_image.widthPt && image.image == m_image.image)
+        return;
     m_image = image;
     m_strip.itemChanged();
 }

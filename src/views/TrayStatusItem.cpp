@@ -33,6 +33,11 @@ void TrayStatusItem::setImage(const StatusItemImage& image)
 {
     const QRect geometry = m_icon.geometry();
     const int side = geometry.isEmpty() ? defaultSide : std::min(geometry.width(), geometry.height());
+    // Most samples change nothing on screen; the host is not asked to draw those again.
+    if (side == m_side && image.image == m_image)
+        return;
+    m_side = side;
+    m_image = image.image;
     m_icon.setIcon(QIcon(fittedSquare(image.image, side)));
 }
 
@@ -44,7 +49,8 @@ void TrayStatusItem::showIcon()
 
 void TrayStatusItem::setToolTip(const QString& text)
 {
-    m_icon.setToolTip(text);
+    if (text != m_icon.toolTip())
+        m_icon.setToolTip(text);
 }
 
 bool TrayStatusItem::isDarkMenuBar() const

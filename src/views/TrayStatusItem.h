@@ -37,4 +37,7 @@ private:
     const DesktopColorScheme& m_colorScheme;
     QSystemTrayIcon m_icon;
     qreal m_length = variableLength;
+    // What the icon shows now.
+    QImage m_image;
+    int m_side = 0;
 };
