@@ -4,6 +4,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
 
 namespace {
 
@@ -30,7 +31,7 @@ LinuxColorScheme::LinuxColorScheme(QDBusConnection bus, QObject* parent)
     if (!m_bus.isConnected())
         return;
     m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-        SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+        SLOT(onSettingChanged(QDBusMessage)));
     m_watcher
         = new QDBusServiceWatcher(portalService, m_bus, QDBusServiceWatcher::WatchForRegistration, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, &LinuxColorScheme::read);
@@ -52,10 +53,12 @@ LinuxColorScheme::Preference LinuxColorScheme::fromPortalValue(const QVariant& v
     }
 }
 
-void LinuxColorScheme::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+void LinuxColorScheme::onSettingChanged(const QDBusMessage& message)
 {
-    if (group == appearanceGroup && key == colorSchemeKey)
-        apply(fromPortalValue(value.variant()));
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() == 3 && arguments[0].toString() == appearanceGroup
+        && arguments[1].toString() == colorSchemeKey)
+        apply(fromPortalValue(arguments[2]));
 }
 
 void LinuxColorScheme::read()
