@@ -90,9 +90,8 @@ std::unique_ptr<StatusBar> AppDelegate::makeStatusBar()
 
 void AppDelegate::applyActivationPolicy()
 {
-    // Only ordinary windows of the program can show in the task bar; until the preferences
-    // window exists, the program has none (the status strip and menus never show there).
-    qApp->setProperty("mirevalShowsInTaskbar", m_settings.showDockIcon());
+    // The program's ordinary windows stand in the task bar only with the Dock icon on.
+    m_taskbarPresence.setShown(m_settings.showDockIcon());
 }
 
 void AppDelegate::applyAppearance()

@@ -10,6 +10,7 @@
 #include "platform/QtSerialExecutor.h"
 #include "platform/QtTimerFactory.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/LinuxTaskbarPresence.h"
 
 class MetricsStore;
 class StatusBar;
@@ -51,6 +52,7 @@ private:
     QtDelayedCalls m_delayedCalls;
     AppSettings m_settings;
     QPalette m_startupPalette;
+    LinuxTaskbarPresence m_taskbarPresence;
     std::unique_ptr<MetricsStore> m_store;
     std::unique_ptr<StatusBar> m_statusBar;
     std::unique_ptr<StatusBarController> m_statusBarController;

@@ -1,0 +1,112 @@
+#include "platform/linux/LinuxTaskbarPresence.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
+{
+    const xcb_intern_atom_cookie_t cookie
+        = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    if (reply != nullptr)
+        atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
+bool isOrdinaryWindow(const QWidget& widget)
+{
+    const Qt::WindowType type = widget.windowType();
+    return widget.isWindow() && (type == Qt::Window || type == Qt::Dialog);
+}
+
+} // namespace
+
+LinuxTaskbarPresence::LinuxTaskbarPresence(QObject* parent)
+    : QObject(parent)
+{
+    qApp->installEventFilter(this);
+}
+
+void LinuxTaskbarPresence::setShown(bool shown)
+{
+    m_shown = shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (isOrdinaryWindow(*widget) && widget->windowHandle() != nullptr)
+            apply(*widget->windowHandle());
+    }
+}
+
+bool LinuxTaskbarPresence::eventFilter(QObject* watched, QEvent* event)
+{
+    // A widget's show event comes before its window is mapped, so the state is in place when
+    // the window manager first sees it.
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (isOrdinaryWindow(*widget) && widget->windowHandle() != nullptr)
+            apply(*widget->windowHandle());
+    }
+    return false;
+}
+
+void LinuxTaskbarPresence::apply(QWindow& window) const
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr)
+        return;
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    const std::array<xcb_atom_t, 2> skips {internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+        internAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    if (state == XCB_ATOM_NONE || skips[0] == XCB_ATOM_NONE || skips[1] == XCB_ATOM_NONE)
+        return;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+
+    if (window.isVisible()) {
+        // A mapped window's state belongs to the window manager: ask it.
+        xcb_client_message_event_t message {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = id;
+        message.type = state;
+        message.data.data32[0] = m_shown ? 0 : 1; // remove : add
+        message.data.data32[1] = skips[0];
+        message.data.data32[2] = skips[1];
+        message.data.data32[3] = 1; // from an ordinary application
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_send_event(connection, 0, root,
+            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+            reinterpret_cast<const char*>(&message));
+    } else {
+        // Before mapping the window carries the state itself.
+        const xcb_get_property_cookie_t cookie
+            = xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 64);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+        std::vector<xcb_atom_t> atoms;
+        if (reply != nullptr && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+            const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            atoms.assign(values, values + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        std::erase_if(atoms, [&](xcb_atom_t atom) { return atom == skips[0] || atom == skips[1]; });
+        if (!m_shown)
+            atoms.insert(atoms.end(), skips.begin(), skips.end());
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
+            static_cast<uint32_t>(atoms.size()), atoms.data());
+    }
+    xcb_flush(connection);
+}
