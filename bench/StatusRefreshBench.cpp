@@ -100,19 +100,7 @@ void modularRefresh(benchmark::State& state)
     settings.setEnabledModularItems({all.begin(), all.end()});
     settings.setLayoutMode(MenuBarLayoutMode::modular);
     LinuxPlatform& p = platform;
-    MetricsStore store(settings,
-        MetricsStoreCollectors {
-            .cpu = std::make_unique<CPUCollector>(p.machHost(), p.sysctl(), p.hostInfo(), p.clock()),
-            .memory = std::make_unique<MemoryCollector>(p.machHost(), p.sysctl(), p.hostInfo(), p.clock()),
-            .thermal
-            = std::make_unique<ThermalCollector>(p.registry(), p.hidThermal(), p.hostInfo(), p.clock()),
-            .gpu = std::make_unique<GPUCollector>(p.registry(), p.clock()),
-            .network = std::make_unique<NetworkCollector>(p.network(), p.sysctl(), p.clock()),
-            .disk = std::make_unique<DiskCollector>(p.registry(), p.volumes(), p.clock()),
-            .battery = std::make_unique<BatteryCollector>(p.powerSources(), p.registry(), p.clock()),
-            .process
-            = std::make_unique<ProcessCollector>(p.processTable(), p.workspace(), p.hostInfo(), p.clock()),
-        },
+    MetricsStore store(settings, MetricsStoreCollectors::over(p),
         MetricsStore::Services {
             queue, timers, delayed, p.hostInfo(), p.clock(), p.notifications(), p.installedCopy()});
     // Enough samples for every sparkline.

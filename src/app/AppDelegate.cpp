@@ -26,18 +26,7 @@ MetricsStore& AppDelegate::store()
 {
     if (!m_store) {
         LinuxPlatform& p = m_platform;
-        MetricsStoreCollectors collectors {
-            .cpu = std::make_unique<CPUCollector>(p.machHost(), p.sysctl(), p.hostInfo(), p.clock()),
-            .memory = std::make_unique<MemoryCollector>(p.machHost(), p.sysctl(), p.hostInfo(), p.clock()),
-            .thermal
-            = std::make_unique<ThermalCollector>(p.registry(), p.hidThermal(), p.hostInfo(), p.clock()),
-            .gpu = std::make_unique<GPUCollector>(p.registry(), p.clock()),
-            .network = std::make_unique<NetworkCollector>(p.network(), p.sysctl(), p.clock()),
-            .disk = std::make_unique<DiskCollector>(p.registry(), p.volumes(), p.clock()),
-            .battery = std::make_unique<BatteryCollector>(p.powerSources(), p.registry(), p.clock()),
-            .process
-            = std::make_unique<ProcessCollector>(p.processTable(), p.workspace(), p.hostInfo(), p.clock()),
-        };
+        MetricsStoreCollectors collectors = MetricsStoreCollectors::over(p);
         m_store = std::make_unique<MetricsStore>(m_settings, std::move(collectors),
             MetricsStore::Services {m_collectorQueue, m_timers, m_delayedCalls, p.hostInfo(), p.clock(),
                 p.notifications(), p.installedCopy()});

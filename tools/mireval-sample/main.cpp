@@ -11,14 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "collectors/BatteryCollector.h"
-#include "collectors/CPUCollector.h"
-#include "collectors/DiskCollector.h"
-#include "collectors/GPUCollector.h"
-#include "collectors/MemoryCollector.h"
-#include "collectors/NetworkCollector.h"
-#include "collectors/ProcessCollector.h"
-#include "collectors/ThermalCollector.h"
+#include "engine/MetricsStoreCollectors.h"
 #include "platform/linux/LinuxPlatform.h"
 
 namespace {
@@ -31,7 +24,10 @@ QString isoDate(Timestamp t)
 
 // JSON numbers are doubles: byte counts above 2^53 lose their last digits, which a check by eye
 // does not notice.
-QJsonValue number(uint64_t v) { return static_cast<double>(v); }
+QJsonValue number(uint64_t v)
+{
+    return static_cast<double>(v);
+}
 
 template<typename T> QJsonValue optional(const std::optional<T>& v)
 {
@@ -47,10 +43,12 @@ QJsonObject toJson(const HardwareProfile& p)
 {
     QJsonArray tiers;
     for (const auto& t : p.perfTiers)
-        tiers.append(QJsonObject {{QStringLiteral("id"), static_cast<double>(t.id)}, {QStringLiteral("rawName"), t.rawName},
-            {QStringLiteral("displayName"), t.displayName}, {QStringLiteral("coreCount"), static_cast<double>(t.coreCount)}});
+        tiers.append(QJsonObject {{QStringLiteral("id"), static_cast<double>(t.id)},
+            {QStringLiteral("rawName"), t.rawName}, {QStringLiteral("displayName"), t.displayName},
+            {QStringLiteral("coreCount"), static_cast<double>(t.coreCount)}});
     return {{QStringLiteral("chipName"), p.chipName}, {QStringLiteral("modelIdentifier"), p.modelIdentifier},
-        {QStringLiteral("totalCores"), static_cast<double>(p.totalCores)}, {QStringLiteral("perfTiers"), tiers},
+        {QStringLiteral("totalCores"), static_cast<double>(p.totalCores)},
+        {QStringLiteral("perfTiers"), tiers},
         {QStringLiteral("totalMemoryBytes"), number(p.totalMemoryBytes)},
         {QStringLiteral("isAppleSilicon"), p.isAppleSilicon}};
 }
@@ -62,8 +60,9 @@ QJsonObject toJson(const CPUMetrics& m)
         QJsonArray cores;
         for (const auto& c : t.cores)
             cores.append(static_cast<double>(c.id));
-        tiers.append(QJsonObject {{QStringLiteral("id"), static_cast<double>(t.id)}, {QStringLiteral("name"), t.name},
-            {QStringLiteral("averagePercent"), t.averagePercent}, {QStringLiteral("cores"), cores}});
+        tiers.append(
+            QJsonObject {{QStringLiteral("id"), static_cast<double>(t.id)}, {QStringLiteral("name"), t.name},
+                {QStringLiteral("averagePercent"), t.averagePercent}, {QStringLiteral("cores"), cores}});
     }
     QJsonArray cores;
     for (const auto& c : m.allCores)
@@ -73,19 +72,25 @@ QJsonObject toJson(const CPUMetrics& m)
     return {{QStringLiteral("timestamp"), isoDate(m.timestamp)}, {QStringLiteral("totalUsage"), m.totalUsage},
         {QStringLiteral("userUsage"), m.userUsage}, {QStringLiteral("systemUsage"), m.systemUsage},
         {QStringLiteral("idleUsage"), m.idleUsage}, {QStringLiteral("loadAverage1m"), m.loadAverage1m},
-        {QStringLiteral("loadAverage5m"), m.loadAverage5m}, {QStringLiteral("loadAverage15m"), m.loadAverage15m},
+        {QStringLiteral("loadAverage5m"), m.loadAverage5m},
+        {QStringLiteral("loadAverage15m"), m.loadAverage15m},
         {QStringLiteral("uptimeSeconds"), m.uptimeSeconds}, {QStringLiteral("coreTiers"), tiers},
         {QStringLiteral("allCores"), cores}};
 }
 
 QJsonObject toJson(const MemoryMetrics& m)
 {
-    return {{QStringLiteral("timestamp"), isoDate(m.timestamp)}, {QStringLiteral("totalBytes"), number(m.totalBytes)},
+    return {{QStringLiteral("timestamp"), isoDate(m.timestamp)},
+        {QStringLiteral("totalBytes"), number(m.totalBytes)},
         {QStringLiteral("usedBytes"), number(m.usedBytes)}, {QStringLiteral("appBytes"), number(m.appBytes)},
-        {QStringLiteral("wiredBytes"), number(m.wiredBytes)}, {QStringLiteral("compressedBytes"), number(m.compressedBytes)},
-        {QStringLiteral("cachedBytes"), number(m.cachedBytes)}, {QStringLiteral("freeBytes"), number(m.freeBytes)},
-        {QStringLiteral("swapUsedBytes"), number(m.swapUsedBytes)}, {QStringLiteral("swapTotalBytes"), number(m.swapTotalBytes)},
-        {QStringLiteral("pressureLevel"), label(m.pressureLevel)}, {QStringLiteral("pressurePercent"), m.pressurePercent},
+        {QStringLiteral("wiredBytes"), number(m.wiredBytes)},
+        {QStringLiteral("compressedBytes"), number(m.compressedBytes)},
+        {QStringLiteral("cachedBytes"), number(m.cachedBytes)},
+        {QStringLiteral("freeBytes"), number(m.freeBytes)},
+        {QStringLiteral("swapUsedBytes"), number(m.swapUsedBytes)},
+        {QStringLiteral("swapTotalBytes"), number(m.swapTotalBytes)},
+        {QStringLiteral("pressureLevel"), label(m.pressureLevel)},
+        {QStringLiteral("pressurePercent"), m.pressurePercent},
         {QStringLiteral("usedPercent"), m.usedPercent()}};
 }
 
@@ -98,10 +103,12 @@ QJsonObject toJson(const ThermalMetrics& m)
             {QStringLiteral("source"), s.source}});
     QJsonArray fans;
     for (const auto& f : m.fans)
-        fans.append(QJsonObject {{QStringLiteral("id"), static_cast<double>(f.id)}, {QStringLiteral("name"), f.name},
-            {QStringLiteral("currentRPM"), f.currentRPM}, {QStringLiteral("minRPM"), f.minRPM},
-            {QStringLiteral("maxRPM"), f.maxRPM}, {QStringLiteral("speedPercent"), f.speedPercent()}});
-    return {{QStringLiteral("timestamp"), isoDate(m.timestamp)}, {QStringLiteral("primaryCelsius"), optional(m.primaryCelsius)},
+        fans.append(
+            QJsonObject {{QStringLiteral("id"), static_cast<double>(f.id)}, {QStringLiteral("name"), f.name},
+                {QStringLiteral("currentRPM"), f.currentRPM}, {QStringLiteral("minRPM"), f.minRPM},
+                {QStringLiteral("maxRPM"), f.maxRPM}, {QStringLiteral("speedPercent"), f.speedPercent()}});
+    return {{QStringLiteral("timestamp"), isoDate(m.timestamp)},
+        {QStringLiteral("primaryCelsius"), optional(m.primaryCelsius)},
         {QStringLiteral("maxCelsius"), optional(m.maxCelsius)}, {QStringLiteral("sensors"), sensors},
         {QStringLiteral("fans"), fans}, {QStringLiteral("thermalState"), label(m.thermalState)}};
 }
@@ -118,8 +125,9 @@ QJsonObject toJson(const GPUMetrics& m)
 
 QJsonObject toJson(const NetworkMetrics& m)
 {
-    return {{QStringLiteral("timestamp"), isoDate(m.timestamp)}, {QStringLiteral("activeInterface"), m.activeInterface},
-        {QStringLiteral("localIP"), m.localIP}, {QStringLiteral("downloadBytesPerSec"), m.downloadBytesPerSec},
+    return {{QStringLiteral("timestamp"), isoDate(m.timestamp)},
+        {QStringLiteral("activeInterface"), m.activeInterface}, {QStringLiteral("localIP"), m.localIP},
+        {QStringLiteral("downloadBytesPerSec"), m.downloadBytesPerSec},
         {QStringLiteral("uploadBytesPerSec"), m.uploadBytesPerSec},
         {QStringLiteral("sessionDownloadedBytes"), number(m.sessionDownloadedBytes)},
         {QStringLiteral("sessionUploadedBytes"), number(m.sessionUploadedBytes)}};
@@ -131,9 +139,10 @@ QJsonObject toJson(const DiskMetrics& m)
     for (const auto& v : m.volumes)
         volumes.append(QJsonObject {{QStringLiteral("id"), v.id}, {QStringLiteral("name"), v.name},
             {QStringLiteral("mountPath"), v.mountPath}, {QStringLiteral("totalBytes"), number(v.totalBytes)},
-            {QStringLiteral("availableBytes"), number(v.availableBytes)}, {QStringLiteral("isRoot"), v.isRoot},
-            {QStringLiteral("usedPercent"), v.usedPercent()}});
-    return {{QStringLiteral("timestamp"), isoDate(m.timestamp)}, {QStringLiteral("readBytesPerSec"), m.readBytesPerSec},
+            {QStringLiteral("availableBytes"), number(v.availableBytes)},
+            {QStringLiteral("isRoot"), v.isRoot}, {QStringLiteral("usedPercent"), v.usedPercent()}});
+    return {{QStringLiteral("timestamp"), isoDate(m.timestamp)},
+        {QStringLiteral("readBytesPerSec"), m.readBytesPerSec},
         {QStringLiteral("writeBytesPerSec"), m.writeBytesPerSec}, {QStringLiteral("volumes"), volumes}};
 }
 
@@ -141,8 +150,10 @@ QJsonObject toJson(const BatteryMetrics& m)
 {
     return {{QStringLiteral("timestamp"), isoDate(m.timestamp)}, {QStringLiteral("isPresent"), m.isPresent},
         {QStringLiteral("chargePercent"), m.chargePercent}, {QStringLiteral("isCharging"), m.isCharging},
-        {QStringLiteral("isPluggedIn"), m.isPluggedIn}, {QStringLiteral("powerWatts"), optional(m.powerWatts)},
-        {QStringLiteral("adapterWatts"), optional(m.adapterWatts)}, {QStringLiteral("cycleCount"), optional(m.cycleCount)},
+        {QStringLiteral("isPluggedIn"), m.isPluggedIn},
+        {QStringLiteral("powerWatts"), optional(m.powerWatts)},
+        {QStringLiteral("adapterWatts"), optional(m.adapterWatts)},
+        {QStringLiteral("cycleCount"), optional(m.cycleCount)},
         {QStringLiteral("healthPercent"), optional(m.healthPercent)},
         {QStringLiteral("temperatureCelsius"), optional(m.temperatureCelsius)},
         {QStringLiteral("timeRemainingMinutes"), optional(m.timeRemainingMinutes)}};
@@ -153,8 +164,10 @@ QJsonArray toJson(const std::vector<ProcessSnapshot>& rows)
     QJsonArray out;
     for (const auto& p : rows)
         out.append(QJsonObject {{QStringLiteral("pid"), p.pid}, {QStringLiteral("name"), p.name},
-            {QStringLiteral("bundleIdentifier"), p.bundleIdentifier ? QJsonValue(*p.bundleIdentifier) : QJsonValue::Null},
-            {QStringLiteral("cpuPercent"), p.cpuPercent}, {QStringLiteral("memoryBytes"), number(p.memoryBytes)},
+            {QStringLiteral("bundleIdentifier"),
+                p.bundleIdentifier ? QJsonValue(*p.bundleIdentifier) : QJsonValue::Null},
+            {QStringLiteral("cpuPercent"), p.cpuPercent},
+            {QStringLiteral("memoryBytes"), number(p.memoryBytes)},
             {QStringLiteral("isProtected"), p.isProtected}});
     return out;
 }
@@ -166,27 +179,21 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     LinuxPlatform platform;
 
-    CPUCollector cpu(platform.machHost(), platform.sysctl(), platform.hostInfo(), platform.clock());
-    MemoryCollector memory(platform.machHost(), platform.sysctl(), platform.hostInfo(), platform.clock());
-    ThermalCollector thermal(platform.registry(), platform.hidThermal(), platform.hostInfo(), platform.clock());
-    GPUCollector gpu(platform.registry(), platform.clock());
-    NetworkCollector network(platform.network(), platform.sysctl(), platform.clock());
-    DiskCollector disk(platform.registry(), platform.volumes(), platform.clock());
-    BatteryCollector battery(platform.powerSources(), platform.registry(), platform.clock());
-    ProcessCollector processes(platform.processTable(), platform.workspace(), platform.hostInfo(), platform.clock());
+    const MetricsStoreCollectors c = MetricsStoreCollectors::over(platform);
 
     // The first reading only sets the baselines of the rates and shares.
     auto readAll = [&] {
-        return std::tuple {cpu.sample(), memory.sample(), thermal.sample(), gpu.sample(), network.sample(),
-            disk.sample(), battery.sample(), processes.sampleTopProcesses(5)};
+        return std::tuple {c.cpu->sample(), c.memory->sample(), c.thermal->sample(), c.gpu->sample(),
+            c.network->sample(), c.disk->sample(), c.battery->sample(), c.process->sampleTopProcesses(5)};
     };
     readAll();
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const auto [c, m, t, g, n, d, b, top] = readAll();
+    const auto [cpu, m, t, g, n, d, b, top] = readAll();
 
-    const QJsonObject out {{QStringLiteral("hardwareProfile"), toJson(cpu.hardwareProfile())},
-        {QStringLiteral("cpu"), toJson(c)}, {QStringLiteral("memory"), toJson(m)}, {QStringLiteral("thermal"), toJson(t)},
-        {QStringLiteral("gpu"), toJson(g)}, {QStringLiteral("network"), toJson(n)}, {QStringLiteral("disk"), toJson(d)},
+    const QJsonObject out {{QStringLiteral("hardwareProfile"), toJson(c.cpu->hardwareProfile())},
+        {QStringLiteral("cpu"), toJson(cpu)}, {QStringLiteral("memory"), toJson(m)},
+        {QStringLiteral("thermal"), toJson(t)}, {QStringLiteral("gpu"), toJson(g)},
+        {QStringLiteral("network"), toJson(n)}, {QStringLiteral("disk"), toJson(d)},
         {QStringLiteral("battery"), toJson(b)}, {QStringLiteral("topCPUProcesses"), toJson(top.topCPU)},
         {QStringLiteral("topMemoryProcesses"), toJson(top.topMemory)}};
     const QByteArray text = QJsonDocument(out).toJson(QJsonDocument::Indented);

@@ -37,21 +37,6 @@ public:
     bool setData(const QString&, const QByteArray&) override { return true; }
 };
 
-MetricsStoreCollectors collectorsOver(LinuxPlatform& p)
-{
-    return {
-        .cpu = std::make_unique<CPUCollector>(p.machHost(), p.sysctl(), p.hostInfo(), p.clock()),
-        .memory = std::make_unique<MemoryCollector>(p.machHost(), p.sysctl(), p.hostInfo(), p.clock()),
-        .thermal = std::make_unique<ThermalCollector>(p.registry(), p.hidThermal(), p.hostInfo(), p.clock()),
-        .gpu = std::make_unique<GPUCollector>(p.registry(), p.clock()),
-        .network = std::make_unique<NetworkCollector>(p.network(), p.sysctl(), p.clock()),
-        .disk = std::make_unique<DiskCollector>(p.registry(), p.volumes(), p.clock()),
-        .battery = std::make_unique<BatteryCollector>(p.powerSources(), p.registry(), p.clock()),
-        .process
-        = std::make_unique<ProcessCollector>(p.processTable(), p.workspace(), p.hostInfo(), p.clock()),
-    };
-}
-
 double threadProcessorSeconds()
 {
     timespec t {};
@@ -160,7 +145,7 @@ int main(int argc, char** argv)
     MeasuringExecutor collectorQueue(worker);
     QtTimerFactory timers;
     QtDelayedCalls delayedCalls;
-    MetricsStore store(settings, collectorsOver(platform),
+    MetricsStore store(settings, MetricsStoreCollectors::over(platform),
         MetricsStore::Services {collectorQueue, timers, delayedCalls, platform.hostInfo(), platform.clock(),
             platform.notifications(), platform.installedCopy()});
 
