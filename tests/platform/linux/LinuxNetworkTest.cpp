@@ -141,9 +141,10 @@ TEST(LinuxNetworkTest, GivesTheListGetifaddrsGives)
         EXPECT_EQ(std::memcmp(&entry.address, item->ifa_addr, compared), 0) << entry.name;
         if (family == AF_PACKET) {
             ASSERT_EQ(entry.linkCounters.has_value(), item->ifa_data != nullptr) << entry.name;
-            if (item->ifa_data) // counters move; the loopback's can only grow between the two calls
+            if (item->ifa_data) { // counters move; the loopback's can only grow between the two calls
                 EXPECT_LE(entry.linkCounters->receivedBytes,
                     static_cast<const rtnl_link_stats*>(item->ifa_data)->rx_bytes);
+            }
         }
     }
     EXPECT_EQ(i, entries.size());
