@@ -1,5 +1,7 @@
 #include "menubar/StatusItemRenderer.h"
 
+#include "menubar/ShapeRaster.h"
+
 #include "engine/MetricsStore.h"
 #include "models/AppSettings.h"
 #include "models/MetricFormatter.h"
@@ -10,6 +12,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QMultiHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -22,6 +25,8 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // Resources of a static library are linked in only when something names their initialiser,
 // which has to happen outside any namespace.
@@ -86,6 +91,30 @@ QColor withAlpha(QColor color, qreal alpha)
     return color;
 }
 
+// The ink box of one glyph, y-down from its origin. Outlines are costly to build and the images
+// show a few dozen glyphs over and over, so each box is worked out once per font face. The held
+// QRawFont keeps its face alive, so a face's identity cannot be taken over by another.
+QRectF glyphBox(const QRawFont& font, quint32 glyph)
+{
+    struct Entry {
+        QRawFont font;
+        quint32 glyph = 0;
+        QRectF box;
+    };
+    thread_local QMultiHash<size_t, Entry> boxes;
+    const size_t key = qHash(font, glyph);
+    for (auto it = boxes.constFind(key); it != boxes.cend() && it.key() == key; ++it) {
+        if (it->glyph == glyph && it->font == font)
+            return it->box;
+    }
+    // Every face and glyph the images use fit many times over; anything beyond is not kept.
+    if (boxes.size() > 4096)
+        boxes.clear();
+    const QRectF box = font.pathForGlyph(glyph).boundingRect();
+    boxes.insert(key, Entry {font, glyph, box});
+    return box;
+}
+
 // One line of text laid out once, measured and drawn from the same glyphs.
 class TextLine {
 public:
@@ -95,6 +124,8 @@ public:
         m_layout.beginLayout();
         m_line = m_layout.createLine();
         m_layout.endLayout();
+        if (m_line.isValid())
+            m_runs = m_layout.glyphRuns();
     }
 
     qreal width() const { return m_line.isValid() ? m_line.horizontalAdvance() : 0; }
@@ -102,15 +133,13 @@ public:
     // The union of the glyph outlines, y-up, relative to the origin on the baseline.
     QRectF glyphBounds() const
     {
-        if (!m_line.isValid())
-            return {};
         QRectF bounds;
-        for (const QGlyphRun& run : m_layout.glyphRuns()) {
+        for (const QGlyphRun& run : m_runs) {
             const QRawFont font = run.rawFont();
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
             for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
-                const QRectF glyph = font.pathForGlyph(glyphs[i]).boundingRect();
+                const QRectF glyph = glyphBox(font, glyphs[i]);
                 if (!glyph.isEmpty())
                     bounds |= glyph.translated(positions[i]);
             }
@@ -128,18 +157,28 @@ public:
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setPen(color);
         const QPointF topLeft(originUp.x(), H - originUp.y() - m_line.ascent());
-        for (const QGlyphRun& run : m_layout.glyphRuns())
+        for (const QGlyphRun& run : m_runs)
             painter.drawGlyphRun(topLeft, run);
     }
 
 private:
     QTextLayout m_layout;
     QTextLine m_line;
+    QList<QGlyphRun> m_runs;
 };
 
 qreal capHeight(const QFont& font)
 {
-    return QFontMetricsF(font, &referenceDevice()).capHeight();
+    // A handful of fonts, asked for on every redraw.
+    thread_local std::vector<std::pair<QFont, qreal>> heights;
+    for (const auto& [known, height] : heights) {
+        if (known == font)
+            return height;
+    }
+    const qreal height = QFontMetricsF(font, &referenceDevice()).capHeight();
+    if (heights.size() < 64)
+        heights.emplace_back(font, height);
+    return height;
 }
 
 // Placeholder texts and Chinese sit on their ink rather than on the cap height.
@@ -177,12 +216,6 @@ void fill(QPainter& painter, const QPainterPath& path, const QColor& color, bool
     painter.fillPath(path, color);
 }
 
-void stroke(QPainter& painter, const QPainterPath& path, const QPen& pen, bool ontoEmpty = false)
-{
-    setMode(painter, pen.color(), ontoEmpty);
-    painter.strokePath(path, pen);
-}
-
 void fillUp(QPainter& painter, const QRectF& rectUp, const QColor& color)
 {
     setMode(painter, color, false);
@@ -190,36 +223,51 @@ void fillUp(QPainter& painter, const QRectF& rectUp, const QColor& color)
         QRectF(rectUp.x(), H - rectUp.y() - rectUp.height(), rectUp.width(), rectUp.height()), color);
 }
 
+// Circles, arcs, rounded rectangles and round-capped lines are drawn from their distance fields,
+// straight into the image the painter paints on.
+ShapeRaster shapes(QPainter& painter)
+{
+    Q_ASSERT(painter.device()->devType() == QInternal::Image);
+    return ShapeRaster(*static_cast<QImage*>(painter.device()));
+}
+
+ShapeRaster::Blend blendFor(const QColor& color, bool ontoEmpty)
+{
+    return color.alpha() == 255 || ontoEmpty ? ShapeRaster::Blend::source : ShapeRaster::Blend::sourceOver;
+}
+
 void fillRounded(
     QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, bool ontoEmpty = false)
 {
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    fill(painter, path, color, ontoEmpty);
+    shapes(painter).fillRoundedRect(rect, radius, color, blendFor(color, ontoEmpty));
 }
 
 void strokeRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width,
     bool ontoEmpty = false)
 {
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    stroke(painter, path, QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin), ontoEmpty);
+    shapes(painter).strokeRoundedRect(rect, radius, width, color, blendFor(color, ontoEmpty));
 }
 
-QPen roundPen(const QColor& color, qreal width)
+// Lines and curves, with round joins.
+void stroke(QPainter& painter, const QPainterPath& path, qreal width, Qt::PenCapStyle cap,
+    const QColor& color, bool ontoEmpty = false)
 {
-    return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    shapes(painter).strokePath(path, width, cap, color, blendFor(color, ontoEmpty));
 }
 
+// With round caps.
 void strokeArc(QPainter& painter, QPointF centerUp, qreal radius, StatusItemRenderer::Arc arc,
-    const QPen& pen, bool ontoEmpty = false)
+    const QColor& color, qreal width, bool ontoEmpty = false)
 {
-    const QPointF c = up(centerUp.x(), centerUp.y());
-    const QRectF box(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius);
-    QPainterPath path;
-    path.arcMoveTo(box, arc.startDegrees);
-    path.arcTo(box, arc.startDegrees, arc.sweepDegrees);
-    stroke(painter, path, pen, ontoEmpty);
+    shapes(painter).strokeArc(up(centerUp.x(), centerUp.y()), radius, arc.startDegrees, arc.sweepDegrees,
+        width, color, blendFor(color, ontoEmpty));
+}
+
+void strokeCircle(QPainter& painter, QPointF centerUp, qreal radius, const QColor& color, qreal width,
+    bool ontoEmpty = false)
+{
+    shapes(painter).strokeCircle(
+        up(centerUp.x(), centerUp.y()), radius, width, color, blendFor(color, ontoEmpty));
 }
 
 // A vertical arrow on the line x = a: the shaft, and the head whose wings sit at `wingY` and whose
@@ -227,16 +275,15 @@ void strokeArc(QPainter& painter, QPointF centerUp, qreal radius, StatusItemRend
 void strokeArrow(QPainter& painter, qreal a, qreal shaftFrom, qreal shaftTo, qreal wingY, qreal tipY,
     qreal width, const QColor& color)
 {
-    const QPen pen = roundPen(color, width);
     QPainterPath shaft;
     shaft.moveTo(up(a, shaftFrom));
     shaft.lineTo(up(a, shaftTo));
-    stroke(painter, shaft, pen, true);
+    stroke(painter, shaft, width, Qt::RoundCap, color, true);
     QPainterPath head;
     head.moveTo(up(a - 2.15, wingY));
     head.lineTo(up(a, tipY));
     head.lineTo(up(a + 2.15, wingY));
-    stroke(painter, head, pen);
+    stroke(painter, head, width, Qt::RoundCap, color);
 }
 
 // --- Readings as the images show them
@@ -313,104 +360,119 @@ void preparePainter(QPainter& painter)
     painter.setRenderHint(QPainter::TextAntialiasing);
 }
 
-// One box pass down the columns of a `w` x `h` plane: a running sum per column, so the inner
-// loops run along rows.
-void boxPassDown(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, int w, int h, int radius)
-{
-    const int span = 2 * radius + 1;
-    // Division by the box size as a multiplication in 16-bit fixed point.
-    const int reciprocal = (65536 + span / 2) / span;
-    const auto row
-        = [w](const std::vector<uint8_t>& v, int y) { return v.data() + static_cast<ptrdiff_t>(y) * w; };
-    std::vector<int> sums(static_cast<size_t>(w));
-    for (int y = 0; y < radius && y < h; ++y) {
-        const uint8_t* r = row(in, y);
-        for (int x = 0; x < w; ++x)
-            sums[static_cast<size_t>(x)] += r[x];
+// An 8-bit plane with a zero border as wide as a blur reaches, so that no pass needs bounds
+// checks and the contrast shadow's offset can read above the top row.
+struct AlphaPlane {
+    int width = 0;
+    int height = 0;
+    int border = 0;
+    std::vector<uint8_t> values;
+
+    int stride() const { return width + 2 * border; }
+    int rows() const { return height + 2 * border; }
+    uint8_t* row(int y) { return values.data() + static_cast<ptrdiff_t>(y + border) * stride() + border; }
+    const uint8_t* row(int y) const
+    {
+        return values.data() + static_cast<ptrdiff_t>(y + border) * stride() + border;
     }
-    for (int y = 0; y < h; ++y) {
-        if (y + radius < h) {
-            const uint8_t* r = row(in, y + radius);
-            for (int x = 0; x < w; ++x)
-                sums[static_cast<size_t>(x)] += r[x];
+};
+
+// One box pass of span 2R + 1 over the whole padded plane, `step` apart: 1 along the rows, the
+// stride down the columns. The reach of three passes fits in the border, so the result is the
+// blur of the zero-extended image.
+template<int R> void boxPass(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, int step)
+{
+    constexpr int span = 2 * R + 1;
+    // Division by the span as a 16-bit high multiplication, exact for every sum of 8-bit values.
+    constexpr uint32_t reciprocal = (65536 + span - 1) / span;
+    const ptrdiff_t reach = static_cast<ptrdiff_t>(R) * step;
+    const ptrdiff_t count = static_cast<ptrdiff_t>(in.size()) - 2 * reach;
+    const uint8_t* __restrict src = in.data();
+    uint8_t* __restrict dst = out.data() + reach;
+    for (ptrdiff_t i = 0; i < count; ++i) {
+        uint16_t sum = span / 2;
+        for (int k = 0; k < span; ++k)
+            sum = static_cast<uint16_t>(sum + src[i + k * step]);
+        dst[i] = static_cast<uint8_t>((static_cast<uint32_t>(sum) * reciprocal) >> 16);
+    }
+    std::fill(out.begin(), out.begin() + reach, uint8_t {0});
+    std::fill(out.end() - reach, out.end(), uint8_t {0});
+}
+
+// Three box passes down the columns and three along the rows, close to a Gaussian.
+template<int R> void blurPlane(AlphaPlane& plane)
+{
+    std::vector<uint8_t> scratch(plane.values.size());
+    for (const int step : {plane.stride(), 1}) {
+        for (int round = 0; round < 3; ++round) {
+            boxPass<R>(plane.values, scratch, step);
+            plane.values.swap(scratch);
         }
-        if (y > radius) {
-            const uint8_t* r = row(in, y - radius - 1);
-            for (int x = 0; x < w; ++x)
-                sums[static_cast<size_t>(x)] -= r[x];
-        }
-        uint8_t* o = out.data() + static_cast<ptrdiff_t>(y) * w;
-        for (int x = 0; x < w; ++x)
-            o[x] = static_cast<uint8_t>((sums[static_cast<size_t>(x)] * reciprocal + 32768) >> 16);
     }
 }
 
-std::vector<uint8_t> transposed(const std::vector<uint8_t>& plane, int w, int h)
+// The alpha channel of `image` blurred like a Gaussian of `sigma` pixels.
+AlphaPlane blurredAlpha(const QImage& image, qreal sigma)
 {
-    std::vector<uint8_t> out(plane.size());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            out[static_cast<size_t>(x) * static_cast<size_t>(h) + static_cast<size_t>(y)]
-                = plane[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
-    return out;
+    // The box radius whose three passes come closest to the Gaussian's variance; the shadows
+    // ask for one or two.
+    const int radius
+        = std::clamp(static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)), 1, 3);
+    AlphaPlane plane {
+        .width = image.width(), .height = image.height(), .border = 3 * radius + 2, .values = {}};
+    plane.values.assign(static_cast<size_t>(plane.stride()) * static_cast<size_t>(plane.rows()), 0);
+    for (int y = 0; y < plane.height; ++y) {
+        const auto* __restrict src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uint8_t* __restrict dst = plane.row(y);
+        for (int x = 0; x < plane.width; ++x)
+            dst[x] = static_cast<uint8_t>(src[x] >> 24);
+    }
+    switch (radius) {
+    case 1:
+        blurPlane<1>(plane);
+        break;
+    case 2:
+        blurPlane<2>(plane);
+        break;
+    default:
+        blurPlane<3>(plane);
+        break;
+    }
+    return plane;
 }
 
-// The alpha channel of `image` blurred like a Gaussian of `sigma` pixels: three box passes down
-// the columns, then three across the rows (as columns of the transposed plane).
-std::vector<uint8_t> blurredAlpha(const QImage& image, qreal sigma)
+// v / 255 rounded, for v up to 255 * 255, in shifts and adds that vectorise.
+constexpr uint32_t div255(uint32_t v)
 {
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<uint8_t> alpha(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) {
-        const auto* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        uint8_t* dst = alpha.data() + static_cast<ptrdiff_t>(y) * w;
-        for (int x = 0; x < w; ++x)
-            dst[x] = static_cast<uint8_t>(qAlpha(src[x]));
-    }
-    const int radius = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
-    std::vector<uint8_t> scratch(alpha.size());
-    for (int round = 0; round < 3; ++round) {
-        boxPassDown(alpha, scratch, w, h, radius);
-        alpha.swap(scratch);
-    }
-    alpha = transposed(alpha, w, h);
-    for (int round = 0; round < 3; ++round) {
-        boxPassDown(alpha, scratch, h, w, radius);
-        alpha.swap(scratch);
-    }
-    return transposed(alpha, h, w);
+    v += 128;
+    return (v + (v >> 8)) >> 8;
 }
+static_assert(
+    div255(255 * 255) == 255 && div255(127) == 0 && div255(128) == 1 && div255(382) == 1 && div255(383) == 2);
 
 // The contrast shadow, put under what `image` already holds: its ink blurred, in the shadow
 // colour, moved down by the offset.
 void putContrastShadowUnder(QImage& image, bool isDarkMenuBar)
 {
-    const uint32_t shade = isDarkMenuBar ? 0 : 255; // black or white
+    const bool white = !isDarkMenuBar; // else black
     const uint32_t opacity = isDarkMenuBar ? 140 : 191; // 0.55 or 0.75 of 255
     const qreal down = (isDarkMenuBar ? 0.5 : 0.4) * dpr;
     const qreal blur = isDarkMenuBar ? 2.2 : 1.8;
-    const std::vector<uint8_t> mask = blurredAlpha(image, blur / 2 * dpr);
-    const int w = image.width();
-    const int h = image.height();
+    const AlphaPlane mask = blurredAlpha(image, blur / 2 * dpr);
     const int shift = static_cast<int>(std::floor(down));
     // The share of the row above for a fractional offset, in 8-bit fixed point.
     const uint32_t t = static_cast<uint32_t>(std::lround((down - shift) * 256));
-    const std::vector<uint8_t> none(static_cast<size_t>(w));
-    const auto maskRow
-        = [&](int y) { return y < 0 || y >= h ? none.data() : mask.data() + static_cast<ptrdiff_t>(y) * w; };
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* near = maskRow(y - shift);
-        const uint8_t* far = maskRow(y - shift - 1);
-        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
+    for (int y = 0; y < mask.height; ++y) {
+        const uint8_t* __restrict near = mask.row(y - shift);
+        const uint8_t* __restrict far = mask.row(y - shift - 1);
+        auto* __restrict pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < mask.width; ++x) {
             const uint32_t coverage = (near[x] * (256 - t) + far[x] * t) >> 8;
-            const uint32_t a = (opacity * coverage + 127) / 255;
+            const uint32_t a = div255(opacity * coverage);
             // What the shadow adds where the pixel leaves room, premultiplied.
             const QRgb dst = pixels[x];
-            const uint32_t add = (a * (255 - qAlpha(dst)) + 127) / 255;
-            const uint32_t addShade = (shade * add + 127) / 255;
-            pixels[x] = dst + (add << 24) + (addShade << 16) + (addShade << 8) + addShade;
+            const uint32_t add = div255(a * (255 - (dst >> 24)));
+            pixels[x] = dst + add * (white ? 0x01010101U : 0x01000000U);
         }
     }
 }
@@ -433,11 +495,13 @@ void putBackgroundCapsuleUnder(
 {
     if (!(opacity > 0.01))
         return;
-    QPainterPath capsule;
-    capsule.addRoundedRect(upRect(0.5, 1.5, width - 1, 19), 5.5, 5.5);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-    painter.strokePath(capsule, QPen(withAlpha(palette.base, opacity * (isDarkMenuBar ? 0.45 : 0.30)), 0.5));
-    painter.fillPath(capsule, withAlpha(palette.base, opacity * (isDarkMenuBar ? 0.38 : 0.24)));
+    const QRectF capsule = upRect(0.5, 1.5, width - 1, 19);
+    ShapeRaster raster = shapes(painter);
+    raster.strokeRoundedRect(capsule, 5.5, 0.5,
+        withAlpha(palette.base, opacity * (isDarkMenuBar ? 0.45 : 0.30)),
+        ShapeRaster::Blend::destinationOver);
+    raster.fillRoundedRect(capsule, 5.5, withAlpha(palette.base, opacity * (isDarkMenuBar ? 0.38 : 0.24)),
+        ShapeRaster::Blend::destinationOver);
 }
 
 struct ImageSetup {
@@ -483,18 +547,16 @@ void drawDialRing(QPainter& painter, qreal cx, qreal cy, const QString& display,
     const StatusItemRenderer::Arc level = StatusItemRenderer::dialRingFill(fraction, tag.has_value());
     // The track is the first thing drawn in its place.
     if (tag) {
-        strokeArc(painter, {cx, cy}, radius, {236, -292}, roundPen(trackColor, 1.75), true);
-        strokeArc(painter, {cx, cy}, radius, level, roundPen(activeColor, 1.9));
+        strokeArc(painter, {cx, cy}, radius, {236, -292}, trackColor, 1.75, true);
+        strokeArc(painter, {cx, cy}, radius, level, activeColor, 1.9);
         StatusItemRenderer::drawCenteredInBand(
             painter, display, font, digitColor, cx - 9, 18, cy + 0.35, Alignment::center);
         StatusItemRenderer::drawCenteredInBand(painter, QString(*tag),
             StatusItemRenderer::roundedFont(5.2, QFont::ExtraBold, false), tagColor, cx - 6, 12, cy - 8.2,
             Alignment::center);
     } else {
-        QPainterPath track;
-        track.addEllipse(up(cx, cy), radius, radius);
-        stroke(painter, track, QPen(trackColor, 1.75), true);
-        strokeArc(painter, {cx, cy}, radius, level, roundPen(activeColor, 1.9));
+        strokeCircle(painter, {cx, cy}, radius, trackColor, 1.75, true);
+        strokeArc(painter, {cx, cy}, radius, level, activeColor, 1.9);
         StatusItemRenderer::drawCenteredInBand(
             painter, display, font, digitColor, cx - 9, 18, cy, Alignment::center);
     }
@@ -516,11 +578,9 @@ void drawFanOutlineIcon(QPainter& painter, qreal cx, qreal cy, qreal pointSize, 
         blades.cubicTo(at(0.96 * r, -0.18 * r), at(0.44 * r, -0.12 * r), at(hub, 0));
         blades.closeSubpath();
     }
-    stroke(painter, blades, QPen(color, 1, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    stroke(painter, blades, 1, Qt::FlatCap, color);
     const qreal hubRadius = std::max(hub, 1.1);
-    QPainterPath circle;
-    circle.addEllipse(up(cx, cy), hubRadius, hubRadius);
-    stroke(painter, circle, QPen(color, 1));
+    strokeCircle(painter, {cx, cy}, hubRadius, color, 1);
 }
 
 void drawMonochromeBolt(QPainter& painter, qreal originX, qreal centerY, const QColor& color)
@@ -536,15 +596,14 @@ void drawMonochromeBolt(QPainter& painter, qreal originX, qreal centerY, const Q
     bolt.lineTo(up(x + 2.6, y0 + 4.15));
     bolt.closeSubpath();
     fill(painter, bolt, color);
-    stroke(painter, bolt, roundPen(color, 0.45));
+    stroke(painter, bolt, 0.45, Qt::RoundCap, color);
 }
 
 void drawMiniSparkline(QPainter& painter, const std::vector<double>& values, double maxVal,
     const QRectF& rectUp, const QColor& color)
 {
-    QPainterPath frame;
-    frame.addRoundedRect(upRect(rectUp.x(), rectUp.y(), rectUp.width(), rectUp.height()), 3, 3);
-    stroke(painter, frame, QPen(withAlpha(color, 0.22), 0.75), true);
+    strokeRounded(painter, upRect(rectUp.x(), rectUp.y(), rectUp.width(), rectUp.height()), 3,
+        withAlpha(color, 0.22), 0.75, true);
     const std::vector<QPointF> points = StatusItemRenderer::sparklinePoints(values, maxVal, rectUp);
     if (points.size() < 2)
         return;
@@ -563,7 +622,7 @@ void drawMiniSparkline(QPainter& painter, const std::vector<double>& values, dou
     area.lineTo(up(points.back().x(), floor));
     area.closeSubpath();
     fill(painter, area, withAlpha(color, 0.25));
-    stroke(painter, line, QPen(color, 1.2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    stroke(painter, line, 1.2, Qt::FlatCap, color);
 }
 
 } // namespace
@@ -669,6 +728,18 @@ QFont StatusItemRenderer::roundedFont(qreal size, QFont::Weight weight, bool tab
 {
     // Qt 6.4 cannot switch font features; Nunito's figures are tabular by default.
     Q_UNUSED(tabularDigits);
+    // The images use a dozen sizes; a font kept keeps its resolved face, which a new one would
+    // look up again through the font database on every redraw.
+    struct Known {
+        qreal size;
+        QFont::Weight weight;
+        QFont font;
+    };
+    thread_local std::vector<Known> fonts;
+    for (const Known& known : fonts) {
+        if (known.size == size && known.weight == weight)
+            return known.font;
+    }
     QFont font;
     font.setFamilies(
         {roundedFamily(), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
@@ -676,6 +747,8 @@ QFont StatusItemRenderer::roundedFont(qreal size, QFont::Weight weight, bool tab
     font.setWeight(weight);
     // Unhinted outlines keep the widths linear in the size, as the layout arithmetic expects.
     font.setHintingPreference(QFont::PreferNoHinting);
+    if (fonts.size() < 64)
+        fonts.push_back(Known {size, weight, font});
     return font;
 }
 
@@ -1118,18 +1191,13 @@ StatusItemImage StatusItemRenderer::renderSingleIcon(
             }
             case MenuBarModuleKind::thermal: {
                 const qreal c = x + 4.4;
-                const QPen outline(pal.track, 1.35);
                 // Stem and bulb outlined as one shape.
-                QPainterPath glass;
-                glass.addRoundedRect(upRect(c - 2.2, 8, 4.4, 11.4), 2.2, 2.2);
-                glass.addEllipse(upRect(c - 3.2, 2.6, 6.4, 6.4));
-                stroke(painter, glass, outline, true);
+                strokeRounded(painter, upRect(c - 2.2, 8, 4.4, 11.4), 2.2, pal.track, 1.35, true);
+                strokeCircle(painter, {c, 5.8}, 3.2, pal.track, 1.35, true);
                 fillRounded(painter,
                     upRect(c - 1.1, 6.2, 2.2, mercuryHeight(thermometerLevel(readings.thermal))), 1.1,
                     colors.item);
-                QPainterPath drop;
-                drop.addEllipse(upRect(c - 2.1, 3.7, 4.2, 4.2));
-                fill(painter, drop, colors.item);
+                shapes(painter).fillCircle(up(c, 5.8), 2.1, colors.item, blendFor(colors.item, false));
                 const std::optional<double> celsius = usableCelsius(readings.thermal.primaryCelsius);
                 const QString text
                     = celsius ? MetricFormatter::temperatureShort(*celsius, unit) : QStringLiteral("--°");
@@ -1377,10 +1445,8 @@ StatusItemImage StatusItemRenderer::renderModule(
             break;
         case ModuleDisplayStyle::ring: {
             const QPointF center(width / 2, 11);
-            QPainterPath track;
-            track.addEllipse(up(center.x(), center.y()), 7.2, 7.2);
-            stroke(painter, track, QPen(withAlpha(pal.base, 0.24), 2), true);
-            strokeArc(painter, center, 7.2, moduleRingLevel(data.fraction), roundPen(color, 2.2));
+            strokeCircle(painter, center, 7.2, withAlpha(pal.base, 0.24), 2, true);
+            strokeArc(painter, center, 7.2, moduleRingLevel(data.fraction), color, 2.2);
             drawCenteredInBand(painter, data.label.left(1), roundedFont(6.5, QFont::DemiBold, false), color,
                 0, width, 11, Alignment::center);
             break;
