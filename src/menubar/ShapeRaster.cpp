@@ -40,18 +40,27 @@ inline float length(float x, float y)
     return std::sqrt(x * x + y * y);
 }
 
-// Coverage of a pixel whose centre lies `distance` device pixels outside an edge, as a byte.
-inline uint32_t coverage(float distance)
+// The share of a pixel whose centre lies `distance` device pixels outside an edge: none from
+// half a pixel out, all from half a pixel in.
+inline float coverage(float distance)
 {
-    return static_cast<uint32_t>(std::clamp(0.5F - distance, 0.0F, 1.0F) * 255.0F + 0.5F);
+    return std::min(std::max(0.5F - distance, 0.0F), 1.0F);
 }
 
-// A stroke narrower than a pixel covers no pixel wholly.
-inline uint32_t bandCoverage(float distance, float half)
+// The share of a pixel whose centre lies `distance` from the middle of a band `half` wide on
+// either side. A band narrower than a pixel covers no pixel wholly: `most` is its width, at most 1.
+inline float bandCoverage(float distance, float half, float most)
 {
-    return std::min(
-        coverage(distance - half), static_cast<uint32_t>(std::min(2 * half, 1.0F) * 255.0F + 0.5F));
+    return std::min(coverage(distance - half), most);
 }
+
+inline float mostOf(float half)
+{
+    return std::min(2 * half, 1.0F);
+}
+
+// Beyond half a pixel from an edge, a pixel centre is wholly in or out.
+constexpr float reach = 0.5F;
 
 // A rounded box centred on a point, in device pixels.
 struct Box {
@@ -93,8 +102,10 @@ struct Canvas {
     }
 };
 
-// The rows of the region `outer` round the centre, pixel by pixel, skipping `hole` (where the
-// coverage is nought) and filling `solid` (where it is whole) without asking `coverageAt`.
+// The rows of the region `outer` round the centre: each row's pixels are shaded by
+// `coverageAt`, except in `hole` (where the coverage is nought) and in `solid` (where it is
+// whole). The coverage of a run is worked out first, free of branches so that it vectorises,
+// and put on after.
 template<Blend blend, typename Coverage>
 void paintRows(const Canvas& canvas, float cx, float cy, const Box& outer, const Box* hole, const Box* solid,
     uint32_t premultiplied, const Coverage& coverageAt)
@@ -104,6 +115,7 @@ void paintRows(const Canvas& canvas, float cx, float cy, const Box& outer, const
     // The pixels whose centres lie within `span` of the centre.
     const auto first = [cx](float span) { return static_cast<int>(std::ceil(cx - span - 0.5F)); };
     const auto last = [cx](float span) { return static_cast<int>(std::floor(cx + span - 0.5F)); };
+    std::vector<float> shares(static_cast<size_t>(canvas.width));
     for (int y = top; y <= bottom; ++y) {
         const float dy = static_cast<float>(y) + 0.5F - cy;
         const float span = outer.halfSpan(dy);
@@ -111,22 +123,33 @@ void paintRows(const Canvas& canvas, float cx, float cy, const Box& outer, const
             continue;
         const int from = std::max(0, first(span));
         const int to = std::min(canvas.width - 1, last(span));
+        uint32_t* row = canvas.row(y);
+        const auto shade = [&](int x0, int x1) {
+            const int count = x1 - x0 + 1;
+            const float dx0 = static_cast<float>(x0) + 0.5F - cx;
+            float* share = shares.data();
+            for (int i = 0; i < count; ++i)
+                share[i] = coverageAt(dx0 + static_cast<float>(i), dy);
+            for (int i = 0; i < count; ++i) {
+                const auto cover = static_cast<uint32_t>(share[i] * 255.0F + 0.5F);
+                if (cover != 0)
+                    put<blend>(row[x0 + i], premultiplied, cover);
+            }
+        };
         const float holeSpan = hole ? hole->halfSpan(dy) : -1;
         const float solidSpan = solid ? solid->halfSpan(dy) : -1;
-        const int holeFrom = holeSpan >= 0 ? first(holeSpan) : to + 1;
-        const int holeTo = holeSpan >= 0 ? last(holeSpan) : to;
-        const int solidFrom = solidSpan >= 0 ? first(solidSpan) : to + 1;
-        const int solidTo = solidSpan >= 0 ? last(solidSpan) : to;
-        uint32_t* row = canvas.row(y);
-        for (int x = from; x <= to; ++x) {
-            if (x >= holeFrom && x <= holeTo) {
-                x = holeTo;
-                continue;
-            }
-            const uint32_t cover
-                = x >= solidFrom && x <= solidTo ? 255U : coverageAt(static_cast<float>(x) + 0.5F - cx, dy);
-            if (cover != 0)
-                put<blend>(row[x], premultiplied, cover);
+        if (holeSpan >= 0) {
+            shade(from, std::min(to, first(holeSpan) - 1));
+            shade(std::max(from, last(holeSpan) + 1), to);
+        } else if (solidSpan >= 0) {
+            const int solidFrom = std::max(from, first(solidSpan));
+            const int solidTo = std::min(to, last(solidSpan));
+            shade(from, std::min(to, solidFrom - 1));
+            for (int x = solidFrom; x <= solidTo; ++x)
+                put<blend>(row[x], premultiplied, 255);
+            shade(std::max(from, solidTo + 1), to);
+        } else {
+            shade(from, to);
         }
     }
 }
@@ -211,10 +234,10 @@ void ShapeRaster::fillCircle(QPointF center, qreal radius, const QColor& color, 
     const float r = static_cast<float>(radius) * m_scale;
     if (!(r > 0))
         return;
-    const Box outer {r + 1, r + 1, r + 1};
-    const Box solid {r - 1, r - 1, r - 1};
+    const Box outer {r + reach, r + reach, r + reach};
+    const Box solid {r - reach, r - reach, r - reach};
     paint(Canvas {m_bits, m_bytesPerLine, m_width, m_height, m_scale}, center, outer, nullptr,
-        r > 1 ? &solid : nullptr, color, blend,
+        r > reach ? &solid : nullptr, color, blend,
         [r](float dx, float dy) { return coverage(length(dx, dy) - r); });
 }
 
@@ -231,14 +254,15 @@ void ShapeRaster::strokeArc(QPointF center, qreal radius, qreal startDegrees, qr
     if (!(r > 0 && half > 0) || !std::isfinite(startDegrees) || !std::isfinite(sweepDegrees))
         return;
     const Canvas canvas {m_bits, m_bytesPerLine, m_width, m_height, m_scale};
-    const float outside = r + half + 1;
-    const float inside = r - half - 1;
+    const float outside = r + half + reach;
+    const float inside = r - half - reach;
     const Box outer {outside, outside, outside};
     const Box hole {inside, inside, inside};
     const Box* const holeIfAny = inside > 0 ? &hole : nullptr;
     if (std::abs(sweepDegrees) >= 360) {
         paint(canvas, center, outer, holeIfAny, nullptr, color, blend,
-            [r, half](float dx, float dy) { return bandCoverage(std::abs(length(dx, dy) - r), half); });
+            [r, half, most = mostOf(half)](
+                float dx, float dy) { return bandCoverage(std::abs(length(dx, dy) - r), half, most); });
         return;
     }
     // Directions y up, mirrored for a clockwise sweep so that the arc runs counter-clockwise from
@@ -256,14 +280,17 @@ void ShapeRaster::strokeArc(QPointF center, qreal radius, qreal startDegrees, qr
     const float p0y = -r * std::sin(a0);
     const float p1x = r * std::cos(a1);
     const float p1y = -r * std::sin(a1);
+    const float most = mostOf(half);
     paint(canvas, center, outer, holeIfAny, nullptr, color, blend, [=](float dx, float dy) {
         const float vy = -dy * mirror;
-        const bool afterStart = u0x * vy - u0y * dx >= 0;
-        const bool beforeEnd = dx * u1y - vy * u1x >= 0;
-        const bool within = wide ? afterStart || beforeEnd : afterStart && beforeEnd;
-        const float distance = within ? std::abs(length(dx, dy) - r)
-                                      : std::min(length(dx - p0x, dy - p0y), length(dx - p1x, dy - p1y));
-        return bandCoverage(distance, half);
+        // Counter-clockwise of the start and clockwise of the end: both for an arc of up to half a
+        // turn, either for a longer one. Worked out without branches, so that the row vectorises.
+        const float afterStart = u0x * vy - u0y * dx;
+        const float beforeEnd = dx * u1y - vy * u1x;
+        const float within = wide ? std::max(afterStart, beforeEnd) : std::min(afterStart, beforeEnd);
+        const float onArc = std::abs(length(dx, dy) - r);
+        const float toCap = std::min(length(dx - p0x, dy - p0y), length(dx - p1x, dy - p1y));
+        return bandCoverage(within >= 0 ? onArc : toCap, half, most);
     });
 }
 
@@ -276,10 +303,10 @@ void ShapeRaster::fillRoundedRect(const QRectF& rect, qreal radius, const QColor
         return;
     const float rr = std::clamp(static_cast<float>(radius) * m_scale, 0.0F, std::min(hw, hh));
     const Box shape {hw, hh, rr};
-    const Box outer {hw + 1, hh + 1, rr + 1};
-    const Box solid {hw - 1, hh - 1, std::max(rr - 1, 0.0F)};
+    const Box outer {hw + reach, hh + reach, rr + reach};
+    const Box solid {hw - reach, hh - reach, std::max(rr - reach, 0.0F)};
     paint(Canvas {m_bits, m_bytesPerLine, m_width, m_height, m_scale}, r.center(), outer, nullptr,
-        hw > 1 && hh > 1 ? &solid : nullptr, color, blend,
+        hw > reach && hh > reach ? &solid : nullptr, color, blend,
         [shape](float dx, float dy) { return coverage(shape.distance(dx, dy)); });
 }
 
@@ -293,13 +320,14 @@ void ShapeRaster::strokeRoundedRect(
     if (!(hw >= 0 && hh >= 0 && half > 0))
         return;
     const float rr = std::clamp(static_cast<float>(radius) * m_scale, 0.0F, std::min(hw, hh));
-    const float grow = half + 1;
+    const float grow = half + reach;
     const Box shape {hw, hh, rr};
     const Box outer {hw + grow, hh + grow, rr + grow};
     const Box hole {hw - grow, hh - grow, std::max(rr - grow, 0.0F)};
     paint(Canvas {m_bits, m_bytesPerLine, m_width, m_height, m_scale}, r.center(), outer,
         hw > grow && hh > grow ? &hole : nullptr, nullptr, color, blend,
-        [shape, half](float dx, float dy) { return bandCoverage(std::abs(shape.distance(dx, dy)), half); });
+        [shape, half, most = mostOf(half)](
+            float dx, float dy) { return bandCoverage(std::abs(shape.distance(dx, dy)), half, most); });
 }
 
 void ShapeRaster::strokePath(
@@ -352,8 +380,7 @@ void ShapeRaster::strokePath(
     // Each pixel takes the largest coverage of any segment near it, which is the coverage of the
     // nearest: the pieces of one stroke overlap at every join and must not darken there. (In the
     // inner corner of a sharp turn this leaves up to a third of one pixel uncovered.)
-    const float grow = half + 1;
-    const auto thin = static_cast<uint32_t>(std::min(2 * half, 1.0F) * 255.0F + 0.5F);
+    const float grow = half + reach;
     const int left = std::max(0, static_cast<int>(std::floor(static_cast<float>(bounds.left()) - grow)));
     const int top = std::max(0, static_cast<int>(std::floor(static_cast<float>(bounds.top()) - grow)));
     const int right
@@ -374,9 +401,12 @@ void ShapeRaster::strokePath(
         for (int y = y0; y <= y1; ++y) {
             uint8_t* row = cover.data() + static_cast<ptrdiff_t>(y - top) * w - left;
             for (int x = x0; x <= x1; ++x) {
-                const uint32_t c = std::min(
-                    coverage(s.distance(static_cast<float>(x) + 0.5F, static_cast<float>(y) + 0.5F, half)),
-                    thin);
+                const auto c
+                    = static_cast<uint32_t>(std::min(coverage(s.distance(static_cast<float>(x) + 0.5F,
+                                                         static_cast<float>(y) + 0.5F, half)),
+                                                std::min(2 * half, 1.0F))
+                            * 255.0F
+                        + 0.5F);
                 row[x] = static_cast<uint8_t>(std::max<uint32_t>(row[x], c));
             }
         }

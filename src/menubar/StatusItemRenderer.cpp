@@ -378,7 +378,7 @@ struct AlphaPlane {
 };
 
 // One box pass of span 2R + 1 over the whole padded plane, `step` apart: 1 along the rows, the
-// stride down the columns. The reach of three passes fits in the border, so the result is the
+// stride down the columns. The reach of all passes fits in the border, so the result is the
 // blur of the zero-extended image.
 template<int R> void boxPass(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, int step)
 {
@@ -399,12 +399,13 @@ template<int R> void boxPass(const std::vector<uint8_t>& in, std::vector<uint8_t
     std::fill(out.end() - reach, out.end(), uint8_t {0});
 }
 
-// Three box passes down the columns and three along the rows, close to a Gaussian.
+// Two box passes down the columns and two along the rows: a tent, close enough to a Gaussian
+// at this size.
 template<int R> void blurPlane(AlphaPlane& plane)
 {
     std::vector<uint8_t> scratch(plane.values.size());
     for (const int step : {plane.stride(), 1}) {
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 2; ++round) {
             boxPass<R>(plane.values, scratch, step);
             plane.values.swap(scratch);
         }
@@ -414,12 +415,12 @@ template<int R> void blurPlane(AlphaPlane& plane)
 // The alpha channel of `image` blurred like a Gaussian of `sigma` pixels.
 AlphaPlane blurredAlpha(const QImage& image, qreal sigma)
 {
-    // The box radius whose three passes come closest to the Gaussian's variance; the shadows
-    // ask for one or two.
+    // The box radius whose two passes come closest to the Gaussian's variance, 2r(r + 1)/3; both
+    // shadows ask for two.
     const int radius
-        = std::clamp(static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)), 1, 3);
+        = std::clamp(static_cast<int>(std::lround((std::sqrt(6 * sigma * sigma + 1) - 1) / 2)), 1, 3);
     AlphaPlane plane {
-        .width = image.width(), .height = image.height(), .border = 3 * radius + 2, .values = {}};
+        .width = image.width(), .height = image.height(), .border = 2 * radius + 2, .values = {}};
     plane.values.assign(static_cast<size_t>(plane.stride()) * static_cast<size_t>(plane.rows()), 0);
     for (int y = 0; y < plane.height; ++y) {
         const auto* __restrict src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -747,6 +748,9 @@ QFont StatusItemRenderer::roundedFont(qreal size, QFont::Weight weight, bool tab
     font.setWeight(weight);
     // Unhinted outlines keep the widths linear in the size, as the layout arithmetic expects.
     font.setHintingPreference(QFont::PreferNoHinting);
+    // Bound to the device the texts are laid out on, a layout takes the font as it is, with the
+    // face it has found, instead of resolving a copy of its own every time.
+    font = QFont(font, &referenceDevice());
     if (fonts.size() < 64)
         fonts.push_back(Known {size, weight, font});
     return font;

@@ -21,7 +21,8 @@ class MetricsStore;
 class QPainter;
 
 // Draws the menu-bar images of the three layouts from the store's readings and the settings.
-// Stateless; main thread only (the fonts are registered on first use).
+// Main thread only: the fonts are registered on first use, and the fonts, their cap heights and
+// glyph boxes are kept for the next image.
 //
 // Coordinates are points with y growing upward from the bottom edge of the 22-point image
 // (y = 11 is the middle); one point is one logical pixel, and the images are drawn at two
