@@ -442,11 +442,11 @@ AlphaPlane blurredAlpha(const QImage& image, qreal sigma)
     return plane;
 }
 
-// v / 255 rounded, for v up to 255 * 255, in shifts and adds that vectorise.
-constexpr uint32_t div255(uint32_t v)
+// v / 255 rounded, for v up to 255 * 255, in 16-bit shifts and adds that vectorise.
+constexpr uint16_t div255(uint16_t v)
 {
-    v += 128;
-    return (v + (v >> 8)) >> 8;
+    v = static_cast<uint16_t>(v + 128);
+    return static_cast<uint16_t>((v + (v >> 8)) >> 8);
 }
 static_assert(
     div255(255 * 255) == 255 && div255(127) == 0 && div255(128) == 1 && div255(382) == 1 && div255(383) == 2);
@@ -456,24 +456,34 @@ static_assert(
 void putContrastShadowUnder(QImage& image, bool isDarkMenuBar)
 {
     const bool white = !isDarkMenuBar; // else black
-    const uint32_t opacity = isDarkMenuBar ? 140 : 191; // 0.55 or 0.75 of 255
+    const uint16_t opacity = isDarkMenuBar ? 140 : 191; // 0.55 or 0.75 of 255
     const qreal down = (isDarkMenuBar ? 0.5 : 0.4) * dpr;
     const qreal blur = isDarkMenuBar ? 2.2 : 1.8;
     const AlphaPlane mask = blurredAlpha(image, blur / 2 * dpr);
     const int shift = static_cast<int>(std::floor(down));
-    // The share of the row above for a fractional offset, in 8-bit fixed point.
-    const uint32_t t = static_cast<uint32_t>(std::lround((down - shift) * 256));
+    // The shares of the row below and above for a fractional offset, in 8-bit fixed point.
+    const auto farShare = static_cast<uint16_t>(std::lround((down - shift) * 256));
+    const auto nearShare = static_cast<uint16_t>(256 - farShare);
+    std::vector<uint8_t> shade(static_cast<size_t>(mask.width));
     for (int y = 0; y < mask.height; ++y) {
+        // The shadow's alpha along the row, in 16-bit arithmetic, which vectorises eight wide:
+        // every product and sum here stays below 2^16.
         const uint8_t* __restrict near = mask.row(y - shift);
         const uint8_t* __restrict far = mask.row(y - shift - 1);
+        uint8_t* __restrict alpha = shade.data();
+        for (int x = 0; x < mask.width; ++x) {
+            const auto coverage
+                = static_cast<uint16_t>(static_cast<uint16_t>(static_cast<uint16_t>(near[x] * nearShare)
+                                            + static_cast<uint16_t>(far[x] * farShare))
+                    >> 8);
+            alpha[x] = static_cast<uint8_t>(div255(static_cast<uint16_t>(opacity * coverage)));
+        }
+        // What the shadow adds where the pixel leaves room, premultiplied.
         auto* __restrict pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < mask.width; ++x) {
-            const uint32_t coverage = (near[x] * (256 - t) + far[x] * t) >> 8;
-            const uint32_t a = div255(opacity * coverage);
-            // What the shadow adds where the pixel leaves room, premultiplied.
             const QRgb dst = pixels[x];
-            const uint32_t add = div255(a * (255 - (dst >> 24)));
-            pixels[x] = dst + add * (white ? 0x01010101U : 0x01000000U);
+            const uint32_t add = div255(static_cast<uint16_t>(alpha[x] * (255 - (dst >> 24))));
+            pixels[x] = dst + (add << 24) + (white ? (add << 16) | (add << 8) | add : 0);
         }
     }
 }
