@@ -62,6 +62,13 @@ inline float mostOf(float half)
 // Beyond half a pixel from an edge, a pixel centre is wholly in or out.
 constexpr float reach = 0.5F;
 
+// A device coordinate or extent that pixel indices can be worked out from; anything farther
+// than this is no shape of a status image.
+bool measurable(float value)
+{
+    return std::abs(value) < 1e6F;
+}
+
 // A rounded box centred on a point, in device pixels.
 struct Box {
     float halfWidth = 0;
@@ -161,8 +168,8 @@ void paint(const Canvas& canvas, QPointF center, const Box& outer, const Box* ho
     const uint32_t premultiplied = qPremultiply(color.rgba());
     const float cx = static_cast<float>(center.x()) * canvas.scale;
     const float cy = static_cast<float>(center.y()) * canvas.scale;
-    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(outer.halfWidth)
-        || !std::isfinite(outer.halfHeight) || (premultiplied == 0 && blend != Blend::source))
+    if (!measurable(cx) || !measurable(cy) || !measurable(outer.halfWidth) || !measurable(outer.halfHeight)
+        || (premultiplied == 0 && blend != Blend::source))
         return;
     switch (blend) {
     case Blend::source:
@@ -362,7 +369,8 @@ void ShapeRaster::strokePath(
             const QPointF a = line[i];
             const QPointF b = line[i + 1];
             const auto len = static_cast<float>(QLineF(a, b).length());
-            if (!(len > 0) || !std::isfinite(len))
+            if (!(len > 0) || !measurable(static_cast<float>(a.x())) || !measurable(static_cast<float>(a.y()))
+                || !measurable(static_cast<float>(b.x())) || !measurable(static_cast<float>(b.y())))
                 continue;
             const auto ax = static_cast<float>(a.x());
             const auto ay = static_cast<float>(a.y());

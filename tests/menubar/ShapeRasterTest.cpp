@@ -239,6 +239,8 @@ TEST(ShapeRaster, ShapesOutsideOrUnmeasurableStayInTheImage)
     ShapeRaster none(untouched);
     none.fillCircle({nan, 11}, 5, Qt::white, Blend::source);
     none.fillCircle({30, 11}, inf, Qt::white, Blend::source);
+    none.fillCircle({1e20, -1e20}, 5, Qt::white, Blend::source);
+    none.fillRoundedRect({10, 10, 1e30, 5}, 2, Qt::white, Blend::source);
     none.strokeArc({30, 11}, 8, nan, 90, 2, Qt::white, Blend::source);
     none.strokeArc({30, 11}, 8, 0, inf, 2, Qt::white, Blend::source);
     none.strokeCircle({30, 11}, -4, 2, Qt::white, Blend::source);
@@ -248,6 +250,10 @@ TEST(ShapeRaster, ShapesOutsideOrUnmeasurableStayInTheImage)
     broken.moveTo(nan, 3);
     broken.lineTo(10, inf);
     none.strokePath(broken, 2, Qt::RoundCap, Qt::white, Blend::source);
+    QPainterPath far;
+    far.moveTo(1e20, 3);
+    far.lineTo(-1e20, 3);
+    none.strokePath(far, 2, Qt::RoundCap, Qt::white, Blend::source);
     none.strokePath(QPainterPath(), 2, Qt::RoundCap, Qt::white, Blend::source);
     EXPECT_EQ(untouched, blank());
 }
