@@ -15,25 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeClock.h"
-#include "FakeHidThermalApi.h"
-#include "FakeHostInfo.h"
-#include "FakeInstalledCopy.h"
 #include "FakeKeyValueStore.h"
-#include "FakeMachHost.h"
-#include "FakeMibSysctl.h"
-#include "FakeNetwork.h"
-#include "FakeNotificationCenter.h"
-#include "FakePowerSources.h"
+#include "FakeMachine.h"
 #include "FakeProcessTable.h"
-#include "FakeRegistry.h"
-#include "FakeSmcUserClient.h"
-#include "FakeSysctl.h"
-#include "FakeVolumes.h"
-#include "FakeWorkspace.h"
-#include "ManualDelayedCalls.h"
-#include "ManualSerialExecutor.h"
-#include "ManualTimerFactory.h"
 #include "engine/MetricsStore.h"
 #include "models/AppSettings.h"
 
@@ -83,7 +67,7 @@ PropertyDictionary accelerator(std::optional<int64_t> utilization)
 // Every platform source the eight real collectors read, scripted; the manual queue, timers and
 // delayed calls; the settings over an empty store (all defaults). The store is made on demand so a
 // test can set the settings it reads at creation first.
-class Rig {
+class Rig : public FakeMachine {
 public:
     Rig()
     {
@@ -107,18 +91,7 @@ public:
 
     MetricsStore& makeStore()
     {
-        MetricsStoreCollectors collectors {
-            .cpu = std::make_unique<CPUCollector>(mach, sysctl, host, clock),
-            .memory = std::make_unique<MemoryCollector>(mach, sysctl, host, clock),
-            .thermal = std::make_unique<ThermalCollector>(registry, hid, host, clock),
-            .gpu = std::make_unique<GPUCollector>(registry, clock),
-            .network = std::make_unique<NetworkCollector>(network, mib, clock),
-            .disk = std::make_unique<DiskCollector>(registry, volumes, clock),
-            .battery = std::make_unique<BatteryCollector>(power, registry, clock),
-            .process = std::make_unique<ProcessCollector>(processes, workspace, host, clock),
-        };
-        store = std::make_unique<MetricsStore>(*settings, std::move(collectors),
-            MetricsStore::Services {queue, timers, delayed, host, clock, notifications, installed});
+        store = std::make_unique<MetricsStore>(*settings, collectors(), services());
         store->setOnMetricsUpdated([this] {
             ++applied;
             polledLog.push_back(polled);
@@ -164,26 +137,8 @@ public:
     std::optional<ms> liveInterval() const { return timers.liveInterval(); }
     std::size_t timersBuilt() const { return timers.created().size(); }
 
-    FakeClock clock;
-    FakeHostInfo host;
-    FakeMachHost mach;
-    FakeSysctl sysctl;
-    FakeMibSysctl mib;
-    FakeNetwork network;
-    FakeVolumes volumes;
-    FakeRegistry registry;
-    FakePowerSources power;
-    FakeProcessTable processes;
-    FakeWorkspace workspace;
-    FakeHidThermalApi hid;
-    FakeSmcUserClient smc;
     FakeKeyValueStore defaults;
     std::unique_ptr<AppSettings> settings;
-    ManualSerialExecutor queue;
-    ManualTimerFactory timers;
-    ManualDelayedCalls delayed;
-    FakeNotificationCenter notifications;
-    FakeInstalledCopy installed;
     std::unique_ptr<MetricsStore> store;
 
     int applied = 0;

@@ -4,26 +4,9 @@
 #include "menubar/StatusItemRenderer.h"
 #include "models/AppSettings.h"
 
-#include "FakeClock.h"
-#include "FakeHidThermalApi.h"
-#include "FakeHostInfo.h"
-#include "FakeInstalledCopy.h"
 #include "FakeKeyValueStore.h"
-#include "FakeMachHost.h"
-#include "FakeMibSysctl.h"
-#include "FakeNetwork.h"
-#include "FakeNotificationCenter.h"
-#include "FakePowerSources.h"
-#include "FakeProcessTable.h"
-#include "FakeRegistry.h"
-#include "FakeSmcUserClient.h"
+#include "FakeMachine.h"
 #include "FakeStatusBar.h"
-#include "FakeSysctl.h"
-#include "FakeVolumes.h"
-#include "FakeWorkspace.h"
-#include "ManualDelayedCalls.h"
-#include "ManualSerialExecutor.h"
-#include "ManualTimerFactory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -40,7 +23,7 @@ using Entry = StatusMenuEntry;
 
 // The eight collectors over scripted sources, a store over them and a controller on a fake
 // status area. The machine has one fan unless told otherwise.
-class Rig {
+class Rig : public FakeMachine {
 public:
     explicit Rig(bool withFan = true)
     {
@@ -59,18 +42,7 @@ public:
 
     MetricsStore& makeStore()
     {
-        MetricsStoreCollectors collectors {
-            .cpu = std::make_unique<CPUCollector>(mach, sysctl, host, clock),
-            .memory = std::make_unique<MemoryCollector>(mach, sysctl, host, clock),
-            .thermal = std::make_unique<ThermalCollector>(registry, hid, host, clock),
-            .gpu = std::make_unique<GPUCollector>(registry, clock),
-            .network = std::make_unique<NetworkCollector>(network, mib, clock),
-            .disk = std::make_unique<DiskCollector>(registry, volumes, clock),
-            .battery = std::make_unique<BatteryCollector>(power, registry, clock),
-            .process = std::make_unique<ProcessCollector>(processes, workspace, host, clock),
-        };
-        store = std::make_unique<MetricsStore>(*settings, std::move(collectors),
-            MetricsStore::Services {queue, timers, delayed, host, clock, notifications, installed});
+        store = std::make_unique<MetricsStore>(*settings, collectors(), services());
         return *store;
     }
 
@@ -92,26 +64,8 @@ public:
     // Runs the reactions the settings changes queued.
     static void settle() { QCoreApplication::sendPostedEvents(); }
 
-    FakeClock clock;
-    FakeHostInfo host;
-    FakeMachHost mach;
-    FakeSysctl sysctl;
-    FakeMibSysctl mib;
-    FakeNetwork network;
-    FakeVolumes volumes;
-    FakeRegistry registry;
-    FakePowerSources power;
-    FakeProcessTable processes;
-    FakeWorkspace workspace;
-    FakeHidThermalApi hid;
-    FakeSmcUserClient smc;
     FakeKeyValueStore defaults;
     std::unique_ptr<AppSettings> settings;
-    ManualSerialExecutor queue;
-    ManualTimerFactory timers;
-    ManualDelayedCalls delayed;
-    FakeNotificationCenter notifications;
-    FakeInstalledCopy installed;
     std::unique_ptr<MetricsStore> store;
     FakeStatusBar bar;
     std::unique_ptr<StatusBarController> controller;
