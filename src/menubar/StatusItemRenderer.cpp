@@ -15,7 +15,6 @@
 #include <QMultiHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPen>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QtMath>
