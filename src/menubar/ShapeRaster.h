@@ -4,16 +4,15 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
-#include <QPolygonF>
 #include <QRectF>
 
 #include <cstdint>
 
-// Anti-aliased circles, arcs, rounded rectangles and round-capped lines, drawn straight into a
-// premultiplied image from their distance fields. A general scan converter spends tens of
-// microseconds on one small ring; the distance of a pixel's centre to these shapes is a handful
-// of operations, and only the pixels near an edge need it. Coverage is the share of a pixel-wide
-// box across the edge, the same anti-aliasing as the raster engine's for shapes of this size.
+// Anti-aliased circles, arcs, rounded rectangles and stroked lines, drawn straight into a
+// premultiplied image from their distance fields. The raster engine's stroker and scan converter
+// spend over ten microseconds on one small ring; the distance of a pixel's centre to these
+// shapes is a handful of operations, and only the pixels near an edge need it. Coverage is the
+// share of a pixel-wide box across the edge, which comes to the shape's exact area.
 //
 // Coordinates are the image's logical ones (device pixels divided by its pixel ratio), y down;
 // angles in degrees, counter-clockwise as seen, as QPainterPath counts them. The image's pixels
