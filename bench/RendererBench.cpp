@@ -1,30 +1,12 @@
 // The cost of drawing each menu-bar image, with every module shown.
 #include "menubar/StatusItemRenderer.h"
 #include "models/AppSettings.h"
-#include "platform/KeyValueStore.h"
+#include "platform/MemoryKeyValueStore.h"
 
 #include <QGuiApplication>
-#include <QHash>
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class MemoryKeyValueStore final : public KeyValueStore {
-public:
-    std::optional<QByteArray> data(const QString& key) const override
-    {
-        const auto it = m_values.constFind(key);
-        return it == m_values.cend() ? std::nullopt : std::optional<QByteArray>(*it);
-    }
-    bool setData(const QString& key, const QByteArray& value) override
-    {
-        m_values.insert(key, value);
-        return true;
-    }
-
-private:
-    QHash<QString, QByteArray> m_values;
-};
 
 MenuBarReadings readings()
 {

@@ -5,14 +5,13 @@
 #include "menubar/StatusBarController.h"
 #include "menubar/StatusItem.h"
 #include "models/AppSettings.h"
-#include "platform/KeyValueStore.h"
+#include "platform/MemoryKeyValueStore.h"
 #include "platform/QtDelayedCalls.h"
 #include "platform/QtTimerFactory.h"
 #include "platform/SerialExecutor.h"
 #include "platform/linux/LinuxPlatform.h"
 
 #include <QGuiApplication>
-#include <QHash>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -58,24 +57,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<KeptItem>> m_items;
-};
-
-// Settings kept in memory, so measuring writes nothing to the user's configuration.
-class MemoryKeyValueStore final : public KeyValueStore {
-public:
-    std::optional<QByteArray> data(const QString& key) const override
-    {
-        const auto it = m_values.constFind(key);
-        return it == m_values.cend() ? std::nullopt : std::optional<QByteArray>(*it);
-    }
-    bool setData(const QString& key, const QByteArray& value) override
-    {
-        m_values.insert(key, value);
-        return true;
-    }
-
-private:
-    QHash<QString, QByteArray> m_values;
 };
 
 // Runs each job at once on the calling thread, and its hand-back right after.
