@@ -20,12 +20,18 @@ if(MIREVAL_FUZZ)
   target_link_options(mireval_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# mireval_library(<name> <dir> [DEPS <targets>...])
-# Builds every .cpp/.h in <dir> (not its subfolders) into one static library.
+# mireval_library(<name> <dir> [RECURSE] [DEPS <targets>...])
+# Builds every .cpp/.h in <dir> (with RECURSE also in its subfolders, which are rooms of one
+# subsystem, not subsystems of their own) into one static library.
 # The DEPS list is the dependency direction: a folder links only what lies beneath it.
 function(mireval_library name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.qrc")
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    set(glob GLOB_RECURSE)
+  else()
+    set(glob GLOB)
+  endif()
+  file(${glob} sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.qrc")
   set(has_cpp FALSE)
   foreach(s IN LISTS sources)
     if(s MATCHES "\\.cpp$")
@@ -41,11 +47,17 @@ function(mireval_library name dir)
   endif()
 endfunction()
 
-# mireval_test(<name> <dir> [GUI] [DEPS <targets>...])
-# One GoogleTest program per test folder; every .cpp in it is a test source.
+# mireval_test(<name> <dir> [GUI] [RECURSE] [DEPS <targets>...])
+# One GoogleTest program per test folder; every .cpp in it (with RECURSE, also in its
+# subfolders) is a test source.
 function(mireval_test name dir)
-  cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+  cmake_parse_arguments(ARG "GUI;RECURSE" "" "DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    set(glob GLOB_RECURSE)
+  else()
+    set(glob GLOB)
+  endif()
+  file(${glob} sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
   if(NOT sources)
     return()
   endif()

@@ -8,6 +8,8 @@ cd "$src" || exit 2
 grep -rHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+/[^"/]+"' --include='*.h' --include='*.cpp' . |
 awk '
 function rank(f) {
+  # The views are one subsystem in several rooms (theme, dashboard, hud, ...).
+  if (f ~ /^views\//) f = "views"
   if (f == "platform") return 0; if (f == "models") return 1; if (f == "collectors") return 2
   if (f == "engine") return 3; if (f == "menubar") return 4; if (f == "views") return 5
   if (f == "platform/linux") return 6; if (f == "app") return 7; return -1

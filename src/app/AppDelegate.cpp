@@ -5,9 +5,9 @@
 #include "menubar/StatusItemRenderer.h"
 #include "platform/DesktopColorScheme.h"
 #include "platform/SleepMonitor.h"
-#include "views/AppearanceResolver.h"
-#include "views/StripStatusBar.h"
-#include "views/TrayStatusBar.h"
+#include "views/theme/AppearanceResolver.h"
+#include "views/statusarea/StripStatusBar.h"
+#include "views/statusarea/TrayStatusBar.h"
 
 #include <QApplication>
 #include <QStyle>

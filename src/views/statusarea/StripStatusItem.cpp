@@ -1,6 +1,6 @@
-#include "views/StripStatusItem.h"
+#include "views/statusarea/StripStatusItem.h"
 
-#include "views/StripStatusBar.h"
+#include "views/statusarea/StripStatusBar.h"
 
 StripStatusItem::StripStatusItem(QString autosaveName, StripStatusBar& strip)
     : m_autosaveName(std::move(autosaveName))

@@ -1,4 +1,4 @@
-#include "views/AppearanceResolver.h"
+#include "views/theme/AppearanceResolver.h"
 
 #include <QColor>
 #include <QStyle>

@@ -1,4 +1,4 @@
-#include "views/StatusMenuPopup.h"
+#include "views/statusarea/StatusMenuPopup.h"
 
 #include <QKeySequence>
 #include <QMenu>

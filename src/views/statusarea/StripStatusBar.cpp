@@ -1,9 +1,9 @@
-#include "views/StripStatusBar.h"
+#include "views/statusarea/StripStatusBar.h"
 
 #include "menubar/StatusItemRenderer.h"
 #include "platform/DesktopColorScheme.h"
-#include "views/StatusMenuPopup.h"
-#include "views/StripStatusItem.h"
+#include "views/statusarea/StatusMenuPopup.h"
+#include "views/statusarea/StripStatusItem.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "views/AppearanceResolver.h"
+#include "views/theme/AppearanceResolver.h"
 
 #include <gtest/gtest.h>
 

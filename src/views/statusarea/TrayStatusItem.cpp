@@ -1,4 +1,4 @@
-#include "views/TrayStatusItem.h"
+#include "views/statusarea/TrayStatusItem.h"
 
 #include "platform/DesktopColorScheme.h"
 

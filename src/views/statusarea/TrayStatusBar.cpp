@@ -1,7 +1,7 @@
-#include "views/TrayStatusBar.h"
+#include "views/statusarea/TrayStatusBar.h"
 
-#include "views/StatusMenuPopup.h"
-#include "views/TrayStatusItem.h"
+#include "views/statusarea/StatusMenuPopup.h"
+#include "views/statusarea/TrayStatusItem.h"
 
 #include <QCursor>
 #include <QSystemTrayIcon>
