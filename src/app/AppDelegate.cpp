@@ -5,9 +5,10 @@
 #include "menubar/StatusItemRenderer.h"
 #include "platform/DesktopColorScheme.h"
 #include "platform/SleepMonitor.h"
-#include "views/theme/AppearanceResolver.h"
 #include "views/statusarea/StripStatusBar.h"
 #include "views/statusarea/TrayStatusBar.h"
+#include "views/theme/AppearanceResolver.h"
+#include "views/theme/KestroTheme.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -87,6 +88,9 @@ void AppDelegate::applyAppearance()
 {
     const bool dark = AppearanceResolver::isDark(m_settings.appearance(),
         m_platform.colorScheme().preference(), qgetenv("GTK_THEME"), m_startupPalette);
+    // The theme's colours resolve for this appearance; the palette change below repaints every
+    // open widget, which then asks the theme again.
+    KestroTheme::setDarkAppearance(dark);
     if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
         QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(AppearanceResolver::fusionPalette(dark));
