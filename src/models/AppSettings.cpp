@@ -250,6 +250,14 @@ bool canWrite(const AlertRuleConfig& rules)
     return ok;
 }
 
+// The first entries of a module list, as many as it may keep.
+std::vector<MenuBarModuleKind> bounded(std::vector<MenuBarModuleKind> items)
+{
+    if (items.size() > AppSettings::maxModuleListLength)
+        items.resize(AppSettings::maxModuleListLength);
+    return items;
+}
+
 // Keeps the modules that can be offered; an empty result gives `fallback`.
 std::vector<MenuBarModuleKind> offeredModules(
     std::vector<MenuBarModuleKind> items, std::vector<MenuBarModuleKind> fallback)
@@ -258,16 +266,18 @@ std::vector<MenuBarModuleKind> offeredModules(
     std::erase_if(items, [&](MenuBarModuleKind kind) {
         return std::find(available.begin(), available.end(), kind) == available.end();
     });
-    return items.empty() ? std::move(fallback) : items;
+    return items.empty() ? std::move(fallback) : bounded(std::move(items));
 }
 
 // Removes the first occurrence of `kind` unless it is the only element, else appends it;
-// nothing when the list would be left empty.
+// nothing when the list would be left empty or grow beyond its bound.
 std::optional<std::vector<MenuBarModuleKind>> toggled(
     std::vector<MenuBarModuleKind> items, MenuBarModuleKind kind)
 {
     const auto it = std::find(items.begin(), items.end(), kind);
     if (it == items.end()) {
+        if (items.size() >= AppSettings::maxModuleListLength)
+            return std::nullopt;
         items.push_back(kind);
         return items;
     }
@@ -408,7 +418,7 @@ void AppSettings::setCompactShowNetwork(bool value)
 
 void AppSettings::setSingleIconItems(std::vector<MenuBarModuleKind> value)
 {
-    store(&StoragePayload::singleIconItems, std::move(value), &AppSettings::singleIconItemsChanged);
+    store(&StoragePayload::singleIconItems, bounded(std::move(value)), &AppSettings::singleIconItemsChanged);
 }
 
 void AppSettings::setSingleIconBadgeMode(SingleIconBadgeMode value)
@@ -418,7 +428,8 @@ void AppSettings::setSingleIconBadgeMode(SingleIconBadgeMode value)
 
 void AppSettings::setEnabledModularItems(std::vector<MenuBarModuleKind> value)
 {
-    store(&StoragePayload::enabledModularItems, std::move(value), &AppSettings::enabledModularItemsChanged);
+    store(&StoragePayload::enabledModularItems, bounded(std::move(value)),
+        &AppSettings::enabledModularItemsChanged);
 }
 
 void AppSettings::setModularStyle(ModuleDisplayStyle value)

@@ -676,6 +676,84 @@ TEST_F(AppSettingsTest, TogglingAModuleNeverEmptiesTheList)
     }
 }
 
+// `count` kinds, going round all seven in turn.
+std::vector<Kind> kindsInTurn(std::size_t count)
+{
+    const auto all = allCases<Kind>();
+    std::vector<Kind> kinds;
+    for (std::size_t i = 0; i < count; ++i)
+        kinds.push_back(all[i % all.size()]);
+    return kinds;
+}
+
+TEST_F(AppSettingsTest, ALoadedModuleListKeepsItsFirst64Entries)
+{
+    for (const QString& member : {QStringLiteral("singleIconItems"), QStringLiteral("enabledModularItems")}) {
+        for (const std::size_t count :
+            {std::size_t {64}, std::size_t {65}, std::size_t {200}, std::size_t {100'000}}) {
+            SCOPED_TRACE(member.toStdString() + " of " + std::to_string(count));
+            QJsonArray stored;
+            for (const Kind kind : kindsInTurn(count))
+                stored.append(rawValue(kind));
+            FakeKeyValueStore defaults;
+            defaults.seed(key, json(with(storedRecord(), member, stored)));
+            const AppSettings settings(defaults);
+            const auto& list
+                = member == u"singleIconItems" ? settings.singleIconItems() : settings.enabledModularItems();
+            EXPECT_EQ(list, kindsInTurn(64));
+        }
+    }
+}
+
+TEST_F(AppSettingsTest, NoChangeGrowsAModuleListBeyond64Entries)
+{
+    using List = std::vector<Kind>;
+    const List full(64, Kind::cpu);
+    struct Case {
+        const char* name;
+        std::function<void(AppSettings&)> change;
+        bool singleIcon;
+        List expected;
+        int writes;
+    };
+    const Case cases[] = {
+        {"assigning 200 single-icon modules", [](AppSettings& s) { s.setSingleIconItems(kindsInTurn(200)); },
+            true, kindsInTurn(64), 1},
+        {"assigning 65 modules", [](AppSettings& s) { s.setEnabledModularItems(kindsInTurn(65)); }, false,
+            kindsInTurn(64), 1},
+        {"toggling a new kind onto a full single-icon list",
+            [&](AppSettings& s) {
+                s.setSingleIconItems(full);
+                s.toggleSingleIconItem(Kind::gpu);
+            },
+            true, full, 1},
+        {"toggling a new kind onto a full module list",
+            [&](AppSettings& s) {
+                s.setEnabledModularItems(full);
+                s.toggleModularItem(Kind::battery);
+            },
+            false, full, 1},
+        {"toggling a kind off a full list",
+            [&](AppSettings& s) {
+                s.setEnabledModularItems(full);
+                s.toggleModularItem(Kind::cpu);
+            },
+            false, List(63, Kind::cpu), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeKeyValueStore stored;
+        AppSettings settings(stored);
+        c.change(settings);
+        EXPECT_EQ(c.singleIcon ? settings.singleIconItems() : settings.enabledModularItems(), c.expected);
+        EXPECT_EQ(stored.writeCount(), c.writes);
+        const QString member
+            = c.singleIcon ? QStringLiteral("singleIconItems") : QStringLiteral("enabledModularItems");
+        EXPECT_EQ(
+            savedObject(stored).value(member).toArray().size(), static_cast<qsizetype>(c.expected.size()));
+    }
+}
+
 TEST_F(AppSettingsTest, MovingASingleIconModuleSwapsItWithItsNeighbour)
 {
     using List = std::vector<Kind>;
