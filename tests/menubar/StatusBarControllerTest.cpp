@@ -194,11 +194,15 @@ TEST(StatusBarControllerItems, WhichSettingsRebuildAndWhichRedraw)
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.start();
-        StatusItem* before = rig.controller->primaryItem();
+        // A rebuild shows in what the status area is asked to do, not in the item's address,
+        // which the allocator may well hand out again.
+        const int additions = rig.bar.additions;
+        const int removals = rig.bar.removals;
         rig.bar.at(0).toolTip.clear();
         c.change(*rig.settings);
         Rig::settle();
-        EXPECT_EQ(rig.controller->primaryItem() != before, c.rebuilds);
+        EXPECT_EQ(rig.bar.removals - removals, c.rebuilds ? 1 : 0);
+        EXPECT_EQ(rig.bar.additions - additions, c.rebuilds ? 1 : 0);
         EXPECT_EQ(!rig.bar.at(0).toolTip.isEmpty(), c.redraws);
     }
 }
