@@ -106,7 +106,7 @@ TEST_F(FileKeyValueStoreTest, AWriteThatRunsOutOfSpaceKeepsThePreviousValue)
         EXPECT_FALSE(written);
         EXPECT_EQ(store.data(key), QByteArrayLiteral("previous"));
         EXPECT_EQ(entries(m_root.path()), QStringList {key});
-        EXPECT_NE(report.find(std::strerror(EFBIG)), std::string::npos) << report;
+        EXPECT_NE(report.find("File too large"), std::string::npos) << report;
     }
 }
 
@@ -151,13 +151,14 @@ TEST_F(FileKeyValueStoreTest, EveryFailingStepOfAWriteKeepsThePreviousValueAndSa
     struct Case {
         const char* name;
         Calls calls;
-        int error;
+        const char* reason; // the system's text, in English whatever the locale
     };
     const Case cases[] = {
-        {"write", {failing::writeNothing, system.fsync, system.close}, ENOSPC},
-        {"write after a part", {failing::writeThreeBytes, system.fsync, system.close}, ENOSPC},
-        {"fsync", {system.write, failing::fsync, system.close}, EIO},
-        {"close", {system.write, system.fsync, failing::close}, EIO},
+        {"write", {failing::writeNothing, system.fsync, system.close}, "No space left on device"},
+        {"write after a part", {failing::writeThreeBytes, system.fsync, system.close},
+            "No space left on device"},
+        {"fsync", {system.write, failing::fsync, system.close}, "Input/output error"},
+        {"close", {system.write, system.fsync, failing::close}, "Input/output error"},
     };
     const QString key = QStringLiteral("k");
     ASSERT_TRUE(FileKeyValueStore(m_root.path()).setData(key, QByteArrayLiteral("previous")));
@@ -170,7 +171,7 @@ TEST_F(FileKeyValueStoreTest, EveryFailingStepOfAWriteKeepsThePreviousValueAndSa
         EXPECT_EQ(store.data(key), QByteArrayLiteral("previous"));
         EXPECT_EQ(entries(m_root.path()), QStringList {key});
         EXPECT_NE(report.find(path(key).toStdString()), std::string::npos) << report;
-        EXPECT_NE(report.find(std::strerror(c.error)), std::string::npos) << report;
+        EXPECT_NE(report.find(c.reason), std::string::npos) << report;
     }
 }
 
@@ -245,7 +246,7 @@ TEST_F(FileKeyValueStoreTest, AFullFileSystemKeepsThePreviousValue)
         EXPECT_FALSE(store.setData(key, QByteArray(size, 'x')));
         const std::string report = testing::internal::GetCapturedStderr();
         EXPECT_EQ(store.data(key), QByteArrayLiteral("{\"previous\":true}"));
-        EXPECT_NE(report.find(std::strerror(ENOSPC)), std::string::npos) << report;
+        EXPECT_NE(report.find("No space left on device"), std::string::npos) << report;
     }
 
     for (const QString& name : entries(directory)) {
@@ -276,7 +277,7 @@ TEST_F(FileKeyValueStoreTest, ReportsEveryFailedSaveWithItsReason)
             [&](const QString& folder) {
                 QFile blocker(QFileInfo(folder).path());
                 blocker.open(QIODevice::WriteOnly);
-                return std::string(std::strerror(ENOTDIR));
+                return std::string("Not a directory");
             }},
         {"a link to a named pipe elsewhere",
             [&](const QString& folder) {
