@@ -35,6 +35,7 @@ StatusBarController::SystemActions StatusBarController::SystemActions::desktop()
                 if (const auto program = systemMonitorProgram())
                     QProcess::startDetached(*program, {});
             },
+        .hasSystemMonitor = [] { return systemMonitorProgram().has_value(); },
         .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
         .quit = [] { QCoreApplication::quit(); },
     };
@@ -233,8 +234,12 @@ std::vector<StatusMenuEntry> StatusBarController::buildMenu()
         m_store.isPaused() ? QStringLiteral("恢复实时监控") : QStringLiteral("暂停监控"),
         call(&StatusBarController::togglePause)));
     menu.push_back(StatusMenuEntry::separator());
-    menu.push_back(StatusMenuEntry::item(
-        QStringLiteral("打开系统活动监视器"), call(&StatusBarController::openSystemMonitor)));
+    // Greyed out where no known system monitor is installed, rather than doing nothing.
+    StatusMenuEntry monitor = StatusMenuEntry::item(
+        QStringLiteral("打开系统活动监视器"), call(&StatusBarController::openSystemMonitor));
+    monitor.enabled = m_actions.hasSystemMonitor ? m_actions.hasSystemMonitor()
+                                                 : static_cast<bool>(m_actions.openSystemMonitor);
+    menu.push_back(std::move(monitor));
     StatusMenuEntry preferences
         = StatusMenuEntry::item(QStringLiteral("偏好设置…"), call(&StatusBarController::openPreferences));
     preferences.enabled = static_cast<bool>(m_onOpenPreferences);

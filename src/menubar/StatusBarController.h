@@ -33,11 +33,14 @@ public:
     // What the status menu's entries for other programs and for quitting do.
     struct SystemActions {
         std::function<void()> openSystemMonitor;
+        // Whether there is a system monitor to open, asked whenever the menu is built; when not
+        // given, whether openSystemMonitor is.
+        std::function<bool()> hasSystemMonitor;
         std::function<void(const QUrl&)> openUrl;
         std::function<void()> quit;
 
-        // Starts the desktop's system monitor, opens addresses in the default browser, quits the
-        // application.
+        // Starts the desktop's system monitor (one of systemMonitorCandidates() found on the
+        // search path), opens addresses in the default browser, quits the application.
         static SystemActions desktop();
     };
 

@@ -14,11 +14,6 @@ namespace {
 
 enum class Presence { required, optional };
 
-// Integer members are read through the number's double value. Within this bound that value is
-// exact; beyond it the stored text may have been rounded on the way in (9007199254740993 reads as
-// ...992), so the reader refuses such a number and the writer never writes one.
-constexpr double maxExactInteger = 9007199254740991.0; // 2^53 - 1
-
 // Every member of the stored record with its JSON name, in the order the record declares them.
 // One list serves the reader and the writer.
 template<typename Payload, typename Visit> void visitPayload(Payload& p, Visit&& visit)
@@ -101,14 +96,17 @@ bool readJson(const QJsonValue& json, double& out)
     return true;
 }
 
+// The JSON reader keeps integer text within 64 bits exactly; a number written with a fraction
+// or an exponent counts when it is whole ("60.0", "6e1"). A fraction, or a number beyond 64
+// bits, is no integer.
 bool readJson(const QJsonValue& json, int64_t& out)
 {
     if (!json.isDouble())
         return false;
-    const double value = json.toDouble();
-    if (std::trunc(value) != value || std::fabs(value) > maxExactInteger)
+    const qint64 value = json.toInteger(0); // 0 also stands for "not a whole 64-bit number"
+    if (value == 0 && json.toDouble() != 0)
         return false;
-    out = static_cast<int64_t>(value);
+    out = value;
     return true;
 }
 
@@ -233,8 +231,7 @@ QJsonValue toJson(const AlertRuleConfig& rules)
     return toJsonObject(rules, [](const auto& record, auto&& visit) { visitAlertRules(record, visit); });
 }
 
-// Whether the reader would get `value` back: JSON has no non-finite numbers, and integers are
-// exact only within the bound above.
+// Whether the reader would get `value` back: JSON has no non-finite numbers.
 template<typename T> bool canWrite(const T&)
 {
     return true;
@@ -245,17 +242,20 @@ bool canWrite(double value)
     return std::isfinite(value);
 }
 
-bool canWrite(int64_t value)
-{
-    return std::fabs(static_cast<double>(value)) <= maxExactInteger;
-}
-
 bool canWrite(const AlertRuleConfig& rules)
 {
     bool ok = true;
     visitAlertRules(
         rules, [&](std::u16string_view, const auto& field, Presence) { ok = ok && canWrite(field); });
     return ok;
+}
+
+// The first entries of a module list, as many as it may keep.
+std::vector<MenuBarModuleKind> bounded(std::vector<MenuBarModuleKind> items)
+{
+    if (items.size() > AppSettings::maxModuleListLength)
+        items.resize(AppSettings::maxModuleListLength);
+    return items;
 }
 
 // Keeps the modules that can be offered; an empty result gives `fallback`.
@@ -266,16 +266,18 @@ std::vector<MenuBarModuleKind> offeredModules(
     std::erase_if(items, [&](MenuBarModuleKind kind) {
         return std::find(available.begin(), available.end(), kind) == available.end();
     });
-    return items.empty() ? std::move(fallback) : items;
+    return items.empty() ? std::move(fallback) : bounded(std::move(items));
 }
 
 // Removes the first occurrence of `kind` unless it is the only element, else appends it;
-// nothing when the list would be left empty.
+// nothing when the list would be left empty or grow beyond its bound.
 std::optional<std::vector<MenuBarModuleKind>> toggled(
     std::vector<MenuBarModuleKind> items, MenuBarModuleKind kind)
 {
     const auto it = std::find(items.begin(), items.end(), kind);
     if (it == items.end()) {
+        if (items.size() >= AppSettings::maxModuleListLength)
+            return std::nullopt;
         items.push_back(kind);
         return items;
     }
@@ -416,7 +418,7 @@ void AppSettings::setCompactShowNetwork(bool value)
 
 void AppSettings::setSingleIconItems(std::vector<MenuBarModuleKind> value)
 {
-    store(&StoragePayload::singleIconItems, std::move(value), &AppSettings::singleIconItemsChanged);
+    store(&StoragePayload::singleIconItems, bounded(std::move(value)), &AppSettings::singleIconItemsChanged);
 }
 
 void AppSettings::setSingleIconBadgeMode(SingleIconBadgeMode value)
@@ -426,7 +428,8 @@ void AppSettings::setSingleIconBadgeMode(SingleIconBadgeMode value)
 
 void AppSettings::setEnabledModularItems(std::vector<MenuBarModuleKind> value)
 {
-    store(&StoragePayload::enabledModularItems, std::move(value), &AppSettings::enabledModularItemsChanged);
+    store(&StoragePayload::enabledModularItems, bounded(std::move(value)),
+        &AppSettings::enabledModularItemsChanged);
 }
 
 void AppSettings::setModularStyle(ModuleDisplayStyle value)

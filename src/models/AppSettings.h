@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -33,6 +34,11 @@ public:
 
     // The key under which the record is stored.
     static QString storageKey();
+
+    // The most entries a module list keeps (singleIconItems, enabledModularItems); a longer one
+    // keeps its first ones. Kinds may repeat, but a status strip thousands of modules wide, from
+    // a hand-edited or damaged record, would take the machine's memory.
+    static constexpr std::size_t maxModuleListLength = 64;
 
     MenuBarLayoutMode layoutMode() const { return m.layoutMode; }
     MenuBarColorStrategy colorStrategy() const { return m.colorStrategy; }
@@ -95,7 +101,8 @@ public:
     bool isCardExpanded(DashboardCardKind kind) const;
     // Puts the eleven look-and-layout settings back to their defaults, one store each.
     void resetVisualDefaults();
-    // Removes the first occurrence of `kind`, or appends it; never empties the list.
+    // Removes the first occurrence of `kind`, or appends it; never empties the list nor grows it
+    // beyond maxModuleListLength.
     void toggleSingleIconItem(MenuBarModuleKind kind);
     void toggleModularItem(MenuBarModuleKind kind);
     // Swaps `kind` with its neighbour `direction` places away (-1 earlier, +1 later), if there is one.

@@ -47,6 +47,7 @@ class FakeStatusBar final : public StatusBar {
 public:
     StatusItem* addItem(const QString& autosaveName) override
     {
+        ++additions;
         items.insert(items.begin(), std::make_unique<FakeStatusItem>(autosaveName));
         return items.front().get();
     }
@@ -74,6 +75,7 @@ public:
     FakeStatusItem& at(std::size_t index) { return *items.at(index); }
 
     std::vector<std::unique_ptr<FakeStatusItem>> items; // left to right
+    int additions = 0;
     int removals = 0;
     std::optional<std::vector<StatusMenuEntry>> menu;
     StatusItem* menuAnchor = nullptr;

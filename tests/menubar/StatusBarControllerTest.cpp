@@ -55,6 +55,7 @@ public:
         controller = std::make_unique<StatusBarController>(*store, bar,
             StatusBarController::SystemActions {
                 .openSystemMonitor = [this] { ++systemMonitorOpened; },
+                .hasSystemMonitor = [this] { return systemMonitorInstalled; },
                 .openUrl = [this](const QUrl& url) { openedUrls.push_back(url); },
                 .quit = [this] { ++quits; },
             });
@@ -71,6 +72,7 @@ public:
     std::unique_ptr<StatusBarController> controller;
 
     int systemMonitorOpened = 0;
+    bool systemMonitorInstalled = true;
     std::vector<QUrl> openedUrls;
     int quits = 0;
 };
@@ -192,11 +194,15 @@ TEST(StatusBarControllerItems, WhichSettingsRebuildAndWhichRedraw)
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.start();
-        StatusItem* before = rig.controller->primaryItem();
+        // A rebuild shows in what the status area is asked to do, not in the item's address,
+        // which the allocator may well hand out again.
+        const int additions = rig.bar.additions;
+        const int removals = rig.bar.removals;
         rig.bar.at(0).toolTip.clear();
         c.change(*rig.settings);
         Rig::settle();
-        EXPECT_EQ(rig.controller->primaryItem() != before, c.rebuilds);
+        EXPECT_EQ(rig.bar.removals - removals, c.rebuilds ? 1 : 0);
+        EXPECT_EQ(rig.bar.additions - additions, c.rebuilds ? 1 : 0);
         EXPECT_EQ(!rig.bar.at(0).toolTip.isEmpty(), c.redraws);
     }
 }
@@ -476,6 +482,37 @@ TEST(StatusBarControllerMenu, SystemEntries)
     ASSERT_EQ(rig.openedUrls.size(), 1u);
     EXPECT_EQ(rig.openedUrls[0].toString(),
         QStringLiteral("https://") + StatusBarController::websiteHost() + QStringLiteral("/Mireval"));
+}
+
+TEST(StatusBarControllerMenu, SystemMonitorEntryIsGreyedOutWhileNoneIsInstalled)
+{
+    Rig rig;
+    rig.systemMonitorInstalled = false;
+    rig.start();
+    const QString title = QStringLiteral("打开系统活动监视器");
+    EXPECT_FALSE(entryTitled(rig.controller->buildMenu(), title).enabled);
+    rig.systemMonitorInstalled = true;
+    EXPECT_TRUE(entryTitled(rig.controller->buildMenu(), title).enabled) << "asked again for each menu";
+    rig.systemMonitorInstalled = false;
+    EXPECT_FALSE(entryTitled(rig.controller->buildMenu(), title).enabled);
+}
+
+TEST(StatusBarControllerMenu, TheDesktopHasASystemMonitorWhenOneIsOnTheSearchPath)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    const auto hasSystemMonitor = StatusBarController::SystemActions::desktop().hasSystemMonitor;
+    const bool before = hasSystemMonitor();
+    QFile monitor(bin.filePath(QStringLiteral("xfce4-taskmanager")));
+    const bool placed = monitor.open(QIODevice::WriteOnly)
+        && monitor.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool after = hasSystemMonitor();
+    qputenv("PATH", path);
+    ASSERT_TRUE(placed);
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(after);
 }
 
 TEST(StatusBarControllerMenu, EntriesOfAMenuThatOutlivesTheControllerDoNothing)

@@ -273,9 +273,9 @@ std::vector<std::pair<std::string, QByteArray>> unreadableValues()
             std::string(member) + " unreadable", json(with(record, QString::fromLatin1(member), value)));
     cases.emplace_back(
         "cooldownMinutes a fraction", json(withAlertRule(QStringLiteral("cooldownMinutes"), 2.5)));
-    // Integers the reader could only get rounded, or not at all.
-    for (const char* number : {"9007199254740992", "9007199254740993", "9223372036854775807",
-             "9223372036854775808", "-9223372036854775809", "1e19", "1e400"})
+    // Integers beyond 64 bits (-2^63 - 2048: the reader takes a number just below -2^63 as a
+    // double, which rounds it to -2^63 itself).
+    for (const char* number : {"9223372036854775808", "-9223372036854777856", "1e19", "-1e19", "1e400"})
         cases.emplace_back(std::string("historySamples ") + number, withNumberText("historySamples", number));
     return cases;
 }
@@ -367,6 +367,12 @@ TEST_F(AppSettingsTest, NumbersAreHeldAsStored)
         {"6e1", 60},
         {"9007199254740991", 9007199254740991},
         {"-9007199254740991", -9007199254740991},
+        // Beyond 2^53, where a double would round them.
+        {"9007199254740993", 9007199254740993},
+        {"-9007199254740993", -9007199254740993},
+        {"9223372036854775807", std::numeric_limits<int64_t>::max()},
+        {"-9223372036854775808", std::numeric_limits<int64_t>::min()},
+        {"1e18", 1'000'000'000'000'000'000},
     };
     for (const auto& [text, expected] : integers) {
         FakeKeyValueStore stored;
@@ -537,15 +543,6 @@ TEST_F(AppSettingsTest, ARecordThatCannotBeWrittenBackKeepsTheLastGoodOne)
                 rules.diskLowGBThreshold = inf;
                 s.setAlertRules(rules);
             }},
-        {"historySamples 2^53", [](AppSettings& s) { s.setHistorySamples(9007199254740992); }},
-        {"historySamples minimum",
-            [](AppSettings& s) { s.setHistorySamples(std::numeric_limits<int64_t>::min()); }},
-        {"cooldownMinutes maximum",
-            [](AppSettings& s) {
-                AlertRuleConfig rules = s.alertRules();
-                rules.cooldownMinutes = std::numeric_limits<int64_t>::max();
-                s.setAlertRules(rules);
-            }},
     };
     for (const Case& c : cases) {
         FakeKeyValueStore stored;
@@ -566,6 +563,31 @@ TEST_F(AppSettingsTest, ARecordThatCannotBeWrittenBackKeepsTheLastGoodOne)
         settings.setAlertRules(AlertRuleConfig {});
         EXPECT_EQ(savedObject(stored).value(QStringLiteral("showDockIcon")), false) << c.what;
         EXPECT_EQ(savedObject(stored).value(QStringLiteral("historySamples")), 90) << c.what;
+    }
+}
+
+TEST_F(AppSettingsTest, EveryIntegerIsWrittenAndReadBackExactly)
+{
+    constexpr int64_t max = std::numeric_limits<int64_t>::max();
+    constexpr int64_t min = std::numeric_limits<int64_t>::min();
+    for (const int64_t value : {int64_t {9007199254740993}, int64_t {-9007199254740993}, max, min}) {
+        SCOPED_TRACE(value);
+        FakeKeyValueStore stored;
+        AppSettings settings(stored);
+        AlertRuleConfig rules;
+        rules.cpuDurationSeconds = value;
+        rules.tempDurationSeconds = value;
+        rules.fanDurationSeconds = value;
+        rules.cooldownMinutes = value;
+        settings.setAlertRules(rules);
+        settings.setHistorySamples(value);
+        EXPECT_EQ(stored.writeCount(), 2);
+        const QByteArray text = stored.data(key).value_or(QByteArray());
+        EXPECT_TRUE(text.contains("\"historySamples\":" + QByteArray::number(value))) << text.toStdString();
+
+        const AppSettings reread(stored);
+        EXPECT_EQ(reread.historySamples(), value);
+        EXPECT_EQ(reread.alertRules(), rules);
     }
 }
 
@@ -651,6 +673,84 @@ TEST_F(AppSettingsTest, TogglingAModuleNeverEmptiesTheList)
         EXPECT_EQ(list, c.after.value_or(c.before));
         EXPECT_EQ(stored.writeCount(), c.after ? 2 : 1);
         EXPECT_EQ(log.names.size(), c.after ? 2 : 0);
+    }
+}
+
+// `count` kinds, going round all seven in turn.
+std::vector<Kind> kindsInTurn(std::size_t count)
+{
+    const auto all = allCases<Kind>();
+    std::vector<Kind> kinds;
+    for (std::size_t i = 0; i < count; ++i)
+        kinds.push_back(all[i % all.size()]);
+    return kinds;
+}
+
+TEST_F(AppSettingsTest, ALoadedModuleListKeepsItsFirst64Entries)
+{
+    for (const QString& member : {QStringLiteral("singleIconItems"), QStringLiteral("enabledModularItems")}) {
+        for (const std::size_t count :
+            {std::size_t {64}, std::size_t {65}, std::size_t {200}, std::size_t {100'000}}) {
+            SCOPED_TRACE(member.toStdString() + " of " + std::to_string(count));
+            QJsonArray stored;
+            for (const Kind kind : kindsInTurn(count))
+                stored.append(rawValue(kind));
+            FakeKeyValueStore defaults;
+            defaults.seed(key, json(with(storedRecord(), member, stored)));
+            const AppSettings settings(defaults);
+            const auto& list
+                = member == u"singleIconItems" ? settings.singleIconItems() : settings.enabledModularItems();
+            EXPECT_EQ(list, kindsInTurn(64));
+        }
+    }
+}
+
+TEST_F(AppSettingsTest, NoChangeGrowsAModuleListBeyond64Entries)
+{
+    using List = std::vector<Kind>;
+    const List full(64, Kind::cpu);
+    struct Case {
+        const char* name;
+        std::function<void(AppSettings&)> change;
+        bool singleIcon;
+        List expected;
+        int writes;
+    };
+    const Case cases[] = {
+        {"assigning 200 single-icon modules", [](AppSettings& s) { s.setSingleIconItems(kindsInTurn(200)); },
+            true, kindsInTurn(64), 1},
+        {"assigning 65 modules", [](AppSettings& s) { s.setEnabledModularItems(kindsInTurn(65)); }, false,
+            kindsInTurn(64), 1},
+        {"toggling a new kind onto a full single-icon list",
+            [&](AppSettings& s) {
+                s.setSingleIconItems(full);
+                s.toggleSingleIconItem(Kind::gpu);
+            },
+            true, full, 1},
+        {"toggling a new kind onto a full module list",
+            [&](AppSettings& s) {
+                s.setEnabledModularItems(full);
+                s.toggleModularItem(Kind::battery);
+            },
+            false, full, 1},
+        {"toggling a kind off a full list",
+            [&](AppSettings& s) {
+                s.setEnabledModularItems(full);
+                s.toggleModularItem(Kind::cpu);
+            },
+            false, List(63, Kind::cpu), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeKeyValueStore stored;
+        AppSettings settings(stored);
+        c.change(settings);
+        EXPECT_EQ(c.singleIcon ? settings.singleIconItems() : settings.enabledModularItems(), c.expected);
+        EXPECT_EQ(stored.writeCount(), c.writes);
+        const QString member
+            = c.singleIcon ? QStringLiteral("singleIconItems") : QStringLiteral("enabledModularItems");
+        EXPECT_EQ(
+            savedObject(stored).value(member).toArray().size(), static_cast<qsizetype>(c.expected.size()));
     }
 }
 

@@ -2,10 +2,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,15 +90,239 @@ TEST_F(FileKeyValueStoreTest, AWriteThatRunsOutOfSpaceKeepsThePreviousValue)
     const QString key = QStringLiteral("k");
     ASSERT_TRUE(store.setData(key, QByteArrayLiteral("previous")));
 
-    bool written = true;
-    {
-        FileSizeLimit limit(64);
-        ASSERT_TRUE(limit.applied());
-        written = store.setData(key, QByteArray(64 * 1024, 'x'));
+    // A small value is the dangerous one: a buffered writer hands it to the disk only at the
+    // commit, just before the rename.
+    for (const qsizetype size : {qsizetype {1024}, qsizetype {64 * 1024}}) {
+        SCOPED_TRACE(size);
+        bool written = true;
+        testing::internal::CaptureStderr();
+        {
+            // Room for the report on standard error, which the test keeps in a file.
+            FileSizeLimit limit(512);
+            ASSERT_TRUE(limit.applied());
+            written = store.setData(key, QByteArray(size, 'x'));
+        }
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(written);
+        EXPECT_EQ(store.data(key), QByteArrayLiteral("previous"));
+        EXPECT_EQ(entries(m_root.path()), QStringList {key});
+        EXPECT_NE(report.find("File too large"), std::string::npos) << report;
     }
-    EXPECT_FALSE(written);
+}
+
+// Fails one step of putting a value on the disk, as a full or failing disk does.
+namespace failing {
+
+ssize_t writeNothing(int, const void*, size_t)
+{
+    errno = ENOSPC;
+    return -1;
+}
+
+// Writes three bytes at a time and fails once three are in the file.
+ssize_t writeThreeBytes(int fd, const void* data, size_t size)
+{
+    if (::lseek(fd, 0, SEEK_CUR) >= 3) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::write(fd, data, std::min<size_t>(size, 3));
+}
+
+int fsync(int)
+{
+    errno = EIO;
+    return -1;
+}
+
+int close(int fd)
+{
+    ::close(fd);
+    errno = EIO;
+    return -1;
+}
+
+} // namespace failing
+
+TEST_F(FileKeyValueStoreTest, EveryFailingStepOfAWriteKeepsThePreviousValueAndSaysWhy)
+{
+    using Calls = FileKeyValueStore::DiskCalls;
+    const Calls system = Calls::system();
+    struct Case {
+        const char* name;
+        Calls calls;
+        const char* reason; // the system's text, in English whatever the locale
+    };
+    const Case cases[] = {
+        {"write", {failing::writeNothing, system.fsync, system.close}, "No space left on device"},
+        {"write after a part", {failing::writeThreeBytes, system.fsync, system.close},
+            "No space left on device"},
+        {"fsync", {system.write, failing::fsync, system.close}, "Input/output error"},
+        {"close", {system.write, system.fsync, failing::close}, "Input/output error"},
+    };
+    const QString key = QStringLiteral("k");
+    ASSERT_TRUE(FileKeyValueStore(m_root.path()).setData(key, QByteArrayLiteral("previous")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileKeyValueStore store(m_root.path(), c.calls);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(store.setData(key, QByteArrayLiteral("the new value")));
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(store.data(key), QByteArrayLiteral("previous"));
+        EXPECT_EQ(entries(m_root.path()), QStringList {key});
+        EXPECT_NE(report.find(path(key).toStdString()), std::string::npos) << report;
+        EXPECT_NE(report.find(c.reason), std::string::npos) << report;
+    }
+}
+
+// A small tmpfs mounted for one test, so that a file system can be filled or made read-only
+// for real. Mounting needs root (or CAP_SYS_ADMIN); where it is refused the test is skipped.
+class TmpfsMount {
+public:
+    TmpfsMount(const QString& where, const char* options)
+        : m_where(QFile::encodeName(where))
+    {
+        if (::mount("mireval-test", m_where.constData(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, options)
+            != 0)
+            m_error = errno;
+    }
+    ~TmpfsMount()
+    {
+        if (mounted())
+            ::umount2(m_where.constData(), MNT_DETACH);
+    }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    bool mounted() const { return m_error == 0; }
+    std::string whyNot() const
+    {
+        return "cannot mount a tmpfs here (" + std::string(std::strerror(m_error))
+            + "); run the test as root to try a real file system";
+    }
+
+    bool makeReadOnly() const
+    {
+        return ::mount(nullptr, m_where.constData(), nullptr,
+                   MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr)
+            == 0;
+    }
+
+private:
+    QByteArray m_where;
+    int m_error = 0;
+};
+
+// Writes filler files until the file system has no block left.
+void fill(const QString& directory)
+{
+    const QByteArray block(4096, 'f');
+    for (int i = 0;; ++i) {
+        QFile filler(directory + QStringLiteral("/filler") + QString::number(i));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        while (filler.write(block) == block.size()) { }
+        if (filler.size() == 0)
+            return;
+    }
+}
+
+TEST_F(FileKeyValueStoreTest, AFullFileSystemKeepsThePreviousValue)
+{
+    const QString directory = path(QStringLiteral("mnt"));
+    ASSERT_TRUE(QDir().mkpath(directory));
+    TmpfsMount mount(directory, "size=64k,mode=0700");
+    if (!mount.mounted()) {
+        GTEST_SKIP() << mount.whyNot();
+    }
+    FileKeyValueStore store(directory);
+    const QString key = QStringLiteral("kestrova.settings.v2");
+    ASSERT_TRUE(store.setData(key, QByteArrayLiteral("{\"previous\":true}")));
+    fill(directory);
+
+    for (const qsizetype size : {qsizetype {100}, qsizetype {64 * 1024}}) {
+        SCOPED_TRACE(size);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(store.setData(key, QByteArray(size, 'x')));
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(store.data(key), QByteArrayLiteral("{\"previous\":true}"));
+        EXPECT_NE(report.find("No space left on device"), std::string::npos) << report;
+    }
+
+    for (const QString& name : entries(directory)) {
+        if (name.startsWith(QStringLiteral("filler"))) {
+            ASSERT_TRUE(QFile::remove(directory + u'/' + name));
+        }
+    }
+    EXPECT_EQ(entries(directory), QStringList {key}) << "no temporary file is left behind";
+    ASSERT_TRUE(store.setData(key, QByteArray(100, 'x'))) << "there is room again";
+    EXPECT_EQ(store.data(key), QByteArray(100, 'x'));
+}
+
+TEST_F(FileKeyValueStoreTest, ReportsEveryFailedSaveWithItsReason)
+{
+    const QString key = QStringLiteral("k");
+    struct Case {
+        const char* name;
+        // Prepares the folder of the store and gives the reason to expect, or skips.
+        std::function<std::string(const QString& folder)> prepare;
+    };
+    const Case cases[] = {
+        {"a directory in the file's place",
+            [&](const QString& folder) {
+                QDir().mkpath(folder + u'/' + key);
+                return std::string("not a regular file");
+            }},
+        {"the folder beneath a regular file",
+            [&](const QString& folder) {
+                QFile blocker(QFileInfo(folder).path());
+                blocker.open(QIODevice::WriteOnly);
+                return std::string("Not a directory");
+            }},
+        {"a link to a named pipe elsewhere",
+            [&](const QString& folder) {
+                QDir().mkpath(folder);
+                const QString pipe = folder + QStringLiteral(".pipe");
+                ::mkfifo(QFile::encodeName(pipe).constData(), 0600);
+                QFile::link(pipe, folder + u'/' + key);
+                return std::string("not a regular file");
+            }},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = path(QString::number(index++) + QStringLiteral("/store"));
+        const std::string reason = c.prepare(folder);
+        FileKeyValueStore store(folder);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(store.setData(key, QByteArrayLiteral("v")));
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_NE(report.find((folder + u'/' + key).toStdString()), std::string::npos) << report;
+        EXPECT_NE(report.find(reason), std::string::npos) << report;
+    }
+    const QFileInfo pipe(path(QStringLiteral("2/store.pipe")));
+    EXPECT_TRUE(pipe.exists() && !pipe.isFile()) << "what the link points to is left alone";
+}
+
+TEST_F(FileKeyValueStoreTest, AReadOnlyFolderKeepsThePreviousValueAndSaysWhy)
+{
+    const QString directory = path(QStringLiteral("mnt"));
+    ASSERT_TRUE(QDir().mkpath(directory));
+    TmpfsMount mount(directory, "size=64k,mode=0700");
+    if (!mount.mounted()) {
+        GTEST_SKIP() << mount.whyNot();
+    }
+    FileKeyValueStore store(directory);
+    const QString key = QStringLiteral("k");
+    ASSERT_TRUE(store.setData(key, QByteArrayLiteral("previous")));
+    ASSERT_TRUE(mount.makeReadOnly());
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.setData(key, QByteArrayLiteral("new")));
+    const std::string report = testing::internal::GetCapturedStderr();
     EXPECT_EQ(store.data(key), QByteArrayLiteral("previous"));
-    EXPECT_EQ(entries(m_root.path()), QStringList {key});
+    EXPECT_NE(report.find(path(QStringLiteral("mnt/k")).toStdString()), std::string::npos) << report;
+    EXPECT_NE(report.find("not writable"), std::string::npos) << report;
 }
 
 TEST_F(FileKeyValueStoreTest, RefusesKeysThatAreNotOneFileNameInItsDirectory)
@@ -139,6 +371,59 @@ TEST_F(FileKeyValueStoreTest, AKeyThatNamesADirectoryHasNoValue)
     EXPECT_EQ(store.data(QStringLiteral("k")), std::nullopt);
     EXPECT_FALSE(store.setData(QStringLiteral("k"), QByteArrayLiteral("v")));
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("k"))).isDir());
+}
+
+TEST_F(FileKeyValueStoreTest, OnlyARegularFileOfBoundedSizeHoldsAValue)
+{
+    const QString key = QStringLiteral("k");
+    const QByteArray fullSize(FileKeyValueStore::maxValueSize, 'a');
+    struct Case {
+        const char* name;
+        std::function<void(const QString& file)> place;
+        std::optional<QByteArray> expected;
+    };
+    const Case cases[] = {
+        // Opening it for reading would wait for a writer for ever.
+        {"a named pipe", [](const QString& file) { ::mkfifo(QFile::encodeName(file).constData(), 0600); },
+            std::nullopt},
+        // Endless: reading it whole would take all memory.
+        {"a link to /dev/zero", [](const QString& file) { QFile::link(QStringLiteral("/dev/zero"), file); },
+            std::nullopt},
+        {"a link to /dev/null", [](const QString& file) { QFile::link(QStringLiteral("/dev/null"), file); },
+            std::nullopt},
+        {"a directory", [](const QString& file) { QDir().mkpath(file); }, std::nullopt},
+        {"a file one byte too large",
+            [&](const QString& file) {
+                QFile out(file);
+                out.open(QIODevice::WriteOnly);
+                out.write(fullSize + 'a');
+            },
+            std::nullopt},
+        {"a file of the largest size",
+            [&](const QString& file) {
+                QFile out(file);
+                out.open(QIODevice::WriteOnly);
+                out.write(fullSize);
+            },
+            fullSize},
+        {"a link to a regular file",
+            [&](const QString& file) {
+                QFile out(file + QStringLiteral(".real"));
+                out.open(QIODevice::WriteOnly);
+                out.write("linked");
+                out.close();
+                QFile::link(file + QStringLiteral(".real"), file);
+            },
+            QByteArrayLiteral("linked")},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = path(QString::number(index++));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        c.place(folder + u'/' + key);
+        EXPECT_EQ(FileKeyValueStore(folder).data(key), c.expected);
+    }
 }
 
 } // namespace

@@ -1,0 +1,216 @@
+// status-item-sheets [folder]: draws the status-item images of every layout, module style and
+// colour strategy, on dark and light menu bars and for broken readings, four times enlarged, into
+// PNG sheets in the folder (the current one unless told): compact.png, compact-dark.png,
+// single-icon.png, modules.png, bad-readings.png. For looking at what the renderer draws.
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "menubar/StatusItemRenderer.h"
+#include "models/AppSettings.h"
+#include "platform/MemoryKeyValueStore.h"
+
+namespace {
+
+using R = StatusItemRenderer;
+using Kind = MenuBarModuleKind;
+using Sev = MetricSeverity;
+using Strategy = MenuBarColorStrategy;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr uint64_t GiB = 1024ull * 1024 * 1024;
+
+// A busy but healthy machine with one fan, a GPU, a battery and traffic.
+MenuBarReadings sampleReadings()
+{
+    MenuBarReadings r;
+    r.cpu.totalUsage = 37.4;
+    r.memory.totalBytes = 16 * GiB;
+    r.memory.usedBytes = 11 * GiB;
+    r.thermal.primaryCelsius = 58.3;
+    r.thermal.fans = {FanReading {
+        .id = 0, .name = QStringLiteral("Fan"), .currentRPM = 2450, .minRPM = 1200, .maxRPM = 5800}};
+    r.gpu.deviceUtilization = 23;
+    r.network.activeInterface = QStringLiteral("wlp2s0");
+    r.network.downloadBytesPerSec = 1.5 * 1024 * 1024;
+    r.network.uploadBytesPerSec = 42 * 1024;
+    r.battery.isPresent = true;
+    r.battery.chargePercent = 76;
+    r.cpuHistory = {12, 18, 25, 40, 33, 28, 45, 60, 52, 37, 30, 41, 55, 48, 37};
+    r.memoryHistory = std::vector<double>(15, 68.7);
+    r.thermalHistory = {50, 52, 55, 57, 58};
+    r.fanHistory = {2000, 2200, 2450};
+    r.gpuHistory = {10, 23};
+    return r;
+}
+
+std::vector<Kind> allCasesVector()
+{
+    const auto all = allCases<Kind>();
+    return {all.begin(), all.end()};
+}
+
+using Sample = std::pair<StatusItemImage, bool>; // the image and whether its menu bar is dark
+
+// Rows of images, each on its own menu bar, four times enlarged.
+bool saveSheet(const QDir& folder, const QString& name, const std::vector<std::vector<Sample>>& rows)
+{
+    constexpr int scale = 4;
+    constexpr int gap = 6;
+    qreal width = 0;
+    for (const std::vector<Sample>& row : rows) {
+        qreal w = gap;
+        for (const Sample& sample : row)
+            w += sample.first.widthPt + gap;
+        width = std::max(width, w);
+    }
+    QImage sheet(qRound(width * scale), static_cast<int>(rows.size()) * 26 * scale, QImage::Format_ARGB32);
+    sheet.fill(QColor(128, 128, 128));
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        qreal x = gap;
+        const int top = static_cast<int>(i) * 26 * scale;
+        for (const auto& [image, dark] : rows[i]) {
+            const QRectF bar((x - gap / 2.0) * scale, top, (image.widthPt + gap) * scale, 24 * scale);
+            painter.fillRect(bar, dark ? QColor(40, 40, 46) : QColor(236, 236, 240));
+            painter.drawImage(QRectF(x * scale, top + scale, image.widthPt * scale, 22 * scale), image.image);
+            x += image.widthPt + gap;
+        }
+    }
+    painter.end();
+    const QString file = folder.filePath(name);
+    if (!sheet.save(file)) {
+        std::fprintf(stderr, "status-item-sheets: cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
+// Every sheet; false when one could not be written.
+bool saveSheets(const QDir& folder)
+{
+    bool ok = true;
+    MemoryKeyValueStore defaults;
+    AppSettings settings(defaults);
+    const MenuBarReadings r = sampleReadings();
+    std::vector<std::vector<Sample>> compact;
+    for (const bool dark : {true, false}) {
+        std::vector<Sample> row;
+        settings.setColorStrategy(Strategy::monochromeAlways);
+        row.emplace_back(R::renderCompactStack(r, settings, dark), dark);
+        settings.setColorStrategy(Strategy::colorfulAlways);
+        row.emplace_back(R::renderCompactStack(r, settings, dark), dark);
+        compact.push_back(row);
+    }
+    settings.setCompactShowFan(false);
+    settings.setMenuBarBackgroundOpacity(0.8);
+    MenuBarReadings alarm = r;
+    alarm.cpu.totalUsage = 97;
+    alarm.cpuSeverity = Sev::critical;
+    alarm.thermal.primaryCelsius.reset();
+    settings.setColorStrategy(Strategy::alertTintOnly);
+    compact.push_back({{R::renderCompactStack(alarm, settings, true), true},
+        {R::renderCompactStack(alarm, settings, false), false}});
+    settings.setCompactShowTemp(false);
+    settings.setCompactShowFan(true);
+    settings.setCompactShowNetwork(false);
+    settings.setMenuBarBackgroundOpacity(0);
+    settings.setColorStrategy(Strategy::monochromeAlways);
+    compact.push_back({{R::renderCompactStack(r, settings, true), true},
+        {R::renderCompactStack(r, settings, false), false}});
+    ok = saveSheet(folder, QStringLiteral("compact.png"), compact) && ok;
+    const QString single = folder.filePath(QStringLiteral("compact-dark.png"));
+    if (compact.front().front().first.image.save(single)) {
+        std::printf("%s\n", qPrintable(single));
+    } else {
+        std::fprintf(stderr, "status-item-sheets: cannot write %s\n", qPrintable(single));
+        ok = false;
+    }
+
+    std::vector<std::vector<Sample>> icons;
+    settings.setSingleIconItems({});
+    icons.push_back(
+        {{R::renderSingleIcon(r, settings, true), true}, {R::renderSingleIcon(r, settings, false), false}});
+    settings.setSingleIconItems(allCasesVector());
+    for (const bool dark : {true, false}) {
+        settings.setColorStrategy(Strategy::monochromeAlways);
+        icons.push_back({{R::renderSingleIcon(r, settings, dark), dark}});
+        settings.setColorStrategy(Strategy::colorfulAlways);
+        icons.push_back({{R::renderSingleIcon(r, settings, dark), dark}});
+    }
+    MenuBarReadings low = r;
+    low.battery = {.isPresent = true, .chargePercent = 8, .isCharging = false};
+    low.gpu.deviceUtilization.reset();
+    low.memorySeverity = Sev::warning;
+    low.thermal.fans.clear();
+    settings.setColorStrategy(Strategy::alertTintOnly);
+    icons.push_back({{R::renderSingleIcon(low, settings, true), true}});
+    ok = saveSheet(folder, QStringLiteral("single-icon.png"), icons) && ok;
+
+    std::vector<std::vector<Sample>> modules;
+    MenuBarReadings noSensor = r;
+    noSensor.thermal.primaryCelsius.reset();
+    noSensor.thermal.thermalState = ThermalHealthState::fair;
+    for (const ModuleDisplayStyle style : allCases<ModuleDisplayStyle>()) {
+        settings.setModularStyle(style);
+        std::vector<Sample> row;
+        settings.setColorStrategy(Strategy::colorfulAlways);
+        for (const Kind kind : {Kind::cpu, Kind::memory, Kind::fan, Kind::network, Kind::battery})
+            row.emplace_back(R::renderModule(kind, r, settings, true), true);
+        settings.setColorStrategy(Strategy::monochromeAlways);
+        row.emplace_back(R::renderModule(Kind::thermal, noSensor, settings, false), false);
+        row.emplace_back(R::renderModule(Kind::cpu, r, settings, false), false);
+        modules.push_back(row);
+    }
+    ok = saveSheet(folder, QStringLiteral("modules.png"), modules) && ok;
+
+    // Broken readings: not-a-number, then enormous.
+    std::vector<std::vector<Sample>> broken;
+    settings.setCompactShowTemp(true);
+    settings.setCompactShowFan(true);
+    settings.setCompactShowNetwork(true);
+    settings.setModularStyle(ModuleDisplayStyle::iconAndValue);
+    for (const double v : {nan, 1e300}) {
+        MenuBarReadings b;
+        b.cpu.totalUsage = v;
+        b.thermal.primaryCelsius = v;
+        b.thermal.fans = {FanReading {.currentRPM = v, .minRPM = 0, .maxRPM = v}};
+        b.gpu.deviceUtilization = v;
+        b.network.downloadBytesPerSec = v;
+        b.network.uploadBytesPerSec = v;
+        b.battery = {.isPresent = true, .chargePercent = v};
+        std::vector<Sample> row {
+            {R::renderCompactStack(b, settings, true), true}, {R::renderSingleIcon(b, settings, true), true}};
+        for (const Kind kind : {Kind::cpu, Kind::fan, Kind::network, Kind::battery})
+            row.emplace_back(R::renderModule(kind, b, settings, true), true);
+        broken.push_back(row);
+    }
+    ok = saveSheet(folder, QStringLiteral("bad-readings.png"), broken) && ok;
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList arguments = QGuiApplication::arguments();
+    const QDir folder(arguments.size() > 1 ? arguments.at(1) : QDir::currentPath());
+    if (!QDir().mkpath(folder.path())) {
+        std::fprintf(stderr, "status-item-sheets: cannot create %s\n", qPrintable(folder.path()));
+        return 1;
+    }
+    return saveSheets(folder) ? 0 : 1;
+}
