@@ -28,6 +28,19 @@ LinuxColorScheme::LinuxColorScheme(QDBusConnection bus, QObject* parent)
     : DesktopColorScheme(parent)
     , m_bus(std::move(bus))
 {
+    subscribe();
+}
+
+void LinuxColorScheme::attach(QDBusConnection bus)
+{
+    if (m_bus.isConnected() || !bus.isConnected())
+        return;
+    m_bus = std::move(bus);
+    subscribe();
+}
+
+void LinuxColorScheme::subscribe()
+{
     if (!m_bus.isConnected())
         return;
     m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,

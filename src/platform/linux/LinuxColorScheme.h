@@ -21,6 +21,9 @@ public:
 
     Preference preference() const override { return m_preference; }
 
+    // Takes up a bus that answered only after creation; nothing when one is in use already.
+    void attach(QDBusConnection bus);
+
     // The preference a "color-scheme" value stands for.
     static Preference fromPortalValue(const QVariant& value);
 
@@ -28,6 +31,7 @@ private slots:
     void onSettingChanged(const QDBusMessage& message);
 
 private:
+    void subscribe();
     void read();
     void apply(Preference preference);
 

@@ -41,6 +41,19 @@ LinuxPowerProfile::LinuxPowerProfile(QDBusConnection bus, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
 {
+    subscribe();
+}
+
+void LinuxPowerProfile::attach(QDBusConnection bus)
+{
+    if (m_bus.isConnected() || !bus.isConnected())
+        return;
+    m_bus = std::move(bus);
+    subscribe();
+}
+
+void LinuxPowerProfile::subscribe()
+{
     if (!m_bus.isConnected())
         return;
     m_watcher = new QDBusServiceWatcher(this);

@@ -21,11 +21,15 @@ public:
 
     bool isLowPowerModeEnabled() const override { return m_powerSaver; }
 
+    // Takes up a bus that answered only after creation; nothing when one is in use already.
+    void attach(QDBusConnection bus);
+
 private slots:
     void onPropertiesChanged(
         const QString& interfaceName, const QVariantMap& changed, const QStringList& invalidated);
 
 private:
+    void subscribe();
     void readActiveProfile(const QString& serviceName);
     void apply(const QString& profile);
 

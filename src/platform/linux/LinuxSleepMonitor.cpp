@@ -4,6 +4,19 @@ LinuxSleepMonitor::LinuxSleepMonitor(QDBusConnection bus, QObject* parent)
     : SleepMonitor(parent)
     , m_bus(std::move(bus))
 {
+    subscribe();
+}
+
+void LinuxSleepMonitor::attach(QDBusConnection bus)
+{
+    if (m_bus.isConnected() || !bus.isConnected())
+        return;
+    m_bus = std::move(bus);
+    subscribe();
+}
+
+void LinuxSleepMonitor::subscribe()
+{
     if (!m_bus.isConnected())
         return;
     // Only logind's own signal counts; anyone may send a signal of that name on the bus.

@@ -12,9 +12,14 @@ class LinuxSleepMonitor final : public SleepMonitor {
 public:
     explicit LinuxSleepMonitor(QDBusConnection bus = QDBusConnection::systemBus(), QObject* parent = nullptr);
 
+    // Takes up a bus that answered only after creation; nothing when one is in use already.
+    void attach(QDBusConnection bus);
+
 private slots:
     void onPrepareForSleep(bool start);
 
 private:
+    void subscribe();
+
     QDBusConnection m_bus;
 };
