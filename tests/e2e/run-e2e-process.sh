@@ -174,29 +174,46 @@ kill -s TERM "$first"
 wait_end "$first"
 [ "$status" -eq 0 ] || fail "the first copy did not end in order"
 
-# --- Buses that accept connections and never answer (and ones that answer Hello only).
-for mode in mute; do
-    note "--- silent buses ($mode)"
-    new_home "silent-$mode"
-    "$silent_bus" "$mode" "$work/silent-session-$mode" &
-    pids+=($!)
-    "$silent_bus" "$mode" "$work/silent-system-$mode" &
-    pids+=($!)
-    wait_for 10 test -S "$work/silent-session-$mode" -a -S "$work/silent-system-$mode" ||
-        fail "the silent bus did not start"
-    export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/silent-session-$mode"
-    export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/silent-system-$mode"
-    start_app "silent-$mode"
-    first=$app
-    wait_for 5 strip_shown || fail "no status item within 5 s with buses that never answer"
-    import -window root "$out/silent-$mode.png"
-    start_app "silent-$mode-second"
-    wait_end "$app"
-    [ "$status" -eq 0 ] || fail "the second copy ended with status $status"
-    kill -0 "$first" || fail "the first copy ended"
-    kill -s TERM "$first"
-    wait_end "$first"
-    [ "$status" -eq 0 ] || fail "the program did not end in order"
-    export DBUS_SESSION_BUS_ADDRESS=$session_bus DBUS_SYSTEM_BUS_ADDRESS=$no_system_bus
-done
+# --- Buses that accept connections and never answer.
+note "--- silent buses"
+new_home silent
+"$silent_bus" mute "$work/silent-session" &
+pids+=($!)
+silent_session_pid=$!
+"$silent_bus" mute "$work/silent-system" &
+pids+=($!)
+wait_for 10 test -S "$work/silent-session" -a -S "$work/silent-system" || fail "the silent bus did not start"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/silent-session"
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/silent-system"
+start_app silent
+first=$app
+wait_for 5 strip_shown || fail "no status item within 5 s with buses that never answer"
+import -window root "$out/silent.png"
+# The lock file keeps a second copy out.
+start_app silent-second
+wait_end "$app"
+[ "$status" -eq 0 ] || fail "the second copy ended with status $status"
+grep -q "already running" "$out/silent-second.log" || fail "the second copy said nothing"
+
+# The session bus comes to life: the program takes it up.
+stop "$silent_session_pid"
+rm -f "$work/silent-session"
+dbus-daemon --session --nofork --address="unix:path=$work/silent-session" 2>/dev/null &
+pids+=($!)
+connected() {
+    local name
+    for name in $(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.ListNames | grep -o '":1\.[0-9]*"' | tr -d '"'); do
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" 2>/dev/null |
+            grep -q "uint32 $first\$" && return 0
+    done
+    return 1
+}
+wait_for 30 connected || fail "the program did not take up the session bus once it answered"
+kill -0 "$first" || fail "the program ended"
+kill -s TERM "$first"
+wait_end "$first"
+[ "$status" -eq 0 ] || fail "the program did not end in order"
+export DBUS_SESSION_BUS_ADDRESS=$session_bus DBUS_SYSTEM_BUS_ADDRESS=$no_system_bus
 note "passed"

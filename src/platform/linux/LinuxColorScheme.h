@@ -6,6 +6,7 @@
 
 #include "platform/DesktopColorScheme.h"
 
+class DBusNameOwner;
 class QDBusServiceWatcher;
 
 // The desktop's colour-scheme preference from the settings portal on the session bus
@@ -37,5 +38,6 @@ private:
 
     QDBusConnection m_bus;
     QDBusServiceWatcher* m_watcher = nullptr;
+    DBusNameOwner* m_portal = nullptr;
     Preference m_preference = Preference::none;
 };

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 
 #include "platform/SleepMonitor.h"
+
+class DBusNameOwner;
 
 // Sleep and wake from logind's PrepareForSleep signal on the system bus. Without a bus, or
 // without logind, it never fires.
@@ -16,10 +19,11 @@ public:
     void attach(QDBusConnection bus);
 
 private slots:
-    void onPrepareForSleep(bool start);
+    void onPrepareForSleep(const QDBusMessage& message);
 
 private:
     void subscribe();
 
     QDBusConnection m_bus;
+    DBusNameOwner* m_logind = nullptr;
 };
