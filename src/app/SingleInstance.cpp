@@ -80,6 +80,7 @@ QString SingleInstance::defaultLockFile()
 bool SingleInstance::acquire()
 {
     const NameClaim name = claimName();
+    m_ownsName = name == NameClaim::owned;
     if (name == NameClaim::taken) {
         tellRunningInstance();
         return false;

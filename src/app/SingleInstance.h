@@ -27,6 +27,10 @@ public:
     // copy runs, which has then been told.
     bool acquire();
 
+    // Whether this copy holds the name or the lock, so that no other copy can be at work: false
+    // where neither could be had (no bus and no runtime folder) and nobody can tell.
+    bool isExclusive() const { return m_ownsName || m_lockFd >= 0; }
+
     // The lock file in the user's runtime folder.
     static QString defaultLockFile();
 
@@ -44,4 +48,5 @@ private:
     QDBusConnection m_bus;
     QString m_lockFile;
     int m_lockFd = -1;
+    bool m_ownsName = false;
 };

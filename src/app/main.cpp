@@ -63,7 +63,8 @@ int main(int argc, char** argv)
         return 0;
     }
     // Only the one running copy may clear what interrupted saves left behind.
-    FileKeyValueStore().removeStaleTemporaries(AppSettings::storageKey());
+    if (instance.isExclusive())
+        FileKeyValueStore().removeStaleTemporaries(AppSettings::storageKey());
 
     AppDelegate delegate;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
