@@ -71,6 +71,11 @@ void AppDelegate::applicationWillTerminate()
         m_store->stop();
 }
 
+void AppDelegate::anotherInstanceStarted()
+{
+    // Nothing to show yet: this is where the dashboard panel will open once it exists.
+}
+
 std::unique_ptr<StatusBar> AppDelegate::makeStatusBar()
 {
     if (TrayStatusBar::isAvailable())

@@ -35,6 +35,8 @@ public:
     void applicationDidFinishLaunching();
     // Stops sampling; the settings are saved on every change already.
     void applicationWillTerminate();
+    // The program was started again while running; that copy has ended.
+    void anotherInstanceStarted();
 
 private:
     // The store, made on first use.

@@ -1,4 +1,9 @@
 #include "app/AppDelegate.h"
+#include "app/SingleInstance.h"
+#include "app/TerminationSignals.h"
+#include "models/AppSettings.h"
+#include "platform/linux/FileKeyValueStore.h"
+#include "platform/linux/LinuxBuses.h"
 
 #include <QApplication>
 
@@ -39,6 +44,9 @@ int main(int argc, char** argv)
             qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     }
 
+    // Before any D-Bus client, Qt's own included, can wait on a bus that never answers.
+    LinuxBuses::screenBeforeStart();
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mireval"));
     QApplication::setApplicationDisplayName(QStringLiteral("Mireval"));
@@ -46,8 +54,22 @@ int main(int argc, char** argv)
     // The program lives in the status area; closing any of its windows does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // From here on SIGTERM, SIGINT and SIGHUP quit through the event loop, like the menu's quit.
+    const TerminationSignals terminationSignals;
+
+    SingleInstance instance(LinuxBuses::instance().session(), SingleInstance::defaultLockFile());
+    if (!instance.acquire()) {
+        std::fputs("mireval: already running; this copy ends.\n", stderr);
+        return 0;
+    }
+    // Only the one running copy may clear what interrupted saves left behind.
+    if (instance.isExclusive())
+        FileKeyValueStore().removeStaleTemporaries(AppSettings::storageKey());
+
     AppDelegate delegate;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    QObject::connect(
+        &instance, &SingleInstance::anotherInstanceStarted, &delegate, &AppDelegate::anotherInstanceStarted);
     QMetaObject::invokeMethod(&delegate, &AppDelegate::applicationDidFinishLaunching, Qt::QueuedConnection);
     return QApplication::exec();
 }

@@ -1,6 +1,10 @@
 #include "platform/linux/FileKeyValueStore.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -151,4 +155,24 @@ bool FileKeyValueStore::setData(const QString& key, const QByteArray& value)
     if (!file.commit())
         return failed(file.errorString());
     return true;
+}
+
+int FileKeyValueStore::removeStaleTemporaries(const QString& key) const
+{
+    if (m_directory.isEmpty() || !isSafeKey(key))
+        return 0;
+    const QRegularExpression temporary(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(key) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    int removed = 0;
+    QDirIterator entries(
+        m_directory, {key + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        const QFileInfo entry = entries.nextFileInfo();
+        // Never through a link to somewhere else.
+        if (entry.isSymLink() || !temporary.match(entry.fileName()).hasMatch())
+            continue;
+        if (QFile::remove(entry.filePath()))
+            ++removed;
+    }
+    return removed;
 }

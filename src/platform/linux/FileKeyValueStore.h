@@ -34,6 +34,11 @@ public:
 
     const QString& directory() const { return m_directory; }
 
+    // Removes the temporary files that saves of `key` interrupted by a crash or a kill left
+    // beside its file ("<key>.XXXXXX", six letters or digits, as the atomic save names them).
+    // Only while no other copy of the program can be saving. Returns how many went.
+    int removeStaleTemporaries(const QString& key) const;
+
     // A key names exactly one file inside the directory: not empty, not "." or "..", and
     // without '/' or NUL, so no key can reach outside it.
     static bool isSafeKey(const QString& key);

@@ -19,8 +19,18 @@ FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QObject*
 {
 }
 
+void FreedesktopNotifications::attach(QDBusConnection bus)
+{
+    if (m_bus.isConnected() || !bus.isConnected())
+        return;
+    m_bus = std::move(bus);
+    if (m_authorizationRequested)
+        learnCapabilities();
+}
+
 void FreedesktopNotifications::requestAuthorization()
 {
+    m_authorizationRequested = true;
     learnCapabilities();
 }
 

@@ -15,6 +15,9 @@ public:
     explicit FreedesktopNotifications(
         QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
+    // Takes up a bus that answered only after creation; nothing when one is in use already.
+    void attach(QDBusConnection bus);
+
     // Notification servers grant every client; there is nothing to ask. It learns what the
     // server can show, so that the first notification goes out in the right form.
     void requestAuthorization() override;
@@ -32,4 +35,5 @@ private:
     QDBusConnection m_bus;
     Markup m_markup = Markup::unknown;
     bool m_askedCapabilities = false;
+    bool m_authorizationRequested = false;
 };

@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxColorScheme.h"
 
+#include "platform/linux/DBusNameOwner.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -28,9 +30,23 @@ LinuxColorScheme::LinuxColorScheme(QDBusConnection bus, QObject* parent)
     : DesktopColorScheme(parent)
     , m_bus(std::move(bus))
 {
+    subscribe();
+}
+
+void LinuxColorScheme::attach(QDBusConnection bus)
+{
+    if (m_bus.isConnected() || !bus.isConnected())
+        return;
+    m_bus = std::move(bus);
+    subscribe();
+}
+
+void LinuxColorScheme::subscribe()
+{
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+    m_portal = new DBusNameOwner(m_bus, portalService, this);
+    m_bus.connect(QString(), portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
         SLOT(onSettingChanged(QDBusMessage)));
     m_watcher
         = new QDBusServiceWatcher(portalService, m_bus, QDBusServiceWatcher::WatchForRegistration, this);
@@ -55,10 +71,12 @@ LinuxColorScheme::Preference LinuxColorScheme::fromPortalValue(const QVariant& v
 
 void LinuxColorScheme::onSettingChanged(const QDBusMessage& message)
 {
-    const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() == 3 && arguments[0].toString() == appearanceGroup
-        && arguments[1].toString() == colorSchemeKey)
-        apply(fromPortalValue(arguments[2]));
+    m_portal->deliver(message, [this](const QDBusMessage& signal) {
+        const QList<QVariant> arguments = signal.arguments();
+        if (arguments.size() == 3 && arguments[0].toString() == appearanceGroup
+            && arguments[1].toString() == colorSchemeKey)
+            apply(fromPortalValue(arguments[2]));
+    });
 }
 
 void LinuxColorScheme::read()

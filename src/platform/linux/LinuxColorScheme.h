@@ -6,6 +6,7 @@
 
 #include "platform/DesktopColorScheme.h"
 
+class DBusNameOwner;
 class QDBusServiceWatcher;
 
 // The desktop's colour-scheme preference from the settings portal on the session bus
@@ -21,6 +22,9 @@ public:
 
     Preference preference() const override { return m_preference; }
 
+    // Takes up a bus that answered only after creation; nothing when one is in use already.
+    void attach(QDBusConnection bus);
+
     // The preference a "color-scheme" value stands for.
     static Preference fromPortalValue(const QVariant& value);
 
@@ -28,10 +32,12 @@ private slots:
     void onSettingChanged(const QDBusMessage& message);
 
 private:
+    void subscribe();
     void read();
     void apply(Preference preference);
 
     QDBusConnection m_bus;
     QDBusServiceWatcher* m_watcher = nullptr;
+    DBusNameOwner* m_portal = nullptr;
     Preference m_preference = Preference::none;
 };

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxHostInfo.h"
 
 #include "platform/linux/LinuxKernelFile.h"
+#include "platform/linux/LinuxSysctl.h"
 
 #include <algorithm>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <utility>
 
 LinuxHostInfo::LinuxHostInfo(const LinuxRoots& roots)
+    : m_roots(roots)
 {
     utsname name {};
     if (uname(&name) != 0)
@@ -37,8 +39,8 @@ double LinuxHostInfo::systemUptime() const
 
 int32_t LinuxHostInfo::processorCount() const
 {
-    const long count = sysconf(_SC_NPROCESSORS_ONLN);
-    return static_cast<int32_t>(std::clamp<long>(count, 1, INT32_MAX));
+    // From the tree the other figures come from, so a recorded machine is counted, not this one.
+    return std::max(LinuxSysctl::onlineProcessorCount(m_roots).value_or(1), int32_t {1});
 }
 
 uint64_t LinuxHostInfo::physicalMemory() const

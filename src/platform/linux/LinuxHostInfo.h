@@ -6,8 +6,8 @@
 #include "platform/HostInfo.h"
 #include "platform/linux/LinuxRoots.h"
 
-// Host facts from the clocks, sysconf and /proc/cpuinfo. The thermal state and the
-// power-saving mode come from other backends, handed in by whoever builds this one.
+// Host facts from the clocks, sysconf, /proc/cpuinfo and the processors online in the tree. The thermal state
+// and the power-saving mode come from other backends, handed in by whoever builds this one.
 class LinuxHostInfo final : public HostInfo {
 public:
     explicit LinuxHostInfo(const LinuxRoots& roots = {});
@@ -28,6 +28,7 @@ public:
     static bool isAppleSiliconCpu(std::string_view cpuinfo, std::string_view machine);
 
 private:
+    LinuxRoots m_roots;
     bool m_appleSilicon = false;
     std::function<int64_t()> m_thermalState;
     std::function<bool()> m_lowPowerMode;

@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QObject>
 
 #include "platform/linux/EmulatedSmc.h"
 #include "platform/linux/FileKeyValueStore.h"
 #include "platform/linux/FreedesktopNotifications.h"
 #include "platform/linux/LinuxBlockStorage.h"
+#include "platform/linux/LinuxBuses.h"
 #include "platform/linux/LinuxClock.h"
 #include "platform/linux/LinuxColorScheme.h"
 #include "platform/linux/LinuxGpuAccelerators.h"
@@ -40,9 +42,19 @@ struct LinuxPlatform::Parts {
         registry.addServiceClass("AppleSmartBattery", powerSupplies.smartBatteryReader());
         registry.addUserClient("AppleSMC",
             [sensors = roots]() -> std::unique_ptr<UserClient> { return EmulatedSmc::open(sensors); });
+        // A bus that was silent at start is taken up when it answers.
+        QObject::connect(&buses, &LinuxBuses::sessionConnected, &colorScheme, [this] {
+            notifications.attach(buses.session());
+            colorScheme.attach(buses.session());
+        });
+        QObject::connect(&buses, &LinuxBuses::systemConnected, &colorScheme, [this] {
+            powerProfile.attach(buses.system());
+            sleepMonitor.attach(buses.system());
+        });
     }
 
     LinuxRoots roots;
+    LinuxBuses& buses = LinuxBuses::instance();
     LinuxClock clock;
     LinuxMeminfo meminfo {roots};
     LinuxLinkTable links;
@@ -51,7 +63,7 @@ struct LinuxPlatform::Parts {
                             return interfaces.read(mib, buffer);
                         }};
     LinuxMachHost mach {roots, meminfo};
-    LinuxPowerProfile powerProfile {QDBusConnection::systemBus()};
+    LinuxPowerProfile powerProfile {buses.system()};
     LinuxThermalState thermalState {roots};
     LinuxHostInfo host {roots};
     LinuxHidThermal hid {roots};
@@ -65,10 +77,10 @@ struct LinuxPlatform::Parts {
     LinuxRegistry registry;
 
     FileKeyValueStore defaults;
-    FreedesktopNotifications notifications {QDBusConnection::sessionBus()};
-    LinuxSleepMonitor sleepMonitor {QDBusConnection::systemBus()};
+    FreedesktopNotifications notifications {buses.session()};
+    LinuxSleepMonitor sleepMonitor {buses.system()};
     LinuxInstalledCopy installedCopy {QCoreApplication::applicationFilePath()};
-    LinuxColorScheme colorScheme {QDBusConnection::sessionBus()};
+    LinuxColorScheme colorScheme {buses.session()};
 };
 
 LinuxPlatform::LinuxPlatform(LinuxRoots roots)

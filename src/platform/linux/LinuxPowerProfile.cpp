@@ -1,5 +1,8 @@
 #include "platform/linux/LinuxPowerProfile.h"
 
+#include "platform/linux/DBusNameOwner.h"
+
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -41,22 +44,53 @@ LinuxPowerProfile::LinuxPowerProfile(QDBusConnection bus, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
 {
+    subscribe();
+}
+
+void LinuxPowerProfile::attach(QDBusConnection bus)
+{
+    if (m_bus.isConnected() || !bus.isConnected())
+        return;
+    m_bus = std::move(bus);
+    subscribe();
+}
+
+void LinuxPowerProfile::subscribe()
+{
     if (!m_bus.isConnected())
         return;
     m_watcher = new QDBusServiceWatcher(this);
     m_watcher->setConnection(m_bus);
     m_watcher->setWatchMode(QDBusServiceWatcher::WatchForRegistration);
-    for (const auto& service : services) {
-        // The service's own interface name equals its bus name.
-        m_bus.connect(service.name, service.path, propertiesInterface, QStringLiteral("PropertiesChanged"),
-            this, SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+    for (std::size_t i = 0; i < services.size(); ++i) {
+        const ProfileService& service = services[i];
+        m_owners[i] = new DBusNameOwner(m_bus, service.name, this);
+        m_bus.connect(QString(), service.path, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+            SLOT(onPropertiesChanged(QDBusMessage)));
         m_watcher->addWatchedService(service.name);
         readActiveProfile(service.name);
     }
     connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, &LinuxPowerProfile::readActiveProfile);
 }
 
-void LinuxPowerProfile::onPropertiesChanged(
+void LinuxPowerProfile::onPropertiesChanged(const QDBusMessage& message)
+{
+    // The service's own interface name equals its bus name; only that service's owner counts.
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() != 3)
+        return;
+    const QString interfaceName = arguments[0].toString();
+    for (std::size_t i = 0; i < services.size(); ++i) {
+        if (m_owners[i] == nullptr || interfaceName != services[i].name)
+            continue;
+        m_owners[i]->deliver(message, [this](const QDBusMessage& signal) {
+            const QList<QVariant> values = signal.arguments();
+            applyChange(values[0].toString(), qdbus_cast<QVariantMap>(values[1]), values[2].toStringList());
+        });
+    }
+}
+
+void LinuxPowerProfile::applyChange(
     const QString& interfaceName, const QVariantMap& changed, const QStringList& invalidated)
 {
     const ProfileService* service = serviceNamed(interfaceName);

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
+#include <array>
+
 #include "platform/PowerProfile.h"
 
+class DBusNameOwner;
 class QDBusServiceWatcher;
 
 // The power-saving mode as power-profiles-daemon reports it on the system bus: on while its
@@ -21,15 +25,21 @@ public:
 
     bool isLowPowerModeEnabled() const override { return m_powerSaver; }
 
+    // Takes up a bus that answered only after creation; nothing when one is in use already.
+    void attach(QDBusConnection bus);
+
 private slots:
-    void onPropertiesChanged(
-        const QString& interfaceName, const QVariantMap& changed, const QStringList& invalidated);
+    void onPropertiesChanged(const QDBusMessage& message);
 
 private:
+    void applyChange(
+        const QString& interfaceName, const QVariantMap& changed, const QStringList& invalidated);
+    void subscribe();
     void readActiveProfile(const QString& serviceName);
     void apply(const QString& profile);
 
     QDBusConnection m_bus;
     QDBusServiceWatcher* m_watcher = nullptr;
+    std::array<DBusNameOwner*, 2> m_owners {}; // one per name the daemon may have
     bool m_powerSaver = false;
 };

@@ -1,21 +1,42 @@
 #include "platform/linux/LinuxSleepMonitor.h"
 
+#include "platform/linux/DBusNameOwner.h"
+
 LinuxSleepMonitor::LinuxSleepMonitor(QDBusConnection bus, QObject* parent)
     : SleepMonitor(parent)
     , m_bus(std::move(bus))
 {
+    subscribe();
+}
+
+void LinuxSleepMonitor::attach(QDBusConnection bus)
+{
+    if (m_bus.isConnected() || !bus.isConnected())
+        return;
+    m_bus = std::move(bus);
+    subscribe();
+}
+
+void LinuxSleepMonitor::subscribe()
+{
     if (!m_bus.isConnected())
         return;
     // Only logind's own signal counts; anyone may send a signal of that name on the bus.
-    m_bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+    m_logind = new DBusNameOwner(m_bus, QStringLiteral("org.freedesktop.login1"), this);
+    m_bus.connect(QString(), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
-        SLOT(onPrepareForSleep(bool)));
+        SLOT(onPrepareForSleep(QDBusMessage)));
 }
 
-void LinuxSleepMonitor::onPrepareForSleep(bool start)
+void LinuxSleepMonitor::onPrepareForSleep(const QDBusMessage& message)
 {
-    if (start)
-        emit willSleep();
-    else
-        emit didWake();
+    m_logind->deliver(message, [this](const QDBusMessage& signal) {
+        const QList<QVariant> arguments = signal.arguments();
+        if (arguments.size() != 1 || arguments[0].metaType() != QMetaType::fromType<bool>())
+            return;
+        if (arguments[0].toBool())
+            emit willSleep();
+        else
+            emit didWake();
+    });
 }

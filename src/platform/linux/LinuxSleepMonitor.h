@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 
 #include "platform/SleepMonitor.h"
+
+class DBusNameOwner;
 
 // Sleep and wake from logind's PrepareForSleep signal on the system bus. Without a bus, or
 // without logind, it never fires.
@@ -12,9 +15,15 @@ class LinuxSleepMonitor final : public SleepMonitor {
 public:
     explicit LinuxSleepMonitor(QDBusConnection bus = QDBusConnection::systemBus(), QObject* parent = nullptr);
 
+    // Takes up a bus that answered only after creation; nothing when one is in use already.
+    void attach(QDBusConnection bus);
+
 private slots:
-    void onPrepareForSleep(bool start);
+    void onPrepareForSleep(const QDBusMessage& message);
 
 private:
+    void subscribe();
+
     QDBusConnection m_bus;
+    DBusNameOwner* m_logind = nullptr;
 };

@@ -138,10 +138,8 @@ std::optional<std::size_t> LinuxSysctl::byName(std::string_view name, std::span<
         return model ? deliverText(*model, buffer) : std::nullopt;
     }
     if (name == "hw.ncpu") {
-        const long count = sysconf(_SC_NPROCESSORS_ONLN);
-        if (count < 1)
-            return std::nullopt;
-        return deliverNumber(static_cast<int32_t>(std::min<long>(count, INT32_MAX)), buffer);
+        const auto count = onlineProcessorCount(m_roots);
+        return count ? deliverNumber(*count, buffer) : std::nullopt;
     }
     if (name == "hw.memsize") {
         const auto values = m_meminfo.read(meminfoShareAge);
@@ -288,7 +286,34 @@ std::optional<std::string> LinuxSysctl::machineModel() const
         if (text && !isPlaceholderName(*text))
             return std::string(trimmed(*text));
     }
+    // Machines without DMI (most ARM boards) name themselves in the device tree, as one
+    // NUL-terminated string.
+    if (const auto text = readSmallFile(m_roots.proc + "/device-tree/model")) {
+        const auto model = trimmed(std::string_view(*text).substr(0, text->find('\0')));
+        if (!model.empty())
+            return std::string(model);
+    }
     return std::nullopt;
+}
+
+std::optional<int32_t> LinuxSysctl::onlineProcessorCount(const LinuxRoots& roots)
+{
+    std::vector<int32_t> online;
+    if (const auto text = readSmallFile(roots.sys + "/devices/system/cpu/online");
+        text && parseCpuList(*text, online) && !online.empty())
+        return static_cast<int32_t>(online.size());
+    // Without the sysfs list, /proc/stat has one "cpuN" row per online processor.
+    const auto stat = readSmallFile(roots.proc + "/stat", cpuinfoMaxSize, LinuxKernelFile::Delivery::records);
+    if (!stat)
+        return std::nullopt;
+    int32_t count = 0;
+    std::string_view text = *stat;
+    while (!text.empty()) {
+        const auto line = nextLine(text);
+        if (line.size() > 3 && line.starts_with("cpu") && line[3] >= '0' && line[3] <= '9')
+            ++count;
+    }
+    return count > 0 ? std::optional(count) : std::nullopt;
 }
 
 bool LinuxSysctl::parseCpuList(std::string_view text, std::vector<int32_t>& cpus)

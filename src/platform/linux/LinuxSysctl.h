@@ -13,7 +13,7 @@
 #include "platform/linux/LinuxMeminfo.h"
 #include "platform/linux/LinuxRoots.h"
 
-// The named values from /proc/cpuinfo, DMI, sysconf, /proc/meminfo, the processor topology
+// The named values from /proc/cpuinfo, DMI or the device tree, /proc/meminfo, the processor topology
 // in /sys and the memory pressure stall information; the numbered interface list comes from
 // the reader handed in. Safe from any thread.
 class LinuxSysctl final : public Sysctl {
@@ -43,6 +43,10 @@ public:
 
     std::optional<std::size_t> byName(std::string_view name, std::span<std::byte> buffer) override;
     std::optional<std::size_t> byMib(std::span<const int> mib, std::span<std::byte> buffer) override;
+
+    // The processors online in the tree at `roots`: the sysfs online list, else the "cpuN" rows of
+    // /proc/stat; nothing when neither can be read.
+    static std::optional<int32_t> onlineProcessorCount(const LinuxRoots& roots);
 
     // The first "model name" of /proc/cpuinfo, trimmed; nothing when missing or blank.
     static std::optional<std::string> parseModelName(std::string_view cpuinfo);

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <condition_variable>
 #include <filesystem>
 #include <limits>
-#include <mutex>
 #include <set>
 #include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -22,14 +19,6 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
-
-struct LinuxVolumes::PendingCall {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    int result = -1;
-    struct statvfs values { };
-};
 
 namespace {
 
@@ -104,12 +93,11 @@ std::string decodeLabel(std::string_view name)
 
 } // namespace
 
-LinuxVolumes::LinuxVolumes(LinuxRoots roots, std::string home, StatvfsFunction statvfsFunction,
-    std::chrono::milliseconds networkDeadline)
+LinuxVolumes::LinuxVolumes(
+    LinuxRoots roots, std::string home, StatvfsFunction statvfsFunction, std::chrono::milliseconds deadline)
     : m_roots(std::move(roots))
     , m_home(std::move(home))
-    , m_statvfs(statvfsFunction ? std::move(statvfsFunction) : StatvfsFunction(::statvfs))
-    , m_networkDeadline(networkDeadline)
+    , m_statvfs(statvfsFunction ? std::move(statvfsFunction) : StatvfsFunction(::statvfs), deadline)
     , m_mountinfo(m_roots.proc + "/self/mountinfo", maxMountinfoSize)
 {
 }
@@ -326,50 +314,9 @@ void LinuxVolumes::refreshLabels()
     }
 }
 
-std::optional<struct statvfs> LinuxVolumes::boundedStatvfs(const std::string& path)
-{
-    if (const auto hung = m_hung.find(path); hung != m_hung.end()) {
-        const std::lock_guard lock(hung->second->mutex);
-        if (!hung->second->done)
-            return std::nullopt; // its last call has not come back yet
-    }
-    m_hung.erase(path);
-
-    auto call = std::make_shared<PendingCall>();
-    try {
-        std::thread([call, function = m_statvfs, path] {
-            struct statvfs values { };
-            const int result = function(path.c_str(), &values);
-            const std::lock_guard lock(call->mutex);
-            call->result = result;
-            call->values = values;
-            call->done = true;
-            call->finished.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return std::nullopt;
-    }
-    std::unique_lock lock(call->mutex);
-    if (!call->finished.wait_for(lock, m_networkDeadline, [&call] { return call->done; })) {
-        lock.unlock();
-        m_hung.emplace(path, std::move(call));
-        return std::nullopt;
-    }
-    if (call->result != 0)
-        return std::nullopt;
-    return call->values;
-}
-
 std::optional<Volumes::ResourceValues> LinuxVolumes::read(const Volume& volume)
 {
-    std::optional<struct statvfs> values;
-    if (volume.kind == Kind::network) {
-        values = boundedStatvfs(volume.path);
-    } else {
-        values.emplace();
-        if (m_statvfs(volume.path.c_str(), &*values) != 0)
-            values.reset();
-    }
+    const std::optional<struct statvfs> values = m_statvfs.call(volume.path);
     if (!values)
         return std::nullopt;
 
@@ -391,8 +338,7 @@ std::optional<Volumes::ResourceValues> LinuxVolumes::resourceValues(const QStrin
     if (const auto listed = std::ranges::find(m_volumes, raw, &Volume::path); listed != m_volumes.end())
         return read(*listed);
 
-    // Any other path: the volume it lies on, of the kind of the mount that holds it. Without
-    // a mount table there is no telling, so the call is bounded.
+    // Any other path: the volume it lies on, named by its label when it is a mount point.
     Volume volume;
     volume.path = raw;
     volume.kind = Kind::network;

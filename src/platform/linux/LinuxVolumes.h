@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include "platform/Volumes.h"
+#include "platform/linux/BoundedStatvfs.h"
 #include "platform/linux/LinuxKernelFile.h"
 #include "platform/linux/LinuxRoots.h"
 
@@ -23,9 +24,9 @@
 // file systems mounted under /media, /mnt or the home folder. A volume's name is its
 // file-system label from /dev/disk/by-label, when it has one.
 //
-// statvfs on a network file system runs on a worker thread and is given up after a
-// deadline, so a dead server never stalls a reading; such a mount is skipped until that
-// call has returned. One caller at a time.
+// statvfs runs on a worker thread and is given up after a deadline, whatever the file
+// system, so a dead server, a hung FUSE daemon or a dying disk never stalls a reading; such a
+// mount is skipped until that call has returned. One caller at a time.
 class LinuxVolumes final : public Volumes {
 public:
     using StatvfsFunction = std::function<int(const char* path, struct statvfs* result)>;
@@ -44,7 +45,7 @@ public:
     // statvfs(3).
     explicit LinuxVolumes(LinuxRoots roots = {}, std::string home = homeFolder(),
         StatvfsFunction statvfsFunction = {},
-        std::chrono::milliseconds networkDeadline = std::chrono::milliseconds(200));
+        std::chrono::milliseconds deadline = std::chrono::milliseconds(200));
     ~LinuxVolumes() override;
     LinuxVolumes(const LinuxVolumes&) = delete;
     LinuxVolumes& operator=(const LinuxVolumes&) = delete;
@@ -67,19 +68,16 @@ private:
         Kind kind = Kind::local;
         std::string deviceName; // the block device's kernel name, for its label
     };
-    struct PendingCall;
 
     bool refreshMounts();
     void selectVolumes();
     void refreshLabels();
     std::string deviceName(const std::string& source) const;
     std::optional<ResourceValues> read(const Volume& volume);
-    std::optional<struct statvfs> boundedStatvfs(const std::string& path);
 
     LinuxRoots m_roots;
     std::string m_home;
-    StatvfsFunction m_statvfs;
-    std::chrono::milliseconds m_networkDeadline;
+    BoundedStatvfs m_statvfs;
 
     LinuxKernelFile m_mountinfo;
     int m_mountinfoWatch = -1; // polled for mount changes when it is the kernel's file
@@ -96,6 +94,4 @@ private:
     };
     std::optional<LabelFolderState> m_labelsSeen;
     std::map<std::string, QString, std::less<>> m_labels; // device name -> label
-
-    std::map<std::string, std::shared_ptr<PendingCall>, std::less<>> m_hung;
 };

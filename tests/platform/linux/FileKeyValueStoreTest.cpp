@@ -426,4 +426,38 @@ TEST_F(FileKeyValueStoreTest, OnlyARegularFileOfBoundedSizeHoldsAValue)
     }
 }
 
+struct LeftoverCase {
+    const char* name;
+    bool removed;
+};
+
+class FileKeyValueStoreLeftoverTest : public testing::TestWithParam<LeftoverCase> { };
+
+TEST_P(FileKeyValueStoreLeftoverTest, RemovesOnlyTheTemporariesOfInterruptedSaves)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString key = QStringLiteral("kestrova.settings.v2");
+    FileKeyValueStore store(root.path());
+    ASSERT_TRUE(store.setData(key, "{}"));
+    QFile file(root.filePath(QString::fromUtf8(GetParam().name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    EXPECT_EQ(store.removeStaleTemporaries(key), GetParam().removed ? 1 : 0);
+    EXPECT_EQ(file.exists(), !GetParam().removed);
+    EXPECT_EQ(store.data(key), QByteArray("{}"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FileKeyValueStoreLeftoverTest,
+    testing::Values(LeftoverCase {"kestrova.settings.v2.fNwjcl", true},
+        LeftoverCase {"kestrova.settings.v2.A1b2C3", true},
+        LeftoverCase {"kestrova.settings.v2.fNwjc", false},
+        LeftoverCase {"kestrova.settings.v2.fNwjclx", false},
+        LeftoverCase {"kestrova.settings.v2.fN-jcl", false},
+        LeftoverCase {"kestrova.settings.v2-fNwjcl", false},
+        LeftoverCase {"kestrova.settings.v3.fNwjcl", false},
+        LeftoverCase {"xkestrova.settings.v2.fNwjcl", false}, LeftoverCase {"notes.backup", false}),
+    [](const testing::TestParamInfo<LeftoverCase>& p) { return "case" + std::to_string(p.index); });
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxHostInfo.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -40,6 +42,13 @@ TEST(LinuxHostInfoTest, TakesThermalStateAndPowerSavingFromTheirSources)
     host.setLowPowerModeSource([] { return true; });
     EXPECT_EQ(host.thermalStateRaw(), 2);
     EXPECT_TRUE(host.isLowPowerModeEnabled());
+}
+
+TEST(LinuxHostInfoTest, CountsTheProcessorsOfItsTree)
+{
+    const std::string tree = testsupport::fixturePath(QStringLiteral("arm-board")).toStdString();
+    const LinuxHostInfo host(LinuxRoots {.proc = tree + "/proc", .sys = tree + "/sys"});
+    EXPECT_EQ(host.processorCount(), 6);
 }
 
 TEST(LinuxHostInfoTest, DescribesThisHost)

@@ -67,6 +67,26 @@ TEST_F(LinuxSleepMonitorTest, TheSameSignalFromAnotherSenderIsIgnored)
     EXPECT_EQ(events, (std::vector<std::string> {"wake"}));
 }
 
+TEST_F(LinuxSleepMonitorTest, ABusThatAnswersOnlyLaterIsTakenUp)
+{
+    const QString name = QStringLiteral("silent-at-start");
+    {
+        LinuxSleepMonitor monitor(
+            QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/mireval-bus"), name));
+        watch(monitor);
+        QDBusConnection late = bus.connect();
+        monitor.attach(late);
+        // A round trip on the monitor's connection puts its subscription ahead of the signal.
+        late.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("GetId")));
+        logind.send(prepareForSleep(true));
+        ASSERT_TRUE(waitUntil([&] { return !events.empty(); }));
+        EXPECT_EQ(events, (std::vector<std::string> {"sleep"}));
+    }
+    QDBusConnection::disconnectFromBus(name);
+}
+
 TEST(LinuxSleepMonitorWithoutBus, NeverFires)
 {
     const QString name = QStringLiteral("no-system-bus");

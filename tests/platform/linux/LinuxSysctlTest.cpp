@@ -103,7 +103,12 @@ INSTANTIATE_TEST_SUITE_P(Trees, LinuxSysctlFixtureTest,
         NameCase {"vm", "hw.nperflevels", {}}, // every processor has the same capacity
         NameCase {"vm", "hw.perflevel0.name", {}},
         NameCase {"vm", "kern.memorystatus_vm_pressure_level", int32_t {1}},
-        NameCase {"vm", "hw.unknown", {}}),
+        NameCase {"vm", "hw.unknown", {}},
+        // No DMI on this board; the device tree names it.
+        NameCase {"arm-board", "hw.model", "Pinewood SBC Model 3 Rev 1.2"},
+        // The processors of the recorded machine, not of the one running the test.
+        NameCase {"desktop", "hw.ncpu", int32_t {16}}, NameCase {"laptop-hybrid", "hw.ncpu", int32_t {16}},
+        NameCase {"arm-board", "hw.ncpu", int32_t {6}}),
     [](const testing::TestParamInfo<NameCase>& p) {
         std::string name = std::string(p.param.tree) + "_" + p.param.name;
         std::replace_if(
@@ -112,11 +117,15 @@ INSTANTIATE_TEST_SUITE_P(Trees, LinuxSysctlFixtureTest,
         return name;
     });
 
-TEST(LinuxSysctlTest, CountsTheProcessorsOnline)
+TEST(LinuxSysctlTest, CountsTheProcessorsOfProcStatWithoutTheSysfsList)
 {
-    Backend backend(fixtureRoots("vm"));
-    EXPECT_EQ(
-        number<int32_t>(backend.sysctl, "hw.ncpu"), static_cast<int32_t>(sysconf(_SC_NPROCESSORS_ONLN)));
+    ScratchTree tree;
+    tree.write(QStringLiteral("proc/stat"),
+        "cpu  10 0 10 10 0 0 0 0 0 0\ncpu0 5 0 5 5 0 0 0 0 0 0\ncpu1 5 0 5 5 0 0 0 0 0 0\n"
+        "cpu2 5 0 5 5 0 0 0 0 0 0\nintr 1 2 3\nctxt 42\n");
+    Backend backend(rootsAt(tree.path()));
+    EXPECT_EQ(number<int32_t>(backend.sysctl, "hw.ncpu"), 3);
+    EXPECT_EQ(LinuxSysctl::onlineProcessorCount(rootsAt(tree.path() + "/missing")), std::nullopt);
 }
 
 TEST(LinuxSysctlTest, FillsTheSwapRecord)

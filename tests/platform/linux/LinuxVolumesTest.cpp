@@ -3,7 +3,12 @@
 #include <mutex>
 #include <thread>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -222,34 +227,53 @@ TEST(LinuxVolumesTest, WithoutAMountTableThereIsNoListButTheRootCanStillBeRead)
     EXPECT_EQ(root->totalCapacity, 40960);
 }
 
-TEST(LinuxVolumesTest, AHungNetworkMountIsGivenUpAndSkippedUntilItsCallReturns)
+struct HungCase {
+    const char* name;
+    std::string path; // the mount whose call hangs
+    std::size_t index; // its place in the list
+};
+
+class LinuxVolumesHungTest : public testing::TestWithParam<HungCase> { };
+
+// Whatever the file system (the local root, a network share, a USB stick on its way out), a call
+// that hangs is given up and the mount skipped until the call returns; the others read on.
+TEST_P(LinuxVolumesHungTest, AHungMountIsGivenUpAndSkippedUntilItsCallReturns)
 {
+    const HungCase& c = GetParam();
     FakeFileSystems systems({{"/", {10, 5}}, {"/home/alex/nas", {20, 5}}, {"/media/alex/My Stick", {30, 5}}});
-    systems.hold("/home/alex/nas");
+    systems.hold(c.path);
     LinuxVolumes volumes(fixtureRoots("laptop-hybrid"), "/home/alex", systems.function(), 250ms);
 
     auto mounted = volumes.mountedVolumes().value();
     ASSERT_EQ(mounted.size(), 3u);
-    EXPECT_TRUE(mounted[0].values);
-    EXPECT_FALSE(mounted[1].values);
-    EXPECT_TRUE(mounted[2].values);
+    for (std::size_t i = 0; i < mounted.size(); ++i)
+        EXPECT_EQ(mounted[i].values.has_value(), i != c.index) << i;
 
-    ASSERT_TRUE(systems.waitForCalls("/home/alex/nas", 1));
+    ASSERT_TRUE(systems.waitForCalls(c.path, 1));
     mounted = volumes.mountedVolumes().value();
-    EXPECT_FALSE(mounted[1].values);
-    EXPECT_EQ(systems.calls("/home/alex/nas"), 1); // not asked again while the first call hangs
+    EXPECT_FALSE(mounted[c.index].values);
+    EXPECT_EQ(systems.calls(c.path), 1); // not asked again while the first call hangs
+    for (std::size_t i = 0; i < mounted.size(); ++i)
+        EXPECT_EQ(mounted[i].values.has_value(), i != c.index) << i;
 
     ASSERT_TRUE(systems.release());
     // The worker hands the late answer over just after the call returns; until then the
     // mount stays skipped.
-    for (int i = 0; i < 1000 && !mounted[1].values; ++i) {
+    for (int i = 0; i < 1000 && !mounted[c.index].values; ++i) {
         std::this_thread::sleep_for(5ms);
         mounted = volumes.mountedVolumes().value();
     }
-    ASSERT_TRUE(mounted[1].values);
+    ASSERT_TRUE(mounted[c.index].values);
+    EXPECT_GE(systems.calls(c.path), 2);
+    EXPECT_EQ(mounted[0].values->totalCapacity, 40960);
     EXPECT_EQ(mounted[1].values->totalCapacity, 81920);
-    EXPECT_GE(systems.calls("/home/alex/nas"), 2);
+    EXPECT_EQ(mounted[2].values->totalCapacity, 122880);
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, LinuxVolumesHungTest,
+    testing::Values(HungCase {"LocalRoot", "/", 0}, HungCase {"NetworkShare", "/home/alex/nas", 1},
+        HungCase {"LocalStick", "/media/alex/My Stick", 2}),
+    [](const testing::TestParamInfo<HungCase>& p) { return std::string(p.param.name); });
 
 TEST(LinuxVolumesTest, FollowsMountsAndLabelsThatComeAndGo)
 {
@@ -321,6 +345,61 @@ TEST(LinuxVolumesTest, SkipsMountinfoLinesThatLackAField)
     EXPECT_EQ(entries[1].minor, 3u);
     EXPECT_EQ(entries[1].source, "/dev/sda3");
     EXPECT_EQ(entries[1].fsType, "ext4");
+}
+
+// A hanging FUSE file system mounted for the length of a test, and gone after it even when the
+// test fails: the daemon is killed, which fails its pending calls, and the mount is detached.
+class HangingFuseMount {
+public:
+    HangingFuseMount()
+        : m_point(m_dir.filePath(QStringLiteral("hung")))
+    {
+        QDir().mkpath(m_point);
+        m_daemon.start(QStringLiteral(MIREVAL_HANGING_FUSE), {QStringLiteral("-f"), m_point});
+        for (int i = 0; i < 100 && !isMounted() && m_daemon.state() != QProcess::NotRunning; ++i)
+            QThread::msleep(50);
+    }
+    ~HangingFuseMount()
+    {
+        m_daemon.kill();
+        m_daemon.waitForFinished();
+        QProcess::execute(
+            QStringLiteral("fusermount3"), {QStringLiteral("-u"), QStringLiteral("-z"), m_point});
+    }
+    HangingFuseMount(const HangingFuseMount&) = delete;
+    HangingFuseMount& operator=(const HangingFuseMount&) = delete;
+
+    const QString& point() const { return m_point; }
+    QString errors() { return QString::fromLocal8Bit(m_daemon.readAllStandardError()); }
+
+    bool isMounted() const
+    {
+        QFile table(QStringLiteral("/proc/self/mountinfo"));
+        return table.open(QIODevice::ReadOnly)
+            && table.readAll().contains(" " + QFile::encodeName(m_point) + " ");
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_point;
+    QProcess m_daemon;
+};
+
+TEST(LinuxVolumesFuseTest, AHungFuseFileSystemHoldsUpNoReading)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
+        GTEST_SKIP() << "no /dev/fuse on this machine";
+    HangingFuseMount mount;
+    if (!mount.isMounted())
+        GTEST_SKIP() << "FUSE file systems cannot be mounted here: " << mount.errors().toStdString();
+
+    LinuxVolumes volumes(LinuxRoots {}, "/nonexistent-home", {}, 250ms);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(volumes.resourceValues(mount.point()));
+    EXPECT_FALSE(volumes.resourceValues(mount.point())); // still hanging: not asked again
+    EXPECT_TRUE(volumes.resourceValues(QStringLiteral("/")));
+    EXPECT_TRUE(volumes.mountedVolumes());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 } // namespace
