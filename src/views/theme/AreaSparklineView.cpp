@@ -1,7 +1,7 @@
 #include "views/theme/AreaSparklineView.h"
 
-#include <QLinearGradient>
-#include <QPainterPath>
+#include <QImage>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "views/theme/KestroTheme.h"
+#include "views/theme/SparklineRaster.h"
 
 namespace {
 
@@ -31,41 +32,19 @@ bool isFinite(const QRectF& rect)
         && std::isfinite(rect.height());
 }
 
-void drawSeries(QPainter& painter, const QRectF& rect, const std::vector<QPointF>& points,
-    const QColor& color, qreal topOpacity, qreal lineWidth)
+// A scratch layer of device pixels, reused from paint to paint so that drawing allocates nothing.
+QImage scratchLayer(QSize pixels)
 {
-    if (points.empty())
-        return;
-    const QPointF origin = rect.topLeft();
-    QPainterPath line;
-    line.reserve(static_cast<int>(points.size()));
-    line.moveTo(origin + points.front());
-    for (size_t i = 1; i < points.size(); ++i)
-        line.lineTo(origin + points[i]);
-
-    QPainterPath area;
-    area.reserve(static_cast<int>(points.size()) + 3);
-    area.moveTo(origin.x(), rect.bottom());
-    area.lineTo(origin + points.front());
-    for (size_t i = 1; i < points.size(); ++i)
-        area.lineTo(origin + points[i]);
-    area.lineTo(origin.x() + points.back().x(), rect.bottom());
-    area.closeSubpath();
-    area.setFillRule(Qt::WindingFill);
-
-    QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
-    QColor top = color;
-    top.setAlphaF(static_cast<float>(color.alphaF() * topOpacity));
-    QColor bottom = color;
-    bottom.setAlphaF(static_cast<float>(color.alphaF() * 0.02));
-    gradient.setColorAt(0, top);
-    gradient.setColorAt(1, bottom);
-    painter.fillPath(area, gradient);
-
-    QPen pen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    pen.setMiterLimit(10);
-    painter.strokePath(line, pen);
+    thread_local std::vector<uint32_t> buffer;
+    const size_t needed = static_cast<size_t>(pixels.width()) * static_cast<size_t>(pixels.height());
+    if (buffer.size() < needed)
+        buffer.resize(needed);
+    return QImage(reinterpret_cast<uchar*>(buffer.data()), pixels.width(), pixels.height(),
+        static_cast<qsizetype>(pixels.width()) * 4, QImage::Format_ARGB32_Premultiplied);
 }
+
+// Larger layers are drawn scaled up; no chart comes near this.
+constexpr int largestLayerSide = 4096;
 
 } // namespace
 
@@ -154,18 +133,58 @@ void AreaSparklineView::paint(QPainter& painter, const QRectF& rect, const std::
 {
     if (!isFinite(rect) || rect.isEmpty())
         return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    // Continuous corners approximated by circular ones.
-    QPainterPath track;
-    track.addRoundedRect(rect, trackRadius, trackRadius);
-    painter.fillPath(track, KestroTheme::trackBg());
-    painter.setClipPath(track, Qt::IntersectClip);
+    // The chart is drawn into a layer of device pixels (SparklineRaster), which is then put on
+    // the painter's device in one copy. Where the painter only scales evenly, the layer covers
+    // whole device pixels and is copied unscaled.
+    const QTransform device = painter.deviceTransform();
+    const bool even = device.type() <= QTransform::TxScale && device.m11() > 0
+        && qFuzzyCompare(device.m11(), device.m22());
+    qreal scale = std::max(std::hypot(device.m11(), device.m12()), std::hypot(device.m21(), device.m22()));
+    if (!std::isfinite(scale) || !(scale > 0))
+        return;
+    QRectF target = rect;
+    QSize pixels;
+    if (even) {
+        const QRectF mapped = device.mapRect(rect);
+        const QPointF topLeft(std::round(mapped.left()), std::round(mapped.top()));
+        const QPointF bottomRight(std::round(mapped.right()), std::round(mapped.bottom()));
+        if (!(std::abs(topLeft.x()) < 1e9 && std::abs(topLeft.y()) < 1e9 && std::abs(bottomRight.x()) < 1e9
+                && std::abs(bottomRight.y()) < 1e9))
+            return;
+        pixels = QSize(
+            static_cast<int>(bottomRight.x() - topLeft.x()), static_cast<int>(bottomRight.y() - topLeft.y()));
+        target = QRectF(device.inverted().map(topLeft), QSizeF(pixels) / scale);
+    } else {
+        pixels = QSize(static_cast<int>(std::ceil(rect.width() * scale)),
+            static_cast<int>(std::ceil(rect.height() * scale)));
+    }
+    if (pixels.isEmpty())
+        return;
+    if (pixels.width() > largestLayerSide || pixels.height() > largestLayerSide) {
+        scale
+            *= std::min(qreal(largestLayerSide) / pixels.width(), qreal(largestLayerSide) / pixels.height());
+        pixels
+            = QSize(std::min(pixels.width(), largestLayerSide), std::min(pixels.height(), largestLayerSide));
+        pixels = pixels.expandedTo(QSize(1, 1));
+    }
 
+    QImage layer = scratchLayer(pixels);
+    const QSizeF size(pixels.width() / scale, pixels.height() / scale);
     const double top = scaleTop(primary, secondary, maxValue);
-    drawSeries(painter, rect, seriesPoints(primary, top, rect.size()), primaryColor, 0.22, 1.7);
+    std::vector<SparklineRaster::Series> series;
+    series.push_back({seriesPoints(primary, top, size), primaryColor, 0.22, 0.02, 1.7});
     if (secondary != nullptr)
-        drawSeries(painter, rect, seriesPoints(*secondary, top, rect.size()), secondaryColor, 0.14, 1.3);
+        series.push_back({seriesPoints(*secondary, top, size), secondaryColor, 0.14, 0.02, 1.3});
+    // Continuous corners approximated by circular ones.
+    SparklineRaster(layer, scale).draw(KestroTheme::trackBg(), series, trackRadius);
+
+    painter.save();
+    if (!even
+        || pixels
+            != QSize(static_cast<int>(std::lround(target.width() * scale)),
+                static_cast<int>(std::lround(target.height() * scale))))
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, layer, QRectF(layer.rect()));
     painter.restore();
 }
 
