@@ -1,13 +1,11 @@
 #include "views/theme/AreaSparklineView.h"
 
-#include <QImage>
-#include <QTransform>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
+#include "views/theme/ChartLayer.h"
 #include "views/theme/KestroTheme.h"
 #include "views/theme/SparklineRaster.h"
 
@@ -25,26 +23,6 @@ double peak(const std::vector<double>& values)
         result = std::max(result, finiteOrZero(v));
     return result;
 }
-
-bool isFinite(const QRectF& rect)
-{
-    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
-        && std::isfinite(rect.height());
-}
-
-// A scratch layer of device pixels, reused from paint to paint so that drawing allocates nothing.
-QImage scratchLayer(QSize pixels)
-{
-    thread_local std::vector<uint32_t> buffer;
-    const size_t needed = static_cast<size_t>(pixels.width()) * static_cast<size_t>(pixels.height());
-    if (buffer.size() < needed)
-        buffer.resize(needed);
-    return QImage(reinterpret_cast<uchar*>(buffer.data()), pixels.width(), pixels.height(),
-        static_cast<qsizetype>(pixels.width()) * 4, QImage::Format_ARGB32_Premultiplied);
-}
-
-// Larger layers are drawn scaled up; no chart comes near this.
-constexpr int largestLayerSide = 4096;
 
 } // namespace
 
@@ -131,61 +109,18 @@ void AreaSparklineView::paint(QPainter& painter, const QRectF& rect, const std::
     const std::vector<double>* secondary, std::optional<double> maxValue, const QColor& primaryColor,
     const QColor& secondaryColor)
 {
-    if (!isFinite(rect) || rect.isEmpty())
+    ChartLayer layer(painter, rect);
+    if (layer.isNull())
         return;
-    // The chart is drawn into a layer of device pixels (SparklineRaster), which is then put on
-    // the painter's device in one copy. Where the painter only scales evenly, the layer covers
-    // whole device pixels and is copied unscaled.
-    const QTransform device = painter.deviceTransform();
-    const bool even = device.type() <= QTransform::TxScale && device.m11() > 0
-        && qFuzzyCompare(device.m11(), device.m22());
-    qreal scale = std::max(std::hypot(device.m11(), device.m12()), std::hypot(device.m21(), device.m22()));
-    if (!std::isfinite(scale) || !(scale > 0))
-        return;
-    QRectF target = rect;
-    QSize pixels;
-    if (even) {
-        const QRectF mapped = device.mapRect(rect);
-        const QPointF topLeft(std::round(mapped.left()), std::round(mapped.top()));
-        const QPointF bottomRight(std::round(mapped.right()), std::round(mapped.bottom()));
-        if (!(std::abs(topLeft.x()) < 1e9 && std::abs(topLeft.y()) < 1e9 && std::abs(bottomRight.x()) < 1e9
-                && std::abs(bottomRight.y()) < 1e9))
-            return;
-        pixels = QSize(
-            static_cast<int>(bottomRight.x() - topLeft.x()), static_cast<int>(bottomRight.y() - topLeft.y()));
-        target = QRectF(device.inverted().map(topLeft), QSizeF(pixels) / scale);
-    } else {
-        pixels = QSize(static_cast<int>(std::ceil(rect.width() * scale)),
-            static_cast<int>(std::ceil(rect.height() * scale)));
-    }
-    if (pixels.isEmpty())
-        return;
-    if (pixels.width() > largestLayerSide || pixels.height() > largestLayerSide) {
-        scale
-            *= std::min(qreal(largestLayerSide) / pixels.width(), qreal(largestLayerSide) / pixels.height());
-        pixels
-            = QSize(std::min(pixels.width(), largestLayerSide), std::min(pixels.height(), largestLayerSide));
-        pixels = pixels.expandedTo(QSize(1, 1));
-    }
-
-    QImage layer = scratchLayer(pixels);
-    const QSizeF size(pixels.width() / scale, pixels.height() / scale);
     const double top = scaleTop(primary, secondary, maxValue);
     std::vector<SparklineRaster::Series> series;
-    series.push_back({seriesPoints(primary, top, size), primaryColor, 0.22, 0.02, 1.7});
+    series.push_back({seriesPoints(primary, top, layer.size()), primaryColor, 0.22, 0.02, 1.7});
     if (secondary != nullptr)
-        series.push_back({seriesPoints(*secondary, top, size), secondaryColor, 0.14, 0.02, 1.3});
+        series.push_back({seriesPoints(*secondary, top, layer.size()), secondaryColor, 0.14, 0.02, 1.3});
+    SparklineRaster(layer.image(), layer.scale()).draw(KestroTheme::trackBg(), series);
     // Continuous corners approximated by circular ones.
-    SparklineRaster(layer, scale).draw(KestroTheme::trackBg(), series, trackRadius);
-
-    painter.save();
-    if (!even
-        || pixels
-            != QSize(static_cast<int>(std::lround(target.width() * scale)),
-                static_cast<int>(std::lround(target.height() * scale))))
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, layer, QRectF(layer.rect()));
-    painter.restore();
+    layer.clipToRoundedRect(trackRadius);
+    layer.drawTo(painter);
 }
 
 void AreaSparklineView::paintEvent(QPaintEvent*)

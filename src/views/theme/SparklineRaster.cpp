@@ -75,7 +75,7 @@ SparklineRaster::SparklineRaster(QImage& image, qreal scale)
 {
 }
 
-void SparklineRaster::draw(const QColor& track, const std::vector<Series>& series, qreal cornerRadius)
+void SparklineRaster::draw(const QColor& track, const std::vector<Series>& series)
 {
     m_track = premultiplied(track);
     if (m_width <= 0 || m_height <= 0)
@@ -133,7 +133,6 @@ void SparklineRaster::draw(const QColor& track, const std::vector<Series>& serie
     fillAreas(prepared);
     for (size_t i = 0; i < prepared.size(); ++i)
         strokeLine(prepared, i);
-    roundCorners(cornerRadius);
 }
 
 uint32_t SparklineRaster::fold(
@@ -313,40 +312,6 @@ void SparklineRaster::strokeLine(const std::vector<Prepared>& series, size_t ind
             const uint32_t above = second.areaCover(px, py);
             if (above > 0)
                 pixel = over(pixel, second.area[static_cast<size_t>(py)], above);
-        }
-    }
-}
-
-void SparklineRaster::roundCorners(qreal radius)
-{
-    const float r = std::min({static_cast<float>(radius) * m_scale, static_cast<float>(m_width) / 2,
-        static_cast<float>(m_height) / 2});
-    if (!(r > 0))
-        return;
-    const auto at
-        = [this](int x, int y) -> uint32_t& { return reinterpret_cast<uint32_t*>(m_image.scanLine(y))[x]; };
-    const int side = static_cast<int>(std::ceil(r));
-    for (int dy = 0; dy < side; ++dy) {
-        for (int dx = 0; dx < side; ++dx) {
-            // Distance of this pixel's centre from the corner circle's centre, measured inwards
-            // from the top-left corner; the other three corners mirror it.
-            const float ux = r - (static_cast<float>(dx) + 0.5F);
-            const float uy = r - (static_cast<float>(dy) + 0.5F);
-            if (ux <= 0 || uy <= 0)
-                continue;
-            const uint32_t cover = toCover(r + 0.5F - std::sqrt(ux * ux + uy * uy));
-            if (cover == 255)
-                continue;
-            const int right = m_width - 1 - dx;
-            const int bottom = m_height - 1 - dy;
-            at(dx, dy) = byteMul(at(dx, dy), cover);
-            if (right != dx)
-                at(right, dy) = byteMul(at(right, dy), cover);
-            if (bottom != dy) {
-                at(dx, bottom) = byteMul(at(dx, bottom), cover);
-                if (right != dx)
-                    at(right, bottom) = byteMul(at(right, bottom), cover);
-            }
         }
     }
 }

@@ -8,7 +8,7 @@
 
 // The sparkline's pixels, drawn straight into a premultiplied image of device pixels: the track,
 // then each series' gradient area and its line in order (so the first series' line lies under the
-// second series' area), then the rounded corners. The raster engine strokes and scan-converts a
+// second series' area). The raster engine strokes and scan-converts a
 // polyline of a few hundred points as a general path and takes milliseconds; here each series is
 // a graph over x (its points' x never decreases), so a pixel column meets only the few segments
 // above it, and the areas are whole columns whose colour depends on the row alone.
@@ -29,14 +29,13 @@ public:
 
     // Fills the whole image. At most two series are drawn; a series with fewer than two points,
     // points out of x order or too far out to index is left out.
-    void draw(const QColor& track, const std::vector<Series>& series, qreal cornerRadius);
+    void draw(const QColor& track, const std::vector<Series>& series);
 
 private:
     struct Prepared;
 
     void fillAreas(const std::vector<Prepared>& series);
     void strokeLine(const std::vector<Prepared>& series, size_t index);
-    void roundCorners(qreal radius);
     uint32_t fold(const std::vector<Prepared>& series, int px, int py, size_t upTo, uint32_t line,
         uint32_t lineCover) const;
 

@@ -13,10 +13,9 @@ namespace {
 
 using Series = SparklineRaster::Series;
 
-// The same picture through the raster engine's general paths: rounded clip, gradient areas,
-// round-jointed strokes, in the order track, area, line, area, line.
-QImage reference(
-    QSize pixels, qreal scale, const QColor& track, const std::vector<Series>& series, qreal radius)
+// The same picture through the raster engine's general paths: gradient areas, round-jointed
+// strokes, in the order track, area, line, area, line.
+QImage reference(QSize pixels, qreal scale, const QColor& track, const std::vector<Series>& series)
 {
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
@@ -24,10 +23,7 @@ QImage reference(
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF rect(QPointF(0, 0), QSizeF(pixels) / scale);
-    QPainterPath clip;
-    clip.addRoundedRect(rect, radius, radius);
-    painter.fillPath(clip, track);
-    painter.setClipPath(clip);
+    painter.fillRect(rect, track);
     for (const Series& s : series) {
         QPainterPath line(s.points.front());
         QPainterPath area(QPointF(s.points.front().x(), rect.bottom()));
@@ -50,11 +46,11 @@ QImage reference(
     return image;
 }
 
-QImage raster(QSize pixels, qreal scale, const QColor& track, const std::vector<Series>& series, qreal radius)
+QImage raster(QSize pixels, qreal scale, const QColor& track, const std::vector<Series>& series)
 {
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::red); // every pixel must be drawn
-    SparklineRaster(image, scale).draw(track, series, radius);
+    SparklineRaster(image, scale).draw(track, series);
     return image;
 }
 
@@ -90,8 +86,8 @@ TEST(SparklineRaster, DrawsWhatTheRasterEngineDraws)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage expected = reference(c.pixels, c.scale, track, c.series, 10);
-        const QImage actual = raster(c.pixels, c.scale, track, c.series, 10);
+        const QImage expected = reference(c.pixels, c.scale, track, c.series);
+        const QImage actual = raster(c.pixels, c.scale, track, c.series);
         double total = 0;
         int far = 0;
         for (int y = 0; y < expected.height(); ++y) {
@@ -124,7 +120,7 @@ TEST(SparklineRaster, SkipsWhatCannotBeDrawn)
         {"not a number", {{0, 5}, {qQNaN(), 5}}},
     };
     for (const auto& c : cases) {
-        const QImage image = raster({100, 20}, 1, track, {{c.points, Qt::blue, 0.22, 0.02, 1.7}}, 0);
+        const QImage image = raster({100, 20}, 1, track, {{c.points, Qt::blue, 0.22, 0.02, 1.7}});
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 ASSERT_EQ(image.pixel(x, y), qPremultiply(track.rgba())) << c.name << " " << x << "," << y;
