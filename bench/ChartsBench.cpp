@@ -20,7 +20,7 @@ QImage canvas(QSizeF size)
     return image;
 }
 
-// Two histories of 300 samples in a card-wide chart.
+// Two histories of 300 samples in the processor card's chart (340 × 40 pt), jagged as loads are.
 void sparkline(benchmark::State& state)
 {
     std::vector<double> primary, secondary;
@@ -28,14 +28,14 @@ void sparkline(benchmark::State& state)
         primary.push_back(40 + 30 * std::sin(i / 9.0) + (i * 7 % 11));
         secondary.push_back(20 + 12 * std::cos(i / 5.0));
     }
-    const QRectF rect(0, 0, 300, 46);
+    const QRectF rect(0, 0, 340, 40);
     QImage image = canvas(rect.size());
     const QColor blue = KestroTheme::colors(PastelTone::blue).fg;
-    const QColor purple = KestroTheme::colors(PastelTone::purple).fg;
+    const QColor orange = KestroTheme::colors(PastelTone::orange).fg;
     for (auto _ : state) {
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        AreaSparklineView::paint(painter, rect, primary, &secondary, 100.0, blue, purple);
+        AreaSparklineView::paint(painter, rect, primary, &secondary, 100.0, blue, orange);
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }

@@ -231,8 +231,17 @@ void SparklineRaster::strokeLine(const std::vector<Prepared>& series, size_t ind
         int firstRow, lastRow;
     };
     std::vector<Reached> reached;
-    std::vector<uint8_t> cover(static_cast<size_t>(m_height) + 4);
-    const float bandEdge = half + 0.5F;
+    // The coverage for a squared distance, looked up rather than worked out through a square root
+    // for every pixel; the steps are finer than a 255th of coverage.
+    constexpr int steps = 1024;
+    std::array<uint8_t, steps + 1> coverOf {};
+    for (int i = 0; i < steps; ++i) {
+        const float distance = std::sqrt((static_cast<float>(i) + 0.5F) / steps * reach2);
+        coverOf[static_cast<size_t>(i)]
+            = static_cast<uint8_t>(toCover(std::min(half + 0.5F - distance, most)));
+    }
+    const float toIndex = steps / reach2;
+    const bool opaque = (p.line >> 24) == 255;
     size_t start = 0;
     for (int px = firstColumn; px <= lastColumn; ++px) {
         const float cx = static_cast<float>(px) + 0.5F;
@@ -285,30 +294,29 @@ void SparklineRaster::strokeLine(const std::vector<Prepared>& series, size_t ind
                 n = d2 < n ? d2 : n;
             }
         }
-        // Coverage of every pixel of the column's span, then only the covered pixels are touched.
-        uint8_t* const covers = cover.data();
-        for (int b = firstBlock; b <= lastBlock; ++b) {
-            const Floats n = nearest[static_cast<size_t>(b)];
-            for (int lane = 0; lane < 4; ++lane)
-                covers[4 * b + lane]
-                    = static_cast<uint8_t>(toCover(std::min(bandEdge - std::sqrt(n[lane]), most)));
-        }
         for (int py = columnTop; py <= columnBottom; ++py) {
-            const uint32_t c = covers[py];
+            const float n2 = nearest[static_cast<size_t>(py / 4)][py % 4];
+            const uint32_t c = coverOf[static_cast<size_t>(n2 * toIndex)];
             if (c == 0)
                 continue;
             uint32_t& pixel = bits[py * stride + px];
+            // Where an opaque line covers the pixel wholly, what lies under it does not matter.
+            const bool hides = c == 255 && opaque;
             if (last) {
-                pixel = over(pixel, p.line, c);
+                pixel = hides ? p.line : over(pixel, p.line, c);
                 continue;
             }
             // The first of two series: its line lies between its own area and the second's.
+            if (hides) {
+                pixel = p.line;
+            } else {
+                const uint32_t own = p.areaCover(px, py);
+                const uint32_t below = own == 255 ? p.overTrack[static_cast<size_t>(py)]
+                    : own == 0                    ? m_track
+                                                  : over(m_track, p.area[static_cast<size_t>(py)], own);
+                pixel = over(below, p.line, c);
+            }
             const Prepared& second = series[index + 1];
-            const uint32_t own = p.areaCover(px, py);
-            const uint32_t below = own == 255 ? p.overTrack[static_cast<size_t>(py)]
-                : own == 0                    ? m_track
-                                              : over(m_track, p.area[static_cast<size_t>(py)], own);
-            pixel = over(below, p.line, c);
             const uint32_t above = second.areaCover(px, py);
             if (above > 0)
                 pixel = over(pixel, second.area[static_cast<size_t>(py)], above);
