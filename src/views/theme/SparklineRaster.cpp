@@ -135,19 +135,13 @@ void SparklineRaster::draw(const QColor& track, const std::vector<Series>& serie
         strokeLine(prepared, i);
 }
 
-uint32_t SparklineRaster::fold(
-    const std::vector<Prepared>& series, int px, int py, size_t upTo, uint32_t line, uint32_t lineCover) const
+uint32_t SparklineRaster::areasAt(const std::vector<Prepared>& series, int px, int py) const
 {
-    // The track, each area up to and including series `upTo`, that series' line, then the areas
-    // of the later series, which lie over it.
     uint32_t pixel = m_track;
-    for (size_t i = 0; i < series.size(); ++i) {
-        const Prepared& s = series[i];
+    for (const Prepared& s : series) {
         const uint32_t cover = s.areaCover(px, py);
         if (cover > 0)
             pixel = over(pixel, s.area[static_cast<size_t>(py)], cover);
-        if (i == upTo && lineCover > 0)
-            pixel = over(pixel, line, lineCover);
     }
     return pixel;
 }
@@ -188,8 +182,7 @@ void SparklineRaster::fillAreas(const std::vector<Prepared>& series)
         for (int px = 0; px < m_width; ++px) {
             const int py = static_cast<int>(std::floor(s.top[static_cast<size_t>(px)]));
             if (py >= 0 && py < m_height && py < s.fullFrom[static_cast<size_t>(px)])
-                reinterpret_cast<uint32_t*>(m_image.scanLine(py))[px]
-                    = fold(series, px, py, series.size(), 0, 0);
+                reinterpret_cast<uint32_t*>(m_image.scanLine(py))[px] = areasAt(series, px, py);
         }
     }
 }

@@ -36,8 +36,8 @@ private:
 
     void fillAreas(const std::vector<Prepared>& series);
     void strokeLine(const std::vector<Prepared>& series, size_t index);
-    uint32_t fold(const std::vector<Prepared>& series, int px, int py, size_t upTo, uint32_t line,
-        uint32_t lineCover) const;
+    // The track with every area over it as far as each covers the pixel.
+    uint32_t areasAt(const std::vector<Prepared>& series, int px, int py) const;
 
     QImage& m_image;
     int m_width;
