@@ -31,7 +31,7 @@ using StatusImageText::capHeight;
 } // namespace
 
 StatusItemImage CompactStackImage::render(
-    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar)
+    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
 {
     const bool showTemp = settings.compactShowTemp();
     const std::optional<FanReading> fan = readings.thermal.primaryFan();
@@ -58,6 +58,7 @@ StatusItemImage CompactStackImage::render(
 
     const ImageSetup setup {.width = bands.width,
         .isDarkMenuBar = isDarkMenuBar,
+        .pixelRatio = pixelRatio,
         .isTemplate = !useColor,
         .contrastShadow = useColor,
         .capsuleOpacity = clampedOpacity(settings.menuBarBackgroundOpacity())};

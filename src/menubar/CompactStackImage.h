@@ -11,5 +11,5 @@ public:
     CompactStackImage() = delete;
 
     static StatusItemImage render(
-        const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar);
+        const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio);
 };

@@ -56,8 +56,8 @@ void drawMiniSparkline(QPainter& painter, const std::vector<double>& values, dou
 
 } // namespace
 
-StatusItemImage ModuleImage::render(
-    MenuBarModuleKind kind, const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar)
+StatusItemImage ModuleImage::render(MenuBarModuleKind kind, const MenuBarReadings& readings,
+    const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
 {
     const MenuBarPalette pal = R::palette(isDarkMenuBar);
 
@@ -71,6 +71,7 @@ StatusItemImage ModuleImage::render(
         const bool useBits = settings.networkSpeedInBits();
         const ImageSetup setup {.width = R::moduleWidth(kind, settings.modularStyle(), sample),
             .isDarkMenuBar = isDarkMenuBar,
+            .pixelRatio = pixelRatio,
             .isTemplate = true};
         return makeImage(setup, pal, [&](QPainter& painter) {
             constexpr qreal a = 5 + 6.2 / 2;
@@ -92,8 +93,11 @@ StatusItemImage ModuleImage::render(
     const qreal width = R::moduleWidth(kind, style, 0);
     const double maxVal = R::sparklineScale(kind, readings);
 
-    const ImageSetup setup {
-        .width = width, .isDarkMenuBar = isDarkMenuBar, .isTemplate = !useColor, .contrastShadow = useColor};
+    const ImageSetup setup {.width = width,
+        .isDarkMenuBar = isDarkMenuBar,
+        .pixelRatio = pixelRatio,
+        .isTemplate = !useColor,
+        .contrastShadow = useColor};
     return makeImage(setup, pal, [&](QPainter& painter) {
         const QFont labelFont = R::roundedFont(7.5, QFont::DemiBold, false);
         switch (style) {

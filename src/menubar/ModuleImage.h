@@ -12,5 +12,5 @@ public:
     ModuleImage() = delete;
 
     static StatusItemImage render(MenuBarModuleKind kind, const MenuBarReadings& readings,
-        const AppSettings& settings, bool isDarkMenuBar);
+        const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio);
 };

@@ -93,7 +93,7 @@ void drawMonochromeBolt(QPainter& painter, qreal originX, qreal centerY, const Q
 } // namespace
 
 StatusItemImage SingleIconImage::render(
-    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar)
+    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
 {
     const R::SingleIconSamples samples = R::singleIconSamples();
     const R::SingleIconLayout layout
@@ -109,6 +109,7 @@ StatusItemImage SingleIconImage::render(
 
     const ImageSetup setup {.width = layout.width,
         .isDarkMenuBar = isDarkMenuBar,
+        .pixelRatio = pixelRatio,
         .isTemplate = !useColor,
         .contrastShadow = useColor,
         .capsuleOpacity = clampedOpacity(settings.menuBarBackgroundOpacity())};

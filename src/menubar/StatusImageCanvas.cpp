@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr qreal dpr = StatusItemRenderer::devicePixelRatio;
-
 // An 8-bit plane with a zero border as wide as a blur reaches, so that no pass needs bounds
 // checks and the contrast shadow's offset can read above the top row.
 struct AlphaPlane {
@@ -110,12 +108,14 @@ namespace StatusImageCanvas {
 
 using namespace StatusImageShapes;
 
-QImage blankImage(qreal widthPt)
+QImage blankImage(qreal widthPt, qreal pixelRatio)
 {
-    QImage image(static_cast<int>(std::ceil(widthPt * dpr)), static_cast<int>(H * dpr),
+    // A ratio that is no number or none a screen has falls back to one pixel per point.
+    const qreal ratio = std::isfinite(pixelRatio) && pixelRatio >= 0.5 && pixelRatio <= 8 ? pixelRatio : 1.0;
+    QImage image(static_cast<int>(std::ceil(widthPt * ratio)), static_cast<int>(std::ceil(H * ratio)),
         QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    image.setDevicePixelRatio(dpr);
+    image.setDevicePixelRatio(ratio);
     return image;
 }
 
@@ -127,6 +127,7 @@ void preparePainter(QPainter& painter)
 
 void putContrastShadowUnder(QImage& image, bool isDarkMenuBar)
 {
+    const qreal dpr = image.devicePixelRatio();
     const bool white = !isDarkMenuBar; // else black
     const uint16_t opacity = isDarkMenuBar ? 140 : 191; // 0.55 or 0.75 of 255
     const qreal down = (isDarkMenuBar ? 0.5 : 0.4) * dpr;

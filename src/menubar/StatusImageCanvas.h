@@ -7,12 +7,14 @@
 
 #include "menubar/MenuBarPalette.h"
 #include "menubar/StatusItemImage.h"
+#include "menubar/StatusItemRenderer.h"
 
 // A status image's canvas: the blank image and the layers put under what a layout draws (the
 // contrast shadow and the background capsule), and the tint of template images.
 namespace StatusImageCanvas {
 
-QImage blankImage(qreal widthPt);
+// A transparent image `widthPt` points wide, at `pixelRatio` device pixels per point.
+QImage blankImage(qreal widthPt, qreal pixelRatio);
 void preparePainter(QPainter& painter);
 // The contrast shadow, put under what `image` already holds: its ink blurred, in the shadow
 // colour, moved down by the offset.
@@ -26,6 +28,7 @@ void putBackgroundCapsuleUnder(
 struct ImageSetup {
     qreal width = 0;
     bool isDarkMenuBar = true;
+    qreal pixelRatio = StatusItemRenderer::defaultPixelRatio;
     bool isTemplate = true;
     bool contrastShadow = false;
     std::optional<double> capsuleOpacity {};
@@ -36,7 +39,7 @@ struct ImageSetup {
 template<typename Draw>
 StatusItemImage makeImage(const ImageSetup& setup, const MenuBarPalette& palette, Draw&& draw)
 {
-    QImage canvas = blankImage(setup.width);
+    QImage canvas = blankImage(setup.width, setup.pixelRatio);
     {
         QPainter painter(&canvas);
         preparePainter(painter);

@@ -277,9 +277,9 @@ StatusItemImage StatusItemRenderer::renderCompactStack(const MetricsStore& store
 }
 
 StatusItemImage StatusItemRenderer::renderCompactStack(
-    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar)
+    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
 {
-    return CompactStackImage::render(readings, settings, isDarkMenuBar);
+    return CompactStackImage::render(readings, settings, isDarkMenuBar, pixelRatio);
 }
 
 // --- Single-icon layout
@@ -467,9 +467,9 @@ StatusItemImage StatusItemRenderer::renderSingleIcon(const MetricsStore& store, 
 }
 
 StatusItemImage StatusItemRenderer::renderSingleIcon(
-    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar)
+    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
 {
-    return SingleIconImage::render(readings, settings, isDarkMenuBar);
+    return SingleIconImage::render(readings, settings, isDarkMenuBar, pixelRatio);
 }
 
 // --- Per-module layout
@@ -604,8 +604,8 @@ StatusItemImage StatusItemRenderer::renderModule(
     return renderModule(kind, MenuBarReadings::from(store), store.settings(), isDarkMenuBar);
 }
 
-StatusItemImage StatusItemRenderer::renderModule(
-    MenuBarModuleKind kind, const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar)
+StatusItemImage StatusItemRenderer::renderModule(MenuBarModuleKind kind, const MenuBarReadings& readings,
+    const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
 {
-    return ModuleImage::render(kind, readings, settings, isDarkMenuBar);
+    return ModuleImage::render(kind, readings, settings, isDarkMenuBar, pixelRatio);
 }

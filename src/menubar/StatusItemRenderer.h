@@ -25,14 +25,15 @@ class QPainter;
 // glyph boxes are kept for the next image.
 //
 // Coordinates are points with y growing upward from the bottom edge of the 22-point image
-// (y = 11 is the middle); one point is one logical pixel, and the images are drawn at two
-// pixels per point.
+// (y = 11 is the middle); one point is one logical pixel, and each image is drawn at the
+// device-pixel ratio it is given (that of the screen it is shown on).
 class StatusItemRenderer {
 public:
     StatusItemRenderer() = delete;
 
     static constexpr qreal imageHeight = 22;
-    static constexpr qreal devicePixelRatio = 2;
+    // The ratio of an image drawn for no screen in particular.
+    static constexpr qreal defaultPixelRatio = 2;
 
     enum class Alignment { left, center, right };
 
@@ -43,12 +44,12 @@ public:
         MenuBarModuleKind kind, const MetricsStore& store, bool isDarkMenuBar);
 
     // The same from readings taken out of the store beforehand.
-    static StatusItemImage renderCompactStack(
-        const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar);
-    static StatusItemImage renderSingleIcon(
-        const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar);
+    static StatusItemImage renderCompactStack(const MenuBarReadings& readings, const AppSettings& settings,
+        bool isDarkMenuBar, qreal pixelRatio = defaultPixelRatio);
+    static StatusItemImage renderSingleIcon(const MenuBarReadings& readings, const AppSettings& settings,
+        bool isDarkMenuBar, qreal pixelRatio = defaultPixelRatio);
     static StatusItemImage renderModule(MenuBarModuleKind kind, const MenuBarReadings& readings,
-        const AppSettings& settings, bool isDarkMenuBar);
+        const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio = defaultPixelRatio);
 
     // --- Shared by the layouts
 

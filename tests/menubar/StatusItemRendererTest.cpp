@@ -698,6 +698,27 @@ TEST_F(RendererTest, ImagesAreTwentyTwoPointsAtTwoPixelsPerPoint)
     EXPECT_EQ(R::renderModule(Kind::fan, r, settings, true).widthPt, 58);
 }
 
+// Each image is drawn at the ratio of the screen it is shown on, its geometry still in points; a
+// ratio no screen has falls back to one pixel per point.
+TEST_F(RendererTest, ImagesAtTheScreensPixelRatio)
+{
+    const MenuBarReadings r = sampleReadings();
+    const struct {
+        qreal asked;
+        qreal drawn;
+    } cases[] = {{1, 1}, {1.25, 1.25}, {1.5, 1.5}, {2, 2}, {3, 3}, {nan, 1}, {0, 1}, {-2, 1}, {inf, 1}};
+    for (const auto& c : cases) {
+        for (const StatusItemImage& image : {R::renderCompactStack(r, settings, true, c.asked),
+                 R::renderSingleIcon(r, settings, false, c.asked),
+                 R::renderModule(Kind::cpu, r, settings, true, c.asked)}) {
+            EXPECT_EQ(image.image.devicePixelRatio(), c.drawn) << c.asked;
+            EXPECT_EQ(image.image.height(), std::ceil(22 * c.drawn)) << c.asked;
+            EXPECT_EQ(image.image.width(), std::ceil(image.widthPt * c.drawn)) << c.asked;
+            EXPECT_GT(inkOf(image.image).pixels, 40) << c.asked;
+        }
+    }
+}
+
 TEST_F(RendererTest, TemplateImagesAreDrawnOnlyInTheBaseColour)
 {
     const MenuBarReadings r = sampleReadings();

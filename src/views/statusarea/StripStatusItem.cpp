@@ -29,6 +29,11 @@ bool StripStatusItem::isDarkMenuBar() const
     return m_strip.isDark();
 }
 
+qreal StripStatusItem::devicePixelRatio() const
+{
+    return m_strip.pixelRatio();
+}
+
 QRect StripStatusItem::screenRect() const
 {
     return m_strip.screenRectOf(*this);
