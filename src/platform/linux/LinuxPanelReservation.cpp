@@ -59,6 +59,7 @@ std::optional<int> LinuxPanelReservation::topTakenByOthers(const QWindow& window
     if (connection == nullptr)
         return std::nullopt;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // Asked only when the strip is placed: on a change of its width, the screens or the panels.
     const xcb_atom_t clientList = internAtom(connection, "_NET_CLIENT_LIST");
     const xcb_atom_t partial = internAtom(connection, "_NET_WM_STRUT_PARTIAL");
     const xcb_atom_t plain = internAtom(connection, "_NET_WM_STRUT");

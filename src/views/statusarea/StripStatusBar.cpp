@@ -150,9 +150,18 @@ std::size_t StripStatusBar::fittingCount(const std::vector<qreal>& widths, qreal
     return count;
 }
 
-void StripStatusBar::itemChanged()
+void StripStatusBar::itemChanged(const StripStatusItem& item, bool resized)
 {
-    relayout();
+    // A new width moves the strip and its neighbours; a new image of the same width is drawn in
+    // its own place only, as on most ticks.
+    if (resized) {
+        relayout();
+        return;
+    }
+    for (std::size_t i = 0; i < m_shown && i < m_items.size(); ++i) {
+        if (m_items[i].get() == &item)
+            update(itemRect(i).toAlignedRect());
+    }
 }
 
 void StripStatusBar::relayout()

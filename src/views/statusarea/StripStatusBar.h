@@ -49,8 +49,8 @@ public:
 
     // The item's rectangle in global coordinates; empty for an item dropped off the screen.
     QRect screenRectOf(const StripStatusItem& item) const;
-    // An item's image or length changed.
-    void itemChanged();
+    // An item's image or length changed; `resized` when its width did.
+    void itemChanged(const StripStatusItem& item, bool resized);
 
     // How many items fit in `available` points: the first items whose slots end inside it.
     static std::size_t fittingCount(const std::vector<qreal>& widths, qreal available);

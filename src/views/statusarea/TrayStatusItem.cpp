@@ -14,8 +14,6 @@
 
 namespace {
 
-// The side of the host's icons before the host has told it.
-constexpr int defaultSide = 22;
 // The panel is read a few times after the icon is shown: hosts place a new icon a moment later.
 constexpr int panelReads = 3;
 constexpr int panelReadInterval = 700; // ms
@@ -75,17 +73,12 @@ TrayStatusItem::~TrayStatusItem()
 
 int TrayStatusItem::slotSide() const
 {
-    const QRect geometry = m_icon.isVisible() ? m_icon.geometry() : QRect();
-    return geometry.isEmpty() ? defaultSide : std::min(geometry.width(), geometry.height());
+    return m_slotSide;
 }
 
 qreal TrayStatusItem::screenRatio() const
 {
-    const QRect geometry = m_icon.geometry();
-    QScreen* screen = geometry.isEmpty() ? nullptr : QGuiApplication::screenAt(geometry.center());
-    if (screen == nullptr)
-        screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->devicePixelRatio() : 1.0;
+    return m_screenRatio;
 }
 
 qreal TrayStatusItem::fittingRatio(int side, qreal widthPt, qreal screenRatio)
@@ -103,7 +96,7 @@ qreal TrayStatusItem::devicePixelRatio() const
 void TrayStatusItem::setImage(const StatusItemImage& image)
 {
     // Most samples change nothing on screen; the host is not asked to draw those again.
-    if (image.widthPt == m_image.widthPt && image.image == m_image.image && slotSide() == m_shownSide)
+    if (image.widthPt == m_image.widthPt && image.image == m_image.image && m_slotSide == m_shownSide)
         return;
     m_image = image;
     updateIcon();
@@ -111,8 +104,8 @@ void TrayStatusItem::setImage(const StatusItemImage& image)
 
 void TrayStatusItem::updateIcon()
 {
-    m_shownSide = slotSide();
-    m_shown = fittedSquare(m_image.image, m_shownSide, screenRatio());
+    m_shownSide = m_slotSide;
+    m_shown = fittedSquare(m_image.image, m_shownSide, m_screenRatio);
     m_icon.setIcon(QIcon(m_shown));
 }
 
@@ -120,6 +113,8 @@ void TrayStatusItem::showIcon(const QString& windowName)
 {
     if (m_icon.isVisible())
         return;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_screenRatio = screen->devicePixelRatio();
     {
         const IconWindowNamer namer(windowName);
         m_icon.show();
@@ -145,12 +140,16 @@ void TrayStatusItem::readPanel()
 {
     if (--m_readsLeft <= 0)
         m_readTimer.stop();
+    // The slot and its screen are asked for here only, as asking goes to the window system.
     const QRect geometry = m_icon.geometry();
     if (geometry.isEmpty())
         return;
-    // The host's slot may have turned out another size than assumed: draw again for it.
-    const bool resized = slotSide() != m_shownSide;
     QScreen* screen = QGuiApplication::screenAt(geometry.center());
+    m_slotSide = std::max(1, std::min(geometry.width(), geometry.height()));
+    if (screen != nullptr)
+        m_screenRatio = screen->devicePixelRatio();
+    // The host's slot may have turned out another size than assumed: draw again for it.
+    const bool resized = m_slotSide != m_shownSide;
     std::optional<bool> dark;
     if (screen != nullptr) {
         const QPoint local = geometry.topLeft() - screen->geometry().topLeft();

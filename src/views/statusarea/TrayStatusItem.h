@@ -38,7 +38,7 @@ public:
     // Reads the panel behind the icon again, once the host has placed it.
     void checkPanel();
 
-    // The side of the host's square slot in points; 22 until the host tells.
+    // The side of the host's square slot in points, as last read; 22 until the host tells.
     int slotSide() const;
     // Pixels per point that fit an image `widthPt` wide into a slot of `side` points on a screen
     // of `screenRatio`.
@@ -65,6 +65,10 @@ private:
     // What the icon shows now.
     QPixmap m_shown;
     int m_shownSide = 0;
+    // The host's slot (22 points until the host tells) and the pixel ratio of its screen, as last
+    // read.
+    int m_slotSide = 22;
+    qreal m_screenRatio = 1;
     std::optional<bool> m_panelDark;
     QTimer m_readTimer;
     int m_readsLeft = 0;
