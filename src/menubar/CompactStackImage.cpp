@@ -119,11 +119,13 @@ StatusItemImage CompactStackImage::render(
             const qreal a = n + 2.75;
             const QFont rateFont = R::roundedFont(8.5, QFont::DemiBold, true);
             strokeArrow(painter, a, 17.75, 13.05, 15.05, 12.85, 1.38, pal.base);
-            R::drawCenteredInBand(painter, rateText(readings.network.downloadBytesPerSec, useBits), rateFont,
-                pal.base, n + 7, bands.rate, 15.2, Alignment::right);
+            const QString down = rateText(readings.network.downloadBytesPerSec, useBits);
+            R::drawCenteredInBand(painter, down, rateFont, pal.base, n + 7, bands.rate, 15.2,
+                R::rateAlignment(down, rateFont, bands.rate));
             strokeArrow(painter, a, 4.25, 8.95, 6.95, 9.15, 1.38, pal.subtle);
-            R::drawCenteredInBand(painter, rateText(readings.network.uploadBytesPerSec, useBits), rateFont,
-                pal.subtle, n + 7, bands.rate, 6.8, Alignment::right);
+            const QString upRate = rateText(readings.network.uploadBytesPerSec, useBits);
+            R::drawCenteredInBand(painter, upRate, rateFont, pal.subtle, n + 7, bands.rate, 6.8,
+                R::rateAlignment(upRate, rateFont, bands.rate));
         }
     });
 }

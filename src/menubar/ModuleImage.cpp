@@ -76,11 +76,13 @@ StatusItemImage ModuleImage::render(MenuBarModuleKind kind, const MenuBarReading
         return makeImage(setup, pal, [&](QPainter& painter) {
             constexpr qreal a = 5 + 6.2 / 2;
             strokeArrow(painter, a, 17.65, 12.95, 14.95, 12.75, 1.48, pal.base);
-            R::drawCenteredInBand(painter, rateText(readings.network.downloadBytesPerSec, useBits), downFont,
-                pal.base, 13.2, column, 15.1, Alignment::right);
+            const QString down = rateText(readings.network.downloadBytesPerSec, useBits);
+            R::drawCenteredInBand(painter, down, downFont, pal.base, 13.2, column, 15.1,
+                R::rateAlignment(down, downFont, column));
             strokeArrow(painter, a, 4.35, 9.05, 7.05, 9.25, 1.48, pal.subtle);
-            R::drawCenteredInBand(painter, rateText(readings.network.uploadBytesPerSec, useBits), upFont,
-                pal.subtle, 13.2, column, 6.9, Alignment::right);
+            const QString upRate = rateText(readings.network.uploadBytesPerSec, useBits);
+            R::drawCenteredInBand(painter, upRate, upFont, pal.subtle, 13.2, column, 6.9,
+                R::rateAlignment(upRate, upFont, column));
         });
     }
 
@@ -112,15 +114,19 @@ StatusItemImage ModuleImage::render(MenuBarModuleKind kind, const MenuBarReading
                 width - 25, 23, 11, Alignment::right);
             break;
         case ModuleDisplayStyle::sparkline:
-            drawMiniSparkline(painter, data.history, maxVal, QRectF(2, 3.5, 24, 15), color);
+            drawMiniSparkline(painter, data.history, maxVal,
+                QRectF(2, 3.5, R::sparklineFrameWidth(data.value, width - 27, 26), 15), color);
             R::drawCenteredInBand(painter, data.value, R::roundedFont(9, QFont::DemiBold, true), color,
                 width - 27, 26, 11, Alignment::right);
             break;
         case ModuleDisplayStyle::bar:
             R::drawCenteredInBand(
                 painter, data.label, labelFont, secondary, 2, width - 2, 11, Alignment::left);
-            fillRounded(painter, upRect(21, 4, 7, 14), 2.5, withAlpha(pal.base, 0.22));
-            fillRounded(painter, upRect(21, 4, 7, R::moduleBarHeight(data.fraction)), 2.5, color);
+            {
+                const qreal barX = R::moduleBarX(data.label);
+                fillRounded(painter, upRect(barX, 4, 7, 14), 2.5, withAlpha(pal.base, 0.22));
+                fillRounded(painter, upRect(barX, 4, 7, R::moduleBarHeight(data.fraction)), 2.5, color);
+            }
             break;
         case ModuleDisplayStyle::ring: {
             const QPointF center(width / 2, 11);

@@ -160,12 +160,15 @@ StatusItemImage SingleIconImage::render(
                 const qreal a = x + 3.1;
                 const qreal band = std::ceil(samples.rate);
                 strokeArrow(painter, a, 17.65, 12.95, 14.95, 12.75, 1.48, colors.downloadArrow);
-                R::drawCenteredInBand(painter, rateText(readings.network.downloadBytesPerSec, useBits),
-                    R::roundedFont(8.7, QFont::Bold, true), pal.base, x + 8.2, band, 15.1, Alignment::right);
+                const QString down = rateText(readings.network.downloadBytesPerSec, useBits);
+                const QFont downFont = R::roundedFont(8.7, QFont::Bold, true);
+                R::drawCenteredInBand(painter, down, downFont, pal.base, x + 8.2, band, 15.1,
+                    R::rateAlignment(down, downFont, band));
                 strokeArrow(painter, a, 4.35, 9.05, 7.05, 9.25, 1.48, pal.subtle);
-                R::drawCenteredInBand(painter, rateText(readings.network.uploadBytesPerSec, useBits),
-                    R::roundedFont(8.7, QFont::DemiBold, true), pal.subtle, x + 8.2, band, 6.9,
-                    Alignment::right);
+                const QString upRate = rateText(readings.network.uploadBytesPerSec, useBits);
+                const QFont upFont = R::roundedFont(8.7, QFont::DemiBold, true);
+                R::drawCenteredInBand(painter, upRate, upFont, pal.subtle, x + 8.2, band, 6.9,
+                    R::rateAlignment(upRate, upFont, band));
                 break;
             }
             case MenuBarModuleKind::battery: {

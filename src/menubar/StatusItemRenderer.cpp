@@ -171,6 +171,12 @@ StatusItemRenderer::TextExtents StatusItemRenderer::textExtents(const QString& t
         .width = line.width(), .glyphBounds = line.glyphBounds(), .capHeight = capHeight(font)};
 }
 
+StatusItemRenderer::Alignment StatusItemRenderer::rateAlignment(
+    const QString& text, const QFont& font, qreal column)
+{
+    return measureWidth(text, font) > column ? Alignment::left : Alignment::right;
+}
+
 QPointF StatusItemRenderer::bandOrigin(
     const QString& text, const TextExtents& extents, qreal x, qreal width, qreal centerY, Alignment alignment)
 {
@@ -588,6 +594,23 @@ std::vector<QPointF> StatusItemRenderer::sparklinePoints(
 qreal StatusItemRenderer::moduleBarHeight(double fraction)
 {
     return std::max(14 * std::clamp(finiteOr(fraction, 0), 0.0, 1.0), 2.0);
+}
+
+qreal StatusItemRenderer::sparklineFrameWidth(const QString& value, qreal valueX, qreal valueWidth)
+{
+    const QFont font = roundedFont(9, QFont::DemiBold, true);
+    const TextExtents extents = textExtents(value, font);
+    const qreal inkLeft
+        = bandOrigin(value, extents, valueX, valueWidth, 11, Alignment::right).x() + extents.glyphBounds.x();
+    constexpr qreal frameX = 2;
+    return std::clamp(inkLeft - minimumGap - frameX, 12.0, 24.0);
+}
+
+qreal StatusItemRenderer::moduleBarX(const QString& label)
+{
+    const TextExtents extents = textExtents(label, roundedFont(7.5, QFont::DemiBold, false));
+    constexpr qreal labelX = 2;
+    return std::max(21.0, std::ceil((labelX + extents.glyphBounds.right() + minimumGap) * 4) / 4);
 }
 
 StatusItemRenderer::Arc StatusItemRenderer::moduleRingLevel(double fraction)

@@ -90,6 +90,12 @@ public:
     static void drawCenteredInBand(QPainter& painter, const QString& text, const QFont& font,
         const QColor& color, qreal x, qreal width, qreal centerY, Alignment alignment);
 
+    // The least room between a text's ink and the shape beside it, in points.
+    static constexpr qreal minimumGap = 2;
+    // How a rate text goes in its column beside the arrows: right-aligned, or, when the text is
+    // wider than the column, from the column's left edge, so that it keeps its gap to the arrow.
+    static Alignment rateAlignment(const QString& text, const QFont& font, qreal column);
+
     // A clockwise or counter-clockwise arc, in degrees, y-up (0 = right, 90 = top, positive sweep
     // counter-clockwise).
     struct Arc {
@@ -190,5 +196,10 @@ public:
     static std::vector<QPointF> sparklinePoints(
         const std::vector<double>& values, double maxVal, const QRectF& rect);
     static qreal moduleBarHeight(double fraction);
+    // The sparkline frame's width (24 points) narrowed to keep the minimum gap to the value text
+    // right-aligned in the band from `valueX` of `valueWidth`, but no narrower than 12.
+    static qreal sparklineFrameWidth(const QString& value, qreal valueX, qreal valueWidth);
+    // The bar's left edge (21) moved right to keep the minimum gap after the label drawn at x 2.
+    static qreal moduleBarX(const QString& label);
     static Arc moduleRingLevel(double fraction);
 };
