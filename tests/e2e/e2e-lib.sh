@@ -44,14 +44,15 @@ wait_for() {
 start_desktop() {
     screen_width=$1
     screen_height=$2
-    Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    local n=${#pids[@]}
+    Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp 3>"$work/display-$n" 2>"$work/xvfb-$n.log" &
     pids+=($!)
-    wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
-    export DISPLAY=":$(head -n1 "$work/display")"
-    dbus-daemon --session --nofork --print-address=4 4>"$work/bus" 2>/dev/null &
+    wait_for 20 test -s "$work/display-$n" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$work/display-$n")"
+    dbus-daemon --session --nofork --print-address=4 4>"$work/bus-$n" 2>/dev/null &
     pids+=($!)
-    wait_for 20 test -s "$work/bus" || fail "no session bus"
-    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+    wait_for 20 test -s "$work/bus-$n" || fail "no session bus"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus-$n")
     export DBUS_SESSION_BUS_ADDRESS
     # No system bus: logind and the power-profile daemon are absent, as on many test machines.
     export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"

@@ -96,7 +96,8 @@ qreal TrayStatusItem::devicePixelRatio() const
 void TrayStatusItem::setImage(const StatusItemImage& image)
 {
     // Most samples change nothing on screen; the host is not asked to draw those again.
-    if (image.widthPt == m_image.widthPt && image.image == m_image.image && m_slotSide == m_shownSide)
+    if (image.widthPt == m_image.widthPt && image.image == m_image.image && m_slotSide == m_shownSide
+        && m_screenRatio == m_shownRatio)
         return;
     m_image = image;
     updateIcon();
@@ -105,6 +106,7 @@ void TrayStatusItem::setImage(const StatusItemImage& image)
 void TrayStatusItem::updateIcon()
 {
     m_shownSide = m_slotSide;
+    m_shownRatio = m_screenRatio;
     m_shown = fittedSquare(m_image.image, m_shownSide, m_screenRatio);
     m_icon.setIcon(QIcon(m_shown));
 }
@@ -146,10 +148,12 @@ void TrayStatusItem::readPanel()
         return;
     QScreen* screen = QGuiApplication::screenAt(geometry.center());
     m_slotSide = std::max(1, std::min(geometry.width(), geometry.height()));
+    const qreal ratioBefore = m_shownRatio;
     if (screen != nullptr)
         m_screenRatio = screen->devicePixelRatio();
-    // The host's slot may have turned out another size than assumed: draw again for it.
-    const bool resized = m_slotSide != m_shownSide;
+    // The host's slot may have turned out another size than assumed, or the icon stands on a
+    // screen of another pixel ratio now: draw again for it.
+    const bool resized = m_slotSide != m_shownSide || m_screenRatio != ratioBefore;
     std::optional<bool> dark;
     if (screen != nullptr) {
         const QPoint local = geometry.topLeft() - screen->geometry().topLeft();

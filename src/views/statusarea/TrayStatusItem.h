@@ -65,6 +65,7 @@ private:
     // What the icon shows now.
     QPixmap m_shown;
     int m_shownSide = 0;
+    qreal m_shownRatio = 0;
     // The host's slot (22 points until the host tells) and the pixel ratio of its screen, as last
     // read.
     int m_slotSide = 22;
