@@ -19,8 +19,8 @@ source "$(dirname "$0")/e2e-lib.sh"
 
 need Xvfb openbox xdotool xprop xwininfo import convert dbus-daemon dbus-send xsetroot
 if [ "$host" != none ] && ! command -v "$host" >/dev/null; then
-    # stalonetray left Debian after bullseye; the run says so instead of failing.
-    [ "$host" = stalonetray ] && { note "SKIP: stalonetray is not installed"; exit 0; }
+    # stalonetray left Debian after bullseye; the run is reported as skipped (77) there.
+    [ "$host" = stalonetray ] && { note "SKIP: stalonetray is not installed"; exit 77; }
     fail "$host is not installed (scripts/setup installs it)"
 fi
 
