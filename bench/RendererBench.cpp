@@ -51,13 +51,15 @@ MenuBarColorStrategy strategyOf(const benchmark::State& state)
                                : MenuBarColorStrategy::colorfulAlways;
 }
 
+// By strategy, at one and at two pixels per point.
 void compactStack(benchmark::State& state)
 {
     Setup s(strategyOf(state));
+    const auto ratio = static_cast<qreal>(state.range(1));
     for (auto _ : state)
-        benchmark::DoNotOptimize(StatusItemRenderer::renderCompactStack(s.readings, s.settings, true));
+        benchmark::DoNotOptimize(StatusItemRenderer::renderCompactStack(s.readings, s.settings, true, ratio));
 }
-BENCHMARK(compactStack)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(compactStack)->ArgsProduct({{0, 1}, {1, 2}})->Unit(benchmark::kMicrosecond);
 
 // Every module, by strategy.
 void singleIcon(benchmark::State& state)

@@ -23,8 +23,9 @@ namespace {
 // An item that only keeps what it is given, as a status area would.
 class KeptItem final : public StatusItem {
 public:
-    explicit KeptItem(QString name)
+    KeptItem(QString name, qreal ratio)
         : m_name(std::move(name))
+        , m_ratio(ratio)
     {
     }
     QString autosaveName() const override { return m_name; }
@@ -33,10 +34,12 @@ public:
     void setImage(const StatusItemImage& image) override { m_image = image; }
     void setToolTip(const QString& text) override { m_toolTip = text; }
     bool isDarkMenuBar() const override { return true; }
+    qreal devicePixelRatio() const override { return m_ratio; }
     QRect screenRect() const override { return {}; }
 
 private:
     QString m_name;
+    qreal m_ratio;
     qreal m_length = variableLength;
     StatusItemImage m_image;
     QString m_toolTip;
@@ -44,9 +47,13 @@ private:
 
 class KeptStatusBar final : public StatusBar {
 public:
+    explicit KeptStatusBar(qreal ratio)
+        : m_ratio(ratio)
+    {
+    }
     StatusItem* addItem(const QString& autosaveName) override
     {
-        m_items.insert(m_items.begin(), std::make_unique<KeptItem>(autosaveName));
+        m_items.insert(m_items.begin(), std::make_unique<KeptItem>(autosaveName, m_ratio));
         return m_items.front().get();
     }
     void removeItem(StatusItem* item) override
@@ -56,6 +63,7 @@ public:
     void popUpMenu(const std::vector<StatusMenuEntry>&, StatusItem&) override { }
 
 private:
+    qreal m_ratio;
     std::vector<std::unique_ptr<KeptItem>> m_items;
 };
 
@@ -88,14 +96,15 @@ void modularRefresh(benchmark::State& state)
     for (int i = 0; i < 30; ++i)
         store.sampleOnce(true);
 
-    KeptStatusBar bar;
+    // Items on a screen of one or two pixels per point.
+    KeptStatusBar bar(static_cast<qreal>(state.range(0)));
     StatusBarController controller(store, bar, StatusBarController::SystemActions {});
     if (controller.modularItems().size() != all.size())
         state.SkipWithError("not every module has its item");
     for (auto _ : state)
         controller.refreshImages();
 }
-BENCHMARK(modularRefresh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(modularRefresh)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -5,8 +5,7 @@
 #include "menubar/StatusItemRenderer.h"
 #include "platform/DesktopColorScheme.h"
 #include "platform/SleepMonitor.h"
-#include "views/statusarea/StripStatusBar.h"
-#include "views/statusarea/TrayStatusBar.h"
+#include "views/statusarea/RoutingStatusBar.h"
 #include "views/theme/AppearanceResolver.h"
 #include "views/theme/KestroTheme.h"
 
@@ -78,9 +77,9 @@ void AppDelegate::anotherInstanceStarted()
 
 std::unique_ptr<StatusBar> AppDelegate::makeStatusBar()
 {
-    if (TrayStatusBar::isAvailable())
-        return std::make_unique<TrayStatusBar>(m_platform.colorScheme());
-    return std::make_unique<StripStatusBar>(m_platform.colorScheme());
+    // Each item goes to the tray or the program's own strip, wherever it can be read, and moves
+    // as the layout or the tray host changes.
+    return RoutingStatusBar::desktop(m_platform.colorScheme(), &m_panelReservation);
 }
 
 void AppDelegate::applyActivationPolicy()

@@ -9,6 +9,7 @@
 #include "platform/QtDelayedCalls.h"
 #include "platform/QtSerialExecutor.h"
 #include "platform/QtTimerFactory.h"
+#include "platform/linux/LinuxPanelReservation.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/LinuxTaskbarPresence.h"
 
@@ -56,6 +57,8 @@ private:
     QPalette m_startupPalette;
     LinuxTaskbarPresence m_taskbarPresence;
     std::unique_ptr<MetricsStore> m_store;
+    // The strip's band along the top edge; declared before the bar that uses it.
+    LinuxPanelReservation m_panelReservation;
     std::unique_ptr<StatusBar> m_statusBar;
     std::unique_ptr<StatusBarController> m_statusBarController;
 };

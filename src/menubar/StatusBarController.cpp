@@ -60,6 +60,10 @@ StatusItem* StatusBarController::makeItem(const QString& autosaveName)
     StatusItem* item = m_statusBar.addItem(autosaveName);
     connect(
         item, &StatusItem::clicked, this, [this, item](StatusItemClick click) { handleClick(*item, click); });
+    // A new appearance or pixel ratio is drawn at once, also while sampling is paused; queued, so
+    // that a backend moving its items is done before they are drawn again.
+    connect(item, &StatusItem::appearanceChanged, this, &StatusBarController::refreshImages,
+        Qt::QueuedConnection);
     return item;
 }
 
@@ -111,21 +115,25 @@ void StatusBarController::refreshImages()
     case MenuBarLayoutMode::compactStack:
         if (m_primaryItem != nullptr) {
             install(*m_primaryItem,
-                StatusItemRenderer::renderCompactStack(readings, m_settings, m_primaryItem->isDarkMenuBar()),
+                StatusItemRenderer::renderCompactStack(
+                    readings, m_settings, m_primaryItem->isDarkMenuBar(), m_primaryItem->devicePixelRatio()),
                 toolTip);
         }
         break;
     case MenuBarLayoutMode::singleIcon:
         if (m_primaryItem != nullptr) {
             install(*m_primaryItem,
-                StatusItemRenderer::renderSingleIcon(readings, m_settings, m_primaryItem->isDarkMenuBar()),
+                StatusItemRenderer::renderSingleIcon(
+                    readings, m_settings, m_primaryItem->isDarkMenuBar(), m_primaryItem->devicePixelRatio()),
                 toolTip);
         }
         break;
     case MenuBarLayoutMode::modular:
         for (const auto& [kind, item] : m_modularItems) {
             install(*item,
-                StatusItemRenderer::renderModule(kind, readings, m_settings, item->isDarkMenuBar()), toolTip);
+                StatusItemRenderer::renderModule(
+                    kind, readings, m_settings, item->isDarkMenuBar(), item->devicePixelRatio()),
+                toolTip);
         }
         break;
     }

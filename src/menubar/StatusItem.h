@@ -34,12 +34,17 @@ public:
 
     // Whether the item stands on a dark menu bar, so its image is drawn for one.
     virtual bool isDarkMenuBar() const = 0;
+    // Device pixels per point of the screen (or tray slot) the item is shown on, which its image
+    // is drawn at.
+    virtual qreal devicePixelRatio() const = 0;
     // The item's rectangle on the screen in global coordinates, for placing what opens from it;
     // empty when the status area does not tell.
     virtual QRect screenRect() const = 0;
 
 signals:
     void clicked(StatusItemClick click);
+    // isDarkMenuBar() or devicePixelRatio() changed: the image is to be drawn again.
+    void appearanceChanged();
 
 protected:
     explicit StatusItem(QObject* parent = nullptr)

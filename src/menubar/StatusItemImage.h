@@ -3,7 +3,8 @@
 #include <QImage>
 #include <QtGlobal>
 
-// One drawn status-item image. The image is 22 points high at a device-pixel ratio of 2; a
+// One drawn status-item image. The image is 22 points high at the device-pixel ratio of the
+// screen it is shown on (its QImage carries that ratio); a
 // template image is drawn entirely in the menu bar's base colour (only its alpha varies), since
 // nothing on this desktop tints it afterwards.
 struct StatusItemImage {

@@ -1,6 +1,12 @@
 #include "menubar/StatusItemRenderer.h"
 
-#include "menubar/ShapeRaster.h"
+#include "menubar/CompactStackImage.h"
+#include "menubar/ModuleImage.h"
+#include "menubar/SingleIconImage.h"
+#include "menubar/StatusImageShapes.h"
+#include "menubar/StatusImageText.h"
+#include "menubar/StatusReadingTexts.h"
+#include "menubar/StatusTextLine.h"
 
 #include "engine/MetricsStore.h"
 #include "models/AppSettings.h"
@@ -8,632 +14,20 @@
 #include "models/NumberText.h"
 #include "models/ThermalHealthState.h"
 
-#include <QDir>
-#include <QFontDatabase>
-#include <QFontMetricsF>
-#include <QGlyphRun>
-#include <QMultiHash>
 #include <QPainter>
-#include <QPainterPath>
-#include <QRawFont>
-#include <QTextLayout>
-#include <QtMath>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
-// Resources of a static library are linked in only when something names their initialiser,
-// which has to happen outside any namespace.
-static void initMenuBarFontResources()
-{
-    Q_INIT_RESOURCE(MenuBarFonts);
-}
-
 namespace {
 
-using Alignment = StatusItemRenderer::Alignment;
-constexpr qreal H = StatusItemRenderer::imageHeight;
-constexpr qreal dpr = StatusItemRenderer::devicePixelRatio;
-
-// The bundled Nunito faces, registered on first use. Their files name the family themselves,
-// so the family is taken from what the font database reports rather than assumed.
-const QString& roundedFamily()
-{
-    static const QString family = [] {
-        initMenuBarFontResources();
-        QString name;
-        const QDir dir(QStringLiteral(":/mireval/fonts"));
-        for (const QString& file : dir.entryList(QDir::Files, QDir::Name)) {
-            const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
-            const QStringList families = QFontDatabase::applicationFontFamilies(id);
-            if (name.isEmpty() && !families.isEmpty())
-                name = families.first();
-        }
-        return name.isEmpty() ? QStringLiteral("Nunito") : name;
-    }();
-    return family;
-}
-
-// Texts are laid out against a 72-dpi device, so a font's point size is its size in logical
-// pixels, the unit of the image geometry.
-const QPaintDevice& referenceDevice()
-{
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        const int dotsPerMeter = qRound(72.0 / 0.0254);
-        image.setDotsPerMeterX(dotsPerMeter);
-        image.setDotsPerMeterY(dotsPerMeter);
-        return image;
-    }();
-    return device;
-}
-
-// y-up points and rectangles in the painter's y-down space.
-QPointF up(qreal x, qreal y)
-{
-    return {x, H - y};
-}
-
-QRectF upRect(qreal x, qreal y, qreal w, qreal h)
-{
-    return {x, H - y - h, w, h};
-}
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-    return color;
-}
-
-// The ink box of one glyph, y-down from its origin. Outlines are costly to build and the images
-// show a few dozen glyphs over and over, so each box is worked out once per font face. The held
-// QRawFont keeps its face alive, so a face's identity cannot be taken over by another.
-QRectF glyphBox(const QRawFont& font, quint32 glyph)
-{
-    struct Entry {
-        QRawFont font;
-        quint32 glyph = 0;
-        QRectF box;
-    };
-    thread_local QMultiHash<size_t, Entry> boxes;
-    const size_t key = qHash(font, glyph);
-    for (auto it = boxes.constFind(key); it != boxes.cend() && it.key() == key; ++it) {
-        if (it->glyph == glyph && it->font == font)
-            return it->box;
-    }
-    // Every face and glyph the images use fit many times over; anything beyond is not kept.
-    if (boxes.size() > 4096)
-        boxes.clear();
-    const QRectF box = font.pathForGlyph(glyph).boundingRect();
-    boxes.insert(key, Entry {font, glyph, box});
-    return box;
-}
-
-// One line of text laid out once, measured and drawn from the same glyphs.
-class TextLine {
-public:
-    TextLine(const QString& text, const QFont& font)
-        : m_layout(text, font, &referenceDevice())
-    {
-        m_layout.beginLayout();
-        m_line = m_layout.createLine();
-        m_layout.endLayout();
-        if (m_line.isValid())
-            m_runs = m_layout.glyphRuns();
-    }
-
-    qreal width() const { return m_line.isValid() ? m_line.horizontalAdvance() : 0; }
-
-    // The union of the glyph outlines, y-up, relative to the origin on the baseline.
-    QRectF glyphBounds() const
-    {
-        QRectF bounds;
-        for (const QGlyphRun& run : m_runs) {
-            const QRawFont font = run.rawFont();
-            const QList<quint32> glyphs = run.glyphIndexes();
-            const QList<QPointF> positions = run.positions();
-            for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
-                const QRectF glyph = glyphBox(font, glyphs[i]);
-                if (!glyph.isEmpty())
-                    bounds |= glyph.translated(positions[i]);
-            }
-        }
-        if (bounds.isNull())
-            return {};
-        const qreal baseline = m_line.ascent();
-        return {bounds.x(), baseline - bounds.bottom(), bounds.width(), bounds.height()};
-    }
-
-    void draw(QPainter& painter, QPointF originUp, const QColor& color) const
-    {
-        if (!m_line.isValid())
-            return;
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setPen(color);
-        const QPointF topLeft(originUp.x(), H - originUp.y() - m_line.ascent());
-        for (const QGlyphRun& run : m_runs)
-            painter.drawGlyphRun(topLeft, run);
-    }
-
-private:
-    QTextLayout m_layout;
-    QTextLine m_line;
-    QList<QGlyphRun> m_runs;
-};
-
-qreal capHeight(const QFont& font)
-{
-    // A handful of fonts, asked for on every redraw.
-    thread_local std::vector<std::pair<QFont, qreal>> heights;
-    for (const auto& [known, height] : heights) {
-        if (known == font)
-            return height;
-    }
-    const qreal height = QFontMetricsF(font, &referenceDevice()).capHeight();
-    if (heights.size() < 64)
-        heights.emplace_back(font, height);
-    return height;
-}
-
-// Placeholder texts and Chinese sit on their ink rather than on the cap height.
-bool centresOnInk(const QString& text)
-{
-    if (text == u"--" || text == u"--°" || text == u"--%")
-        return true;
-    for (const char32_t c : text.toUcs4()) {
-        if (c >= 0x4E00 && c <= 0x9FFF)
-            return true;
-    }
-    return false;
-}
-
-// A text on a baseline shared with others, starting at `x`.
-void drawAt(QPainter& painter, const TextLine& line, const QColor& color, qreal x, qreal baseline)
-{
-    if (painter.isActive())
-        line.draw(painter, {x, baseline}, color);
-}
-
-// Opaque colours are painted in Source mode: an opaque colour hides what lies under it either
-// way, and Source skips the raster engine's hand-over of span batches to its thread pool, which
-// costs more than shapes this small. Translucent colours are painted over what is there, unless
-// the caller knows the place is still empty.
-void setMode(QPainter& painter, const QColor& color, bool ontoEmpty)
-{
-    painter.setCompositionMode(color.alpha() == 255 || ontoEmpty ? QPainter::CompositionMode_Source
-                                                                 : QPainter::CompositionMode_SourceOver);
-}
-
-void fill(QPainter& painter, const QPainterPath& path, const QColor& color, bool ontoEmpty = false)
-{
-    setMode(painter, color, ontoEmpty);
-    painter.fillPath(path, color);
-}
-
-void fillUp(QPainter& painter, const QRectF& rectUp, const QColor& color)
-{
-    setMode(painter, color, false);
-    painter.fillRect(
-        QRectF(rectUp.x(), H - rectUp.y() - rectUp.height(), rectUp.width(), rectUp.height()), color);
-}
-
-// Circles, arcs, rounded rectangles and round-capped lines are drawn from their distance fields,
-// straight into the image the painter paints on.
-ShapeRaster shapes(QPainter& painter)
-{
-    Q_ASSERT(painter.device()->devType() == QInternal::Image);
-    return ShapeRaster(*static_cast<QImage*>(painter.device()));
-}
-
-ShapeRaster::Blend blendFor(const QColor& color, bool ontoEmpty)
-{
-    return color.alpha() == 255 || ontoEmpty ? ShapeRaster::Blend::source : ShapeRaster::Blend::sourceOver;
-}
-
-void fillRounded(
-    QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, bool ontoEmpty = false)
-{
-    shapes(painter).fillRoundedRect(rect, radius, color, blendFor(color, ontoEmpty));
-}
-
-void strokeRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width,
-    bool ontoEmpty = false)
-{
-    shapes(painter).strokeRoundedRect(rect, radius, width, color, blendFor(color, ontoEmpty));
-}
-
-// Lines and curves, with round joins.
-void stroke(QPainter& painter, const QPainterPath& path, qreal width, Qt::PenCapStyle cap,
-    const QColor& color, bool ontoEmpty = false)
-{
-    shapes(painter).strokePath(path, width, cap, color, blendFor(color, ontoEmpty));
-}
-
-// With round caps.
-void strokeArc(QPainter& painter, QPointF centerUp, qreal radius, StatusItemRenderer::Arc arc,
-    const QColor& color, qreal width, bool ontoEmpty = false)
-{
-    shapes(painter).strokeArc(up(centerUp.x(), centerUp.y()), radius, arc.startDegrees, arc.sweepDegrees,
-        width, color, blendFor(color, ontoEmpty));
-}
-
-void strokeCircle(QPainter& painter, QPointF centerUp, qreal radius, const QColor& color, qreal width,
-    bool ontoEmpty = false)
-{
-    shapes(painter).strokeCircle(
-        up(centerUp.x(), centerUp.y()), radius, width, color, blendFor(color, ontoEmpty));
-}
-
-// A vertical arrow on the line x = a: the shaft, and the head whose wings sit at `wingY` and whose
-// tip is at `tipY`.
-void strokeArrow(QPainter& painter, qreal a, qreal shaftFrom, qreal shaftTo, qreal wingY, qreal tipY,
-    qreal width, const QColor& color)
-{
-    QPainterPath shaft;
-    shaft.moveTo(up(a, shaftFrom));
-    shaft.lineTo(up(a, shaftTo));
-    stroke(painter, shaft, width, Qt::RoundCap, color, true);
-    QPainterPath head;
-    head.moveTo(up(a - 2.15, wingY));
-    head.lineTo(up(a, tipY));
-    head.lineTo(up(a + 2.15, wingY));
-    stroke(painter, head, width, Qt::RoundCap, color);
-}
-
-// --- Readings as the images show them
-
-double finiteOr(double value, double fallback)
-{
-    return std::isfinite(value) ? value : fallback;
-}
-
-// Temperatures outside 5...130 °C are no readings anywhere in the program.
-std::optional<double> usableCelsius(const std::optional<double>& celsius)
-{
-    if (celsius && std::isfinite(*celsius) && *celsius >= 5 && *celsius <= 130)
-        return celsius;
-    return std::nullopt;
-}
-
-double inUnit(double celsius, TemperatureUnit unit)
-{
-    return unit == TemperatureUnit::fahrenheit ? celsius * 9.0 / 5.0 + 32.0 : celsius;
-}
-
-// "%.0f" of a fan speed, negative speeds as 0; "--" for a speed that is not a number. The
-// speed is held to five digits so that a broken reading cannot run across the image.
-QString fanSpeedText(double rpm)
-{
-    if (!std::isfinite(rpm))
-        return QStringLiteral("--");
-    return NumberText::fixed(std::clamp(rpm, 0.0, 99'999.0), 0);
-}
-
-// "%.0f%%" of a percentage held to 0...100, or `placeholder` for one that is not a number.
-QString wholePercentText(double percent)
-{
-    if (!std::isfinite(percent))
-        return QStringLiteral("--%");
-    return NumberText::fixed(std::clamp(percent, 0.0, 100.0), 0) + u'%';
-}
-
-// A rate as the compact rate text shows it. Not-a-number and infinite rates read as 0, like the
-// formatter's own rule for not-a-number, and no rate goes beyond "99.9G", the widest text of a
-// real link, so that a broken reading stays beside its arrow.
-QString rateText(double bytesPerSecond, bool useBits)
-{
-    const double limit = useBits ? 99.9e9 / 8 : 99.9 * 1024 * 1024 * 1024;
-    return MetricFormatter::speed(std::clamp(finiteOr(bytesPerSecond, 0), 0.0, limit), useBits, true);
-}
-
-double clampedOpacity(double opacity)
-{
-    return std::isnan(opacity) ? 0.0 : std::clamp(opacity, 0.0, 1.0);
-}
-
-bool isRing(MenuBarModuleKind kind)
-{
-    return kind == MenuBarModuleKind::cpu || kind == MenuBarModuleKind::memory
-        || kind == MenuBarModuleKind::gpu;
-}
-
-// --- Making an image
-
-QImage blankImage(qreal widthPt)
-{
-    QImage image(static_cast<int>(std::ceil(widthPt * dpr)), static_cast<int>(H * dpr),
-        QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    image.setDevicePixelRatio(dpr);
-    return image;
-}
-
-void preparePainter(QPainter& painter)
-{
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-}
-
-// An 8-bit plane with a zero border as wide as a blur reaches, so that no pass needs bounds
-// checks and the contrast shadow's offset can read above the top row.
-struct AlphaPlane {
-    int width = 0;
-    int height = 0;
-    int border = 0;
-    std::vector<uint8_t> values;
-
-    int stride() const { return width + 2 * border; }
-    int rows() const { return height + 2 * border; }
-    uint8_t* row(int y) { return values.data() + static_cast<ptrdiff_t>(y + border) * stride() + border; }
-    const uint8_t* row(int y) const
-    {
-        return values.data() + static_cast<ptrdiff_t>(y + border) * stride() + border;
-    }
-};
-
-// One box pass of span 2R + 1 over the whole padded plane, `step` apart: 1 along the rows, the
-// stride down the columns. The reach of all passes fits in the border, so the result is the
-// blur of the zero-extended image.
-template<int R> void boxPass(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, int step)
-{
-    constexpr int span = 2 * R + 1;
-    // Division by the span as a 16-bit high multiplication, exact for every sum of 8-bit values.
-    constexpr uint32_t reciprocal = (65536 + span - 1) / span;
-    const ptrdiff_t reach = static_cast<ptrdiff_t>(R) * step;
-    const ptrdiff_t count = static_cast<ptrdiff_t>(in.size()) - 2 * reach;
-    const uint8_t* __restrict src = in.data();
-    uint8_t* __restrict dst = out.data() + reach;
-    for (ptrdiff_t i = 0; i < count; ++i) {
-        uint16_t sum = span / 2;
-        for (int k = 0; k < span; ++k)
-            sum = static_cast<uint16_t>(sum + src[i + k * step]);
-        dst[i] = static_cast<uint8_t>((static_cast<uint32_t>(sum) * reciprocal) >> 16);
-    }
-    std::fill(out.begin(), out.begin() + reach, uint8_t {0});
-    std::fill(out.end() - reach, out.end(), uint8_t {0});
-}
-
-// Two box passes down the columns and two along the rows: a tent, close enough to a Gaussian
-// at this size.
-template<int R> void blurPlane(AlphaPlane& plane)
-{
-    std::vector<uint8_t> scratch(plane.values.size());
-    for (const int step : {plane.stride(), 1}) {
-        for (int round = 0; round < 2; ++round) {
-            boxPass<R>(plane.values, scratch, step);
-            plane.values.swap(scratch);
-        }
-    }
-}
-
-// The alpha channel of `image` blurred like a Gaussian of `sigma` pixels.
-AlphaPlane blurredAlpha(const QImage& image, qreal sigma)
-{
-    // The box radius whose two passes come closest to the Gaussian's variance, 2r(r + 1)/3; both
-    // shadows ask for two.
-    const int radius
-        = std::clamp(static_cast<int>(std::lround((std::sqrt(6 * sigma * sigma + 1) - 1) / 2)), 1, 3);
-    AlphaPlane plane {
-        .width = image.width(), .height = image.height(), .border = 2 * radius + 2, .values = {}};
-    plane.values.assign(static_cast<size_t>(plane.stride()) * static_cast<size_t>(plane.rows()), 0);
-    for (int y = 0; y < plane.height; ++y) {
-        const auto* __restrict src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        uint8_t* __restrict dst = plane.row(y);
-        for (int x = 0; x < plane.width; ++x)
-            dst[x] = static_cast<uint8_t>(src[x] >> 24);
-    }
-    switch (radius) {
-    case 1:
-        blurPlane<1>(plane);
-        break;
-    case 2:
-        blurPlane<2>(plane);
-        break;
-    default:
-        blurPlane<3>(plane);
-        break;
-    }
-    return plane;
-}
-
-// v / 255 rounded, for v up to 255 * 255, in 16-bit shifts and adds that vectorise.
-constexpr uint16_t div255(uint16_t v)
-{
-    v = static_cast<uint16_t>(v + 128);
-    return static_cast<uint16_t>((v + (v >> 8)) >> 8);
-}
-static_assert(
-    div255(255 * 255) == 255 && div255(127) == 0 && div255(128) == 1 && div255(382) == 1 && div255(383) == 2);
-
-// The contrast shadow, put under what `image` already holds: its ink blurred, in the shadow
-// colour, moved down by the offset.
-void putContrastShadowUnder(QImage& image, bool isDarkMenuBar)
-{
-    const bool white = !isDarkMenuBar; // else black
-    const uint16_t opacity = isDarkMenuBar ? 140 : 191; // 0.55 or 0.75 of 255
-    const qreal down = (isDarkMenuBar ? 0.5 : 0.4) * dpr;
-    const qreal blur = isDarkMenuBar ? 2.2 : 1.8;
-    const AlphaPlane mask = blurredAlpha(image, blur / 2 * dpr);
-    const int shift = static_cast<int>(std::floor(down));
-    // The shares of the row below and above for a fractional offset, in 8-bit fixed point.
-    const auto farShare = static_cast<uint16_t>(std::lround((down - shift) * 256));
-    const auto nearShare = static_cast<uint16_t>(256 - farShare);
-    std::vector<uint8_t> shade(static_cast<size_t>(mask.width));
-    for (int y = 0; y < mask.height; ++y) {
-        // The shadow's alpha along the row, in 16-bit arithmetic, which vectorises eight wide:
-        // every product and sum here stays below 2^16.
-        const uint8_t* __restrict near = mask.row(y - shift);
-        const uint8_t* __restrict far = mask.row(y - shift - 1);
-        uint8_t* __restrict alpha = shade.data();
-        for (int x = 0; x < mask.width; ++x) {
-            const auto coverage
-                = static_cast<uint16_t>(static_cast<uint16_t>(static_cast<uint16_t>(near[x] * nearShare)
-                                            + static_cast<uint16_t>(far[x] * farShare))
-                    >> 8);
-            alpha[x] = static_cast<uint8_t>(div255(static_cast<uint16_t>(opacity * coverage)));
-        }
-        // What the shadow adds where the pixel leaves room, premultiplied.
-        auto* __restrict pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < mask.width; ++x) {
-            const QRgb dst = pixels[x];
-            const uint32_t add = div255(static_cast<uint16_t>(alpha[x] * (255 - (dst >> 24))));
-            pixels[x] = dst + (add << 24) + (white ? (add << 16) | (add << 8) | add : 0);
-        }
-    }
-}
-
-// Template images carry only alpha; their colour is the menu bar's base colour.
-void tintInBase(QImage& image, const QColor& base)
-{
-    std::array<QRgb, 256> premultiplied {};
-    for (int a = 0; a < 256; ++a)
-        premultiplied[static_cast<size_t>(a)] = qPremultiply(qRgba(base.red(), base.green(), base.blue(), a));
-    auto* pixels = reinterpret_cast<QRgb*>(image.bits());
-    const qsizetype count = image.sizeInBytes() / qsizetype(sizeof(QRgb));
-    for (qsizetype i = 0; i < count; ++i)
-        pixels[i] = premultiplied[pixels[i] >> 24];
-}
-
-// Drawn after the rest, under it.
-void putBackgroundCapsuleUnder(
-    QPainter& painter, qreal width, double opacity, const MenuBarPalette& palette, bool isDarkMenuBar)
-{
-    if (!(opacity > 0.01))
-        return;
-    const QRectF capsule = upRect(0.5, 1.5, width - 1, 19);
-    ShapeRaster raster = shapes(painter);
-    raster.strokeRoundedRect(capsule, 5.5, 0.5,
-        withAlpha(palette.base, opacity * (isDarkMenuBar ? 0.45 : 0.30)),
-        ShapeRaster::Blend::destinationOver);
-    raster.fillRoundedRect(capsule, 5.5, withAlpha(palette.base, opacity * (isDarkMenuBar ? 0.38 : 0.24)),
-        ShapeRaster::Blend::destinationOver);
-}
-
-struct ImageSetup {
-    qreal width = 0;
-    bool isDarkMenuBar = true;
-    bool isTemplate = true;
-    bool contrastShadow = false;
-    std::optional<double> capsuleOpacity {};
-};
-
-// `draw` with, under it, the contrast shadow (when asked) and under both the capsule (when
-// asked). Drawing the lower layers last keeps everything in one image.
-template<typename Draw>
-StatusItemImage makeImage(const ImageSetup& setup, const MenuBarPalette& palette, Draw&& draw)
-{
-    QImage canvas = blankImage(setup.width);
-    {
-        QPainter painter(&canvas);
-        preparePainter(painter);
-        draw(painter);
-    }
-    if (setup.contrastShadow)
-        putContrastShadowUnder(canvas, setup.isDarkMenuBar);
-    if (setup.capsuleOpacity) {
-        QPainter painter(&canvas);
-        preparePainter(painter);
-        putBackgroundCapsuleUnder(painter, setup.width, *setup.capsuleOpacity, palette, setup.isDarkMenuBar);
-    }
-    if (setup.isTemplate)
-        tintInBase(canvas, palette.base);
-    return StatusItemImage {.image = canvas, .isTemplate = setup.isTemplate, .widthPt = setup.width};
-}
-
-// --- Glyphs of the single-icon layout
-
-void drawDialRing(QPainter& painter, qreal cx, qreal cy, const QString& display, double fraction,
-    std::optional<QChar> tag, const QColor& activeColor, const QColor& digitColor, const QColor& trackColor,
-    const QColor& tagColor)
-{
-    const qreal size = display.size() <= 1 ? 8.6 : display.size() == 2 ? 7.6 : 6.4;
-    const QFont font = StatusItemRenderer::roundedFont(size, QFont::Bold, true);
-    constexpr qreal radius = 8.4;
-    const StatusItemRenderer::Arc level = StatusItemRenderer::dialRingFill(fraction, tag.has_value());
-    // The track is the first thing drawn in its place.
-    if (tag) {
-        strokeArc(painter, {cx, cy}, radius, {236, -292}, trackColor, 1.75, true);
-        strokeArc(painter, {cx, cy}, radius, level, activeColor, 1.9);
-        StatusItemRenderer::drawCenteredInBand(
-            painter, display, font, digitColor, cx - 9, 18, cy + 0.35, Alignment::center);
-        StatusItemRenderer::drawCenteredInBand(painter, QString(*tag),
-            StatusItemRenderer::roundedFont(5.2, QFont::ExtraBold, false), tagColor, cx - 6, 12, cy - 8.2,
-            Alignment::center);
-    } else {
-        strokeCircle(painter, {cx, cy}, radius, trackColor, 1.75, true);
-        strokeArc(painter, {cx, cy}, radius, level, activeColor, 1.9);
-        StatusItemRenderer::drawCenteredInBand(
-            painter, display, font, digitColor, cx - 9, 18, cy, Alignment::center);
-    }
-}
-
-// Four curved blades round a hub.
-void drawFanOutlineIcon(QPainter& painter, qreal cx, qreal cy, qreal pointSize, const QColor& color)
-{
-    const qreal r = pointSize * 0.54;
-    const qreal hub = r * 0.22;
-    QPainterPath blades;
-    for (int k = 0; k < 4; ++k) {
-        const qreal a = qDegreesToRadians(45.0 + 90.0 * k);
-        const qreal c = std::cos(a);
-        const qreal s = std::sin(a);
-        const auto at = [&](qreal u, qreal v) { return up(cx + u * c - v * s, cy + u * s + v * c); };
-        blades.moveTo(at(hub, 0));
-        blades.cubicTo(at(0.3 * r, 0.62 * r), at(0.9 * r, 0.6 * r), at(r, 0.14 * r));
-        blades.cubicTo(at(0.96 * r, -0.18 * r), at(0.44 * r, -0.12 * r), at(hub, 0));
-        blades.closeSubpath();
-    }
-    stroke(painter, blades, 1, Qt::FlatCap, color);
-    const qreal hubRadius = std::max(hub, 1.1);
-    strokeCircle(painter, {cx, cy}, hubRadius, color, 1);
-}
-
-void drawMonochromeBolt(QPainter& painter, qreal originX, qreal centerY, const QColor& color)
-{
-    const qreal x = originX;
-    const qreal y0 = centerY - 3.9;
-    QPainterPath bolt;
-    bolt.moveTo(up(x + 3.1, y0 + 7.8));
-    bolt.lineTo(up(x + 0.2, y0 + 3.65));
-    bolt.lineTo(up(x + 2.25, y0 + 3.65));
-    bolt.lineTo(up(x + 1.65, y0));
-    bolt.lineTo(up(x + 4.65, y0 + 4.15));
-    bolt.lineTo(up(x + 2.6, y0 + 4.15));
-    bolt.closeSubpath();
-    fill(painter, bolt, color);
-    stroke(painter, bolt, 0.45, Qt::RoundCap, color);
-}
-
-void drawMiniSparkline(QPainter& painter, const std::vector<double>& values, double maxVal,
-    const QRectF& rectUp, const QColor& color)
-{
-    strokeRounded(painter, upRect(rectUp.x(), rectUp.y(), rectUp.width(), rectUp.height()), 3,
-        withAlpha(color, 0.22), 0.75, true);
-    const std::vector<QPointF> points = StatusItemRenderer::sparklinePoints(values, maxVal, rectUp);
-    if (points.size() < 2)
-        return;
-    const qreal floor = rectUp.y() + 1;
-    QPainterPath line;
-    QPainterPath area;
-    area.moveTo(up(points.front().x(), floor));
-    for (size_t i = 0; i < points.size(); ++i) {
-        const QPointF p = up(points[i].x(), points[i].y());
-        if (i == 0)
-            line.moveTo(p);
-        else
-            line.lineTo(p);
-        area.lineTo(p);
-    }
-    area.lineTo(up(points.back().x(), floor));
-    area.closeSubpath();
-    fill(painter, area, withAlpha(color, 0.25));
-    stroke(painter, line, 1.2, Qt::FlatCap, color);
-}
+using namespace StatusImageShapes;
+using namespace StatusImageText;
+using namespace StatusReadingTexts;
+using TextLine = StatusTextLine;
 
 } // namespace
 
@@ -777,6 +171,12 @@ StatusItemRenderer::TextExtents StatusItemRenderer::textExtents(const QString& t
         .width = line.width(), .glyphBounds = line.glyphBounds(), .capHeight = capHeight(font)};
 }
 
+StatusItemRenderer::Alignment StatusItemRenderer::rateAlignment(
+    const QString& text, const QFont& font, qreal column)
+{
+    return measureWidth(text, font) > column ? Alignment::left : Alignment::right;
+}
+
 QPointF StatusItemRenderer::bandOrigin(
     const QString& text, const TextExtents& extents, qreal x, qreal width, qreal centerY, Alignment alignment)
 {
@@ -883,100 +283,9 @@ StatusItemImage StatusItemRenderer::renderCompactStack(const MetricsStore& store
 }
 
 StatusItemImage StatusItemRenderer::renderCompactStack(
-    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar)
+    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
 {
-    const bool showTemp = settings.compactShowTemp();
-    const std::optional<FanReading> fan = readings.thermal.primaryFan();
-    const bool showFan = settings.compactShowFan() && fan.has_value();
-    const bool showMiddle = showTemp || showFan;
-    const bool showNetwork = settings.compactShowNetwork();
-    const TemperatureUnit unit = settings.temperatureUnit();
-    const MenuBarColorStrategy strategy = settings.colorStrategy();
-
-    const CompactSamples samples = compactSamples();
-    const CompactBands bands = compactBands(showTemp, showFan, showNetwork, samples);
-    const bool useColor
-        = needsColorRendering({readings.cpuSeverity, readings.memorySeverity,
-                                  showTemp ? readings.thermalSeverity : MetricSeverity::normal,
-                                  showFan ? readings.fanSeverity : MetricSeverity::normal},
-            strategy);
-    const MenuBarPalette pal = palette(isDarkMenuBar);
-    const CompactColors colors = compactColors(strategy, readings, showTemp && showFan, pal);
-    const std::optional<double> celsius = usableCelsius(readings.thermal.primaryCelsius);
-    const QString cpuText = compactPercentText(readings.cpu.totalUsage);
-    const QString memoryText = compactPercentText(readings.memory.usedPercent());
-    const QString fanText = fan ? fanSpeedText(fan->currentRPM) : QString();
-    const bool useBits = settings.networkSpeedInBits();
-
-    const ImageSetup setup {.width = bands.width,
-        .isDarkMenuBar = isDarkMenuBar,
-        .isTemplate = !useColor,
-        .contrastShadow = useColor,
-        .capsuleOpacity = clampedOpacity(settings.menuBarBackgroundOpacity())};
-    return makeImage(setup, pal, [&](QPainter& painter) {
-        const QFont labelFont = roundedFont(7.5, QFont::DemiBold, false);
-        const QFont valueFont = roundedFont(9, QFont::DemiBold, true);
-        drawCenteredInBand(
-            painter, QStringLiteral("C"), labelFont, pal.subtle, 6.5, 7, 15.2, Alignment::center);
-        drawCenteredInBand(
-            painter, cpuText, valueFont, colors.cpu, 15.5, bands.value, 15.2, Alignment::right);
-        drawCenteredInBand(
-            painter, QStringLiteral("M"), labelFont, pal.subtle, 6.5, 7, 6.8, Alignment::center);
-        drawCenteredInBand(
-            painter, memoryText, valueFont, colors.memory, 15.5, bands.value, 6.8, Alignment::right);
-        qreal x = 15.5 + bands.value;
-
-        if (showMiddle) {
-            fillUp(painter, QRectF(x + 5.5, 5, 0.75, 12), pal.divider);
-            const qreal m = x + 11.75;
-            if (showTemp && showFan) {
-                const QFont numberFont = roundedFont(8.8, QFont::DemiBold, true);
-                const QFont fanFont = roundedFont(8.6, QFont::DemiBold, true);
-                const qreal e = m + std::ceil(samples.fanWithTemp);
-                const qreal top = 15.2 - capHeight(numberFont) / 2;
-                const TextLine number(
-                    celsius ? NumberText::fixed(inUnit(*celsius, unit), 0) : QStringLiteral("--"),
-                    numberFont);
-                drawAt(painter, number, colors.temperature, e - number.width(), top);
-                const TextLine unitText(
-                    unit == TemperatureUnit::fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C"),
-                    roundedFont(8.2, QFont::DemiBold, false));
-                drawAt(painter, unitText, colors.temperature, e + 1.4 - 0.85, top);
-                const qreal bottom = 6.8 - capHeight(fanFont) / 2;
-                const TextLine speed(fanText, fanFont);
-                drawAt(painter, speed, colors.fan, e - speed.width(), bottom);
-                drawAt(painter, TextLine(QStringLiteral("rpm"), roundedFont(6.8, QFont::DemiBold, false)),
-                    colors.rpm, e + 1.4, bottom);
-            } else if (showTemp) {
-                const QString text
-                    = celsius ? MetricFormatter::temperatureShort(*celsius, unit) : QStringLiteral("--°");
-                drawCenteredInBand(painter, text, roundedFont(10.5, QFont::DemiBold, true),
-                    colors.temperature, m, bands.middle, 11, Alignment::center);
-            } else {
-                const QFont fanFont = roundedFont(9.5, QFont::DemiBold, true);
-                const qreal baseline = 11 - capHeight(fanFont) / 2;
-                const qreal e = m + std::ceil(samples.fanAlone);
-                const TextLine speed(fanText, fanFont);
-                drawAt(painter, speed, colors.fan, e - speed.width(), baseline);
-                drawAt(painter, TextLine(QStringLiteral("rpm"), roundedFont(7.2, QFont::DemiBold, false)),
-                    colors.rpm, e + 1.6, baseline);
-            }
-            x = m + bands.middle;
-        }
-
-        if (showNetwork) {
-            fillUp(painter, QRectF(x + 5.5, 5, 0.75, 12), pal.divider);
-            const qreal n = x + 11.75;
-            const qreal a = n + 2.75;
-            const QFont rateFont = roundedFont(8.5, QFont::DemiBold, true);
-            strokeArrow(painter, a, 17.75, 13.05, 15.05, 12.85, 1.38, pal.base);
-            drawCenteredInBand(painter, rateText(readings.network.downloadBytesPerSec, useBits), rateFont,
-                pal.base, n + 7, bands.rate, 15.2, Alignment::right);
-            strokeArrow(painter, a, 4.25, 8.95, 6.95, 9.15, 1.38, pal.subtle);
-            drawCenteredInBand(painter, rateText(readings.network.uploadBytesPerSec, useBits), rateFont,
-                pal.subtle, n + 7, bands.rate, 6.8, Alignment::right);
-        }
-    });
+    return CompactStackImage::render(readings, settings, isDarkMenuBar, pixelRatio);
 }
 
 // --- Single-icon layout
@@ -1164,105 +473,9 @@ StatusItemImage StatusItemRenderer::renderSingleIcon(const MetricsStore& store, 
 }
 
 StatusItemImage StatusItemRenderer::renderSingleIcon(
-    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar)
+    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
 {
-    const SingleIconSamples samples = singleIconSamples();
-    const SingleIconLayout layout
-        = singleIconLayout(settings.singleIconItems(), settings.singleIconBadgeMode(), samples);
-    std::vector<MetricSeverity> grades;
-    for (const MenuBarModuleKind kind : layout.items)
-        grades.push_back(severityForMinimalItem(kind, readings));
-    const MenuBarColorStrategy strategy = settings.colorStrategy();
-    const bool useColor = needsColorRendering(grades, strategy);
-    const MenuBarPalette pal = palette(isDarkMenuBar);
-    const TemperatureUnit unit = settings.temperatureUnit();
-    const bool useBits = settings.networkSpeedInBits();
-
-    const ImageSetup setup {.width = layout.width,
-        .isDarkMenuBar = isDarkMenuBar,
-        .isTemplate = !useColor,
-        .contrastShadow = useColor,
-        .capsuleOpacity = clampedOpacity(settings.menuBarBackgroundOpacity())};
-    return makeImage(setup, pal, [&](QPainter& painter) {
-        for (size_t i = 0; i < layout.items.size(); ++i) {
-            const MenuBarModuleKind kind = layout.items[i];
-            const qreal x = layout.itemX[i];
-            const SingleIconColors colors = singleIconColors(kind, grades[i], strategy, isDarkMenuBar);
-            switch (kind) {
-            case MenuBarModuleKind::cpu:
-            case MenuBarModuleKind::memory:
-            case MenuBarModuleKind::gpu: {
-                const DialDisplay display = dialDisplay(kind, readings);
-                std::optional<QChar> tag;
-                if (layout.showTags)
-                    tag = kind == MenuBarModuleKind::cpu    ? u'C'
-                        : kind == MenuBarModuleKind::memory ? u'M'
-                                                            : u'G';
-                drawDialRing(painter, x + 10.5, 11, display.text, display.fraction, tag, colors.item,
-                    colors.value, pal.track, colors.tag);
-                break;
-            }
-            case MenuBarModuleKind::thermal: {
-                const qreal c = x + 4.4;
-                // Stem and bulb outlined as one shape.
-                strokeRounded(painter, upRect(c - 2.2, 8, 4.4, 11.4), 2.2, pal.track, 1.35, true);
-                strokeCircle(painter, {c, 5.8}, 3.2, pal.track, 1.35, true);
-                fillRounded(painter,
-                    upRect(c - 1.1, 6.2, 2.2, mercuryHeight(thermometerLevel(readings.thermal))), 1.1,
-                    colors.item);
-                shapes(painter).fillCircle(up(c, 5.8), 2.1, colors.item, blendFor(colors.item, false));
-                const std::optional<double> celsius = usableCelsius(readings.thermal.primaryCelsius);
-                const QString text
-                    = celsius ? MetricFormatter::temperatureShort(*celsius, unit) : QStringLiteral("--°");
-                drawCenteredInBand(painter, text, roundedFont(10.8, QFont::Bold, true), colors.value, x + 10,
-                    layout.itemWidths[i] - 10, 11, Alignment::left);
-                break;
-            }
-            case MenuBarModuleKind::fan: {
-                drawFanOutlineIcon(painter, x + 6.25, 11, 11.2, colors.item);
-                const std::optional<FanReading> fan = readings.thermal.primaryFan();
-                const QString text = fan ? fanSpeedText(fan->currentRPM) : QStringLiteral("--");
-                drawCenteredInBand(painter, text, roundedFont(10, QFont::Bold, true), colors.value, x + 14.7,
-                    layout.itemWidths[i] - 14.7, 11, Alignment::left);
-                break;
-            }
-            case MenuBarModuleKind::network: {
-                const qreal a = x + 3.1;
-                const qreal band = std::ceil(samples.rate);
-                strokeArrow(painter, a, 17.65, 12.95, 14.95, 12.75, 1.48, colors.downloadArrow);
-                drawCenteredInBand(painter, rateText(readings.network.downloadBytesPerSec, useBits),
-                    roundedFont(8.7, QFont::Bold, true), pal.base, x + 8.2, band, 15.1, Alignment::right);
-                strokeArrow(painter, a, 4.35, 9.05, 7.05, 9.25, 1.48, pal.subtle);
-                drawCenteredInBand(painter, rateText(readings.network.uploadBytesPerSec, useBits),
-                    roundedFont(8.7, QFont::DemiBold, true), pal.subtle, x + 8.2, band, 6.9,
-                    Alignment::right);
-                break;
-            }
-            case MenuBarModuleKind::battery: {
-                const qreal b = x + 0.5;
-                const BatteryDisplay battery = batteryDisplay(readings.battery);
-                // Cap, body and level lie apart, each the first thing in its place.
-                fillRounded(painter, upRect(b + 25.9, 8.7, 1.8, 4.6), 0.9, colors.batteryOutline, true);
-                strokeRounded(painter, upRect(b, 4.2, 25, 13.6), 3.8, colors.batteryOutline, 1.35, true);
-                fillRounded(painter, upRect(b + 1.8, 6, batteryLevelWidth(battery.level), 10), 2.1,
-                    colors.batteryLevel, true);
-                const bool shortText = battery.text.size() < 3;
-                if (battery.charging) {
-                    const QFont font = roundedFont(shortText ? 8 : 6.8, QFont::Bold, true);
-                    const qreal s = b + (25 - (std::ceil(measureWidth(battery.text, font)) + 6.2)) / 2;
-                    drawMonochromeBolt(painter, s, 11, colors.value);
-                    drawCenteredInBand(
-                        painter, battery.text, font, colors.value, s + 6.2, 25, 11, Alignment::left);
-                } else {
-                    drawCenteredInBand(painter, battery.text,
-                        roundedFont(shortText ? 8.5 : 7.3, QFont::Bold, true), colors.value, b, 25, 11,
-                        Alignment::center);
-                }
-                break;
-            }
-            }
-        }
-    });
+    return SingleIconImage::render(readings, settings, isDarkMenuBar, pixelRatio);
 }
 
 // --- Per-module layout
@@ -1383,6 +596,23 @@ qreal StatusItemRenderer::moduleBarHeight(double fraction)
     return std::max(14 * std::clamp(finiteOr(fraction, 0), 0.0, 1.0), 2.0);
 }
 
+qreal StatusItemRenderer::sparklineFrameWidth(const QString& value, qreal valueX, qreal valueWidth)
+{
+    const QFont font = roundedFont(9, QFont::DemiBold, true);
+    const TextExtents extents = textExtents(value, font);
+    const qreal inkLeft
+        = bandOrigin(value, extents, valueX, valueWidth, 11, Alignment::right).x() + extents.glyphBounds.x();
+    constexpr qreal frameX = 2;
+    return std::clamp(inkLeft - minimumGap - frameX, 12.0, 24.0);
+}
+
+qreal StatusItemRenderer::moduleBarX(const QString& label)
+{
+    const TextExtents extents = textExtents(label, roundedFont(7.5, QFont::DemiBold, false));
+    constexpr qreal labelX = 2;
+    return std::max(21.0, std::ceil((labelX + extents.glyphBounds.right() + minimumGap) * 4) / 4);
+}
+
 StatusItemRenderer::Arc StatusItemRenderer::moduleRingLevel(double fraction)
 {
     const double f = std::isnan(fraction) ? 0 : fraction;
@@ -1397,73 +627,8 @@ StatusItemImage StatusItemRenderer::renderModule(
     return renderModule(kind, MenuBarReadings::from(store), store.settings(), isDarkMenuBar);
 }
 
-StatusItemImage StatusItemRenderer::renderModule(
-    MenuBarModuleKind kind, const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar)
+StatusItemImage StatusItemRenderer::renderModule(MenuBarModuleKind kind, const MenuBarReadings& readings,
+    const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
 {
-    const MenuBarPalette pal = palette(isDarkMenuBar);
-
-    if (kind == MenuBarModuleKind::network) {
-        // Always a template image, without shadow, whatever the colour strategy.
-        const QFont downFont = roundedFont(8.6, QFont::Bold, true);
-        const QFont upFont = roundedFont(8.6, QFont::DemiBold, true);
-        static const qreal sample = measureWidth(QStringLiteral("999M"), roundedFont(8.6, QFont::Bold, true));
-        const qreal column = std::ceil(sample);
-        const bool useBits = settings.networkSpeedInBits();
-        const ImageSetup setup {.width = moduleWidth(kind, settings.modularStyle(), sample),
-            .isDarkMenuBar = isDarkMenuBar,
-            .isTemplate = true};
-        return makeImage(setup, pal, [&](QPainter& painter) {
-            constexpr qreal a = 5 + 6.2 / 2;
-            strokeArrow(painter, a, 17.65, 12.95, 14.95, 12.75, 1.48, pal.base);
-            drawCenteredInBand(painter, rateText(readings.network.downloadBytesPerSec, useBits), downFont,
-                pal.base, 13.2, column, 15.1, Alignment::right);
-            strokeArrow(painter, a, 4.35, 9.05, 7.05, 9.25, 1.48, pal.subtle);
-            drawCenteredInBand(painter, rateText(readings.network.uploadBytesPerSec, useBits), upFont,
-                pal.subtle, 13.2, column, 6.9, Alignment::right);
-        });
-    }
-
-    const ModuleData data = extractModuleData(kind, readings, settings, isDarkMenuBar);
-    const MenuBarColorStrategy strategy = settings.colorStrategy();
-    const bool useColor = needsColorRendering({data.severity}, strategy);
-    const QColor color = gradedColor(strategy, data.severity, pal.base, data.accent, pal);
-    const QColor secondary = pal.subtle;
-    const ModuleDisplayStyle style = settings.modularStyle();
-    const qreal width = moduleWidth(kind, style, 0);
-    const double maxVal = sparklineScale(kind, readings);
-
-    const ImageSetup setup {
-        .width = width, .isDarkMenuBar = isDarkMenuBar, .isTemplate = !useColor, .contrastShadow = useColor};
-    return makeImage(setup, pal, [&](QPainter& painter) {
-        const QFont labelFont = roundedFont(7.5, QFont::DemiBold, false);
-        switch (style) {
-        case ModuleDisplayStyle::valueOnly:
-            drawCenteredInBand(painter, data.value, roundedFont(11, QFont::DemiBold, true), color, 0, width,
-                11, Alignment::center);
-            break;
-        case ModuleDisplayStyle::iconAndValue:
-            drawCenteredInBand(painter, data.label, labelFont, secondary, 2, width - 2, 11, Alignment::left);
-            drawCenteredInBand(painter, data.value, roundedFont(10.5, QFont::DemiBold, true), color,
-                width - 25, 23, 11, Alignment::right);
-            break;
-        case ModuleDisplayStyle::sparkline:
-            drawMiniSparkline(painter, data.history, maxVal, QRectF(2, 3.5, 24, 15), color);
-            drawCenteredInBand(painter, data.value, roundedFont(9, QFont::DemiBold, true), color, width - 27,
-                26, 11, Alignment::right);
-            break;
-        case ModuleDisplayStyle::bar:
-            drawCenteredInBand(painter, data.label, labelFont, secondary, 2, width - 2, 11, Alignment::left);
-            fillRounded(painter, upRect(21, 4, 7, 14), 2.5, withAlpha(pal.base, 0.22));
-            fillRounded(painter, upRect(21, 4, 7, moduleBarHeight(data.fraction)), 2.5, color);
-            break;
-        case ModuleDisplayStyle::ring: {
-            const QPointF center(width / 2, 11);
-            strokeCircle(painter, center, 7.2, withAlpha(pal.base, 0.24), 2, true);
-            strokeArc(painter, center, 7.2, moduleRingLevel(data.fraction), color, 2.2);
-            drawCenteredInBand(painter, data.label.left(1), roundedFont(6.5, QFont::DemiBold, false), color,
-                0, width, 11, Alignment::center);
-            break;
-        }
-        }
-    });
+    return ModuleImage::render(kind, readings, settings, isDarkMenuBar, pixelRatio);
 }

@@ -25,14 +25,15 @@ class QPainter;
 // glyph boxes are kept for the next image.
 //
 // Coordinates are points with y growing upward from the bottom edge of the 22-point image
-// (y = 11 is the middle); one point is one logical pixel, and the images are drawn at two
-// pixels per point.
+// (y = 11 is the middle); one point is one logical pixel, and each image is drawn at the
+// device-pixel ratio it is given (that of the screen it is shown on).
 class StatusItemRenderer {
 public:
     StatusItemRenderer() = delete;
 
     static constexpr qreal imageHeight = 22;
-    static constexpr qreal devicePixelRatio = 2;
+    // The ratio of an image drawn for no screen in particular.
+    static constexpr qreal defaultPixelRatio = 2;
 
     enum class Alignment { left, center, right };
 
@@ -43,12 +44,12 @@ public:
         MenuBarModuleKind kind, const MetricsStore& store, bool isDarkMenuBar);
 
     // The same from readings taken out of the store beforehand.
-    static StatusItemImage renderCompactStack(
-        const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar);
-    static StatusItemImage renderSingleIcon(
-        const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar);
+    static StatusItemImage renderCompactStack(const MenuBarReadings& readings, const AppSettings& settings,
+        bool isDarkMenuBar, qreal pixelRatio = defaultPixelRatio);
+    static StatusItemImage renderSingleIcon(const MenuBarReadings& readings, const AppSettings& settings,
+        bool isDarkMenuBar, qreal pixelRatio = defaultPixelRatio);
     static StatusItemImage renderModule(MenuBarModuleKind kind, const MenuBarReadings& readings,
-        const AppSettings& settings, bool isDarkMenuBar);
+        const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio = defaultPixelRatio);
 
     // --- Shared by the layouts
 
@@ -88,6 +89,12 @@ public:
     // painter is not active.
     static void drawCenteredInBand(QPainter& painter, const QString& text, const QFont& font,
         const QColor& color, qreal x, qreal width, qreal centerY, Alignment alignment);
+
+    // The least room between a text's ink and the shape beside it, in points.
+    static constexpr qreal minimumGap = 2;
+    // How a rate text goes in its column beside the arrows: right-aligned, or, when the text is
+    // wider than the column, from the column's left edge, so that it keeps its gap to the arrow.
+    static Alignment rateAlignment(const QString& text, const QFont& font, qreal column);
 
     // A clockwise or counter-clockwise arc, in degrees, y-up (0 = right, 90 = top, positive sweep
     // counter-clockwise).
@@ -189,5 +196,10 @@ public:
     static std::vector<QPointF> sparklinePoints(
         const std::vector<double>& values, double maxVal, const QRectF& rect);
     static qreal moduleBarHeight(double fraction);
+    // The sparkline frame's width (24 points) narrowed to keep the minimum gap to the value text
+    // right-aligned in the band from `valueX` of `valueWidth`, but no narrower than 12.
+    static qreal sparklineFrameWidth(const QString& value, qreal valueX, qreal valueWidth);
+    // The bar's left edge (21) moved right to keep the minimum gap after the label drawn at x 2.
+    static qreal moduleBarX(const QString& label);
     static Arc moduleRingLevel(double fraction);
 };

@@ -26,6 +26,7 @@ public:
     void setImage(const StatusItemImage& value) override { image = value; }
     void setToolTip(const QString& text) override { toolTip = text; }
     bool isDarkMenuBar() const override { return dark; }
+    qreal devicePixelRatio() const override { return pixelRatio; }
     QRect screenRect() const override { return {}; }
 
     // Sets the length as the status area itself might, without counting it.
@@ -35,6 +36,7 @@ public:
     StatusItemImage image;
     QString toolTip;
     bool dark = true;
+    qreal pixelRatio = 2;
     int lengthWrites = 0;
 
 private:

@@ -266,6 +266,28 @@ TEST(StatusBarControllerRefresh, EveryItemGetsTheSameToolTipAndItsOwnAppearance)
     EXPECT_GE(inkLightness(network.image.image), 0);
 }
 
+// A new appearance or pixel ratio of an item is drawn as soon as the item reports it, with
+// sampling paused too.
+TEST(StatusBarControllerRefresh, AnAppearanceChangeRedrawsAtOnceWhilePaused)
+{
+    Rig rig;
+    rig.start();
+    rig.store->setPaused(true);
+    FakeStatusItem& item = rig.bar.at(0);
+    ASSERT_EQ(item.image.image.devicePixelRatio(), 2);
+    const QImage dark = item.image.image;
+    item.dark = false;
+    item.pixelRatio = 1;
+    emit item.appearanceChanged();
+    Rig::settle();
+    EXPECT_EQ(item.image.image.devicePixelRatio(), 1);
+    EXPECT_EQ(item.image.image.width(), std::ceil(item.image.widthPt));
+    item.pixelRatio = 2;
+    emit item.appearanceChanged();
+    Rig::settle();
+    EXPECT_NE(item.image.image, dark) << "still drawn for a dark bar";
+}
+
 TEST(StatusBarControllerRefresh, EachAppliedSampleCanRedraw)
 {
     Rig rig;

@@ -696,6 +696,27 @@ TEST_F(RendererTest, ImagesAreTwentyTwoPointsAtTwoPixelsPerPoint)
     EXPECT_EQ(R::renderModule(Kind::fan, r, settings, true).widthPt, 58);
 }
 
+// Each image is drawn at the ratio of the screen it is shown on, its geometry still in points; a
+// ratio no screen has falls back to one pixel per point.
+TEST_F(RendererTest, ImagesAtTheScreensPixelRatio)
+{
+    const MenuBarReadings r = sampleReadings();
+    const struct {
+        qreal asked;
+        qreal drawn;
+    } cases[] = {{1, 1}, {1.25, 1.25}, {1.5, 1.5}, {2, 2}, {3, 3}, {nan, 1}, {0, 1}, {-2, 1}, {inf, 1}};
+    for (const auto& c : cases) {
+        for (const StatusItemImage& image : {R::renderCompactStack(r, settings, true, c.asked),
+                 R::renderSingleIcon(r, settings, false, c.asked),
+                 R::renderModule(Kind::cpu, r, settings, true, c.asked)}) {
+            EXPECT_EQ(image.image.devicePixelRatio(), c.drawn) << c.asked;
+            EXPECT_EQ(image.image.height(), std::ceil(22 * c.drawn)) << c.asked;
+            EXPECT_EQ(image.image.width(), std::ceil(image.widthPt * c.drawn)) << c.asked;
+            EXPECT_GT(inkOf(image.image).pixels, 40) << c.asked;
+        }
+    }
+}
+
 TEST_F(RendererTest, TemplateImagesAreDrawnOnlyInTheBaseColour)
 {
     const MenuBarReadings r = sampleReadings();
@@ -870,3 +891,35 @@ TEST_F(RendererTest, EmptyModuleListsFallBackToTheProcessorRing)
 }
 
 } // namespace
+
+// Texts wider than the slot the layout gives them keep the minimum gap to the shape beside them:
+// the sparkline frame narrows, the bar moves right, a rate text starts at its column.
+TEST(StatusItemRendererGaps, TextsKeepTheirGapToTheShapesBesideThem)
+{
+    const auto inkLeftOfValue = [](const QString& value) {
+        const R::TextExtents e = R::textExtents(value, R::roundedFont(9, QFont::DemiBold, true));
+        return R::bandOrigin(value, e, 48 - 27, 26, 11, Alignment::right).x() + e.glyphBounds.x();
+    };
+    for (const QString& value : {QStringLiteral("100%"), QStringLiteral("37%"), QStringLiteral("--%")}) {
+        const qreal frame = R::sparklineFrameWidth(value, 48 - 27, 26);
+        EXPECT_LE(frame, 24) << value.toStdString();
+        EXPECT_GE(inkLeftOfValue(value) - (2 + frame), R::minimumGap - 1e-9) << value.toStdString();
+    }
+    EXPECT_EQ(R::sparklineFrameWidth(QStringLiteral("37%"), 48 - 27, 26), 24);
+    EXPECT_LT(R::sparklineFrameWidth(QStringLiteral("100%"), 48 - 27, 26), 24);
+
+    for (const char* label : {"CPU", "MEM", "THM", "TMP", "GPU", "FAN", "BAT"}) {
+        const QString text = QString::fromUtf8(label);
+        const R::TextExtents e = R::textExtents(text, R::roundedFont(7.5, QFont::DemiBold, false));
+        const qreal barX = R::moduleBarX(text);
+        EXPECT_GE(barX, 21) << label;
+        EXPECT_LE(barX + 7, 34) << label;
+        EXPECT_GE(barX - (2 + e.glyphBounds.right()), R::minimumGap - 1e-9) << label;
+    }
+
+    const QFont rate = R::roundedFont(8.6, QFont::Bold, true);
+    const qreal column = std::ceil(R::measureWidth(QStringLiteral("999M"), rate));
+    EXPECT_EQ(R::rateAlignment(QStringLiteral("999M"), rate, column), Alignment::right);
+    EXPECT_EQ(R::rateAlignment(QStringLiteral("1.5M"), rate, column), Alignment::right);
+    EXPECT_EQ(R::rateAlignment(QStringLiteral("1023K"), rate, column), Alignment::left);
+}

@@ -2,6 +2,7 @@
 
 #include "menubar/StatusItemRenderer.h"
 #include "platform/DesktopColorScheme.h"
+#include "platform/PanelReservation.h"
 #include "views/statusarea/StatusMenuPopup.h"
 #include "views/statusarea/StripStatusItem.h"
 
@@ -11,7 +12,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -20,13 +23,16 @@ namespace {
 
 // The gap between an item and the menu that opens from it, in points.
 constexpr int menuGap = 4;
+// How long the window manager is given to work out the work area without the strip's band.
+constexpr int reseatDelay = 300; // ms
 
 } // namespace
 
-StripStatusBar::StripStatusBar(const DesktopColorScheme& colorScheme)
+StripStatusBar::StripStatusBar(const DesktopColorScheme& colorScheme, PanelReservation* reservation)
     : QWidget(
         nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
     , m_colorScheme(colorScheme)
+    , m_reservation(reservation)
 {
     setObjectName(QStringLiteral("MirevalStatusStrip"));
     setWindowTitle(QStringLiteral("Mireval"));
@@ -40,19 +46,32 @@ StripStatusBar::StripStatusBar(const DesktopColorScheme& colorScheme)
     setAttribute(Qt::WA_X11NetWmWindowTypeDock);
     setFocusPolicy(Qt::NoFocus);
     setFixedHeight(barHeight);
-    connect(&m_colorScheme, &DesktopColorScheme::preferenceChanged, this, qOverload<>(&QWidget::update));
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        connect(screen, &QScreen::availableGeometryChanged, this, &StripStatusBar::placeOnScreen);
+    m_lastRatio = devicePixelRatioF();
+    connect(&m_colorScheme, &DesktopColorScheme::preferenceChanged, this, [this] {
+        update();
+        announceAppearance();
+    });
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, &StripStatusBar::followScreens);
+    connect(qApp, &QGuiApplication::screenAdded, this, &StripStatusBar::followScreens);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &StripStatusBar::followScreens);
+    if (QWindow* window = windowHandle())
+        connect(window, &QWindow::screenChanged, this, &StripStatusBar::followScreens);
+    followScreens();
 }
 
-StripStatusBar::~StripStatusBar() = default;
-
-StatusItem* StripStatusBar::addItem(const QString& autosaveName)
+StripStatusBar::~StripStatusBar()
 {
-    m_items.push_front(std::make_unique<StripStatusItem>(autosaveName, *this));
+    if (m_reservation != nullptr && !m_reserved.isEmpty() && windowHandle() != nullptr)
+        m_reservation->reserveTop(*windowHandle(), {});
+}
+
+StatusItem* StripStatusBar::insertItem(const QString& autosaveName, std::size_t index)
+{
+    const auto at = m_items.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_items.size()));
+    StripStatusItem* item = m_items.insert(at, std::make_unique<StripStatusItem>(autosaveName, *this))->get();
     m_pressed.reset();
     relayout();
-    return m_items.front().get();
+    return item;
 }
 
 void StripStatusBar::removeItem(StatusItem* item)
@@ -80,6 +99,13 @@ bool StripStatusBar::isDark() const
     return background().lightnessF() < 0.5;
 }
 
+qreal StripStatusBar::pixelRatio() const
+{
+    if (QWindow* window = windowHandle())
+        return window->devicePixelRatio();
+    return devicePixelRatioF();
+}
+
 QRectF StripStatusBar::itemRect(std::size_t index) const
 {
     qreal x = margin;
@@ -90,7 +116,7 @@ QRectF StripStatusBar::itemRect(std::size_t index) const
 
 QRect StripStatusBar::screenRectOf(const StripStatusItem& item) const
 {
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
+    for (std::size_t i = 0; i < m_shown && i < m_items.size(); ++i) {
         if (m_items[i].get() == &item) {
             const QRect local = itemRect(i).toAlignedRect();
             return QRect(mapToGlobal(local.topLeft()), local.size());
@@ -101,7 +127,7 @@ QRect StripStatusBar::screenRectOf(const StripStatusItem& item) const
 
 std::optional<std::size_t> StripStatusBar::itemAt(QPointF position) const
 {
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
+    for (std::size_t i = 0; i < m_shown && i < m_items.size(); ++i) {
         const QRectF rect = itemRect(i);
         // The gaps belong to the item on their left, so the whole strip is clickable.
         if (position.x() >= rect.left() - (i == 0 ? margin : 0) && position.x() < rect.right() + spacing)
@@ -110,9 +136,32 @@ std::optional<std::size_t> StripStatusBar::itemAt(QPointF position) const
     return std::nullopt;
 }
 
-void StripStatusBar::itemChanged()
+std::size_t StripStatusBar::fittingCount(const std::vector<qreal>& widths, qreal available)
 {
-    relayout();
+    std::size_t count = 0;
+    qreal end = margin;
+    for (const qreal width : widths) {
+        end += width;
+        if (end + margin > available)
+            break;
+        ++count;
+        end += spacing;
+    }
+    return count;
+}
+
+void StripStatusBar::itemChanged(const StripStatusItem& item, bool resized)
+{
+    // A new width moves the strip and its neighbours; a new image of the same width is drawn in
+    // its own place only, as on most ticks.
+    if (resized) {
+        relayout();
+        return;
+    }
+    for (std::size_t i = 0; i < m_shown && i < m_items.size(); ++i) {
+        if (m_items[i].get() == &item)
+            update(itemRect(i).toAlignedRect());
+    }
 }
 
 void StripStatusBar::relayout()
@@ -123,18 +172,16 @@ void StripStatusBar::relayout()
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (m_items.empty())
+                if (m_items.empty()) {
                     hide();
+                    if (m_reservation != nullptr && windowHandle() != nullptr && !m_reserved.isEmpty())
+                        m_reservation->reserveTop(*windowHandle(), {});
+                    m_reserved = {};
+                }
             },
             Qt::QueuedConnection);
         return;
     }
-    qreal width = 2 * margin + spacing * qreal(m_items.size() - 1);
-    for (const auto& item : m_items)
-        width += item->width();
-    const int pixels = static_cast<int>(std::ceil(width));
-    if (pixels != this->width())
-        setFixedWidth(pixels);
     placeOnScreen();
     if (!isVisible())
         show();
@@ -144,12 +191,95 @@ void StripStatusBar::relayout()
 void StripStatusBar::placeOnScreen()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
+    if (screen == nullptr || m_items.empty())
         return;
     const QRect area = screen->availableGeometry();
-    const QPoint corner(area.right() + 1 - width(), area.top());
-    if (pos() != corner)
-        move(corner);
+    std::vector<qreal> widths;
+    for (const auto& item : m_items)
+        widths.push_back(item->width());
+    // The first items always stay: the leftmost one even when it alone is wider than the screen.
+    m_shown = std::max<std::size_t>(fittingCount(widths, area.width()), 1);
+    qreal needed = 2 * margin + spacing * qreal(m_shown - 1);
+    for (std::size_t i = 0; i < m_shown; ++i)
+        needed += widths[i];
+    const int width = std::min(static_cast<int>(std::ceil(needed)), area.width());
+
+    // Under any top panel: below the bands other windows reserve, or else at the work area's top
+    // (which then holds the strip's own band, where it stays).
+    const qreal ratio = screen->devicePixelRatio();
+    const QPoint origin = screen->geometry().topLeft();
+    const auto device = [&](int logical, int from) {
+        return from + static_cast<int>(std::lround((logical - from) * ratio));
+    };
+    const auto logical
+        = [&](int pixels, int from) { return from + static_cast<int>(std::ceil((pixels - from) / ratio)); };
+    const QRect screenPixels(QPoint(origin.x(), origin.y()),
+        QPoint(device(screen->geometry().right() + 1, origin.x()) - 1,
+            device(screen->geometry().bottom() + 1, origin.y()) - 1));
+    std::optional<int> others;
+    if (m_reservation != nullptr && windowHandle() != nullptr)
+        others = m_reservation->topTakenByOthers(*windowHandle(), screenPixels);
+    int top = area.top();
+    if (others)
+        top = std::max(logical(*others, origin.y()), screen->geometry().top());
+    else if (!m_reserved.isEmpty() && isVisible() && area.top() == y() + height())
+        top = y();
+    // Flush with the right edge in device pixels too: at a fractional ratio the rounded right
+    // edge must not reach past the screen.
+    int x = area.right() + 1 - width;
+    while (x > area.left()
+        && std::ceil(x * ratio) + std::ceil(width * ratio) > std::floor((area.right() + 1) * ratio))
+        --x;
+    if (width != this->width())
+        setFixedWidth(width);
+    if (pos() != QPoint(x, top))
+        move(x, top);
+
+    if (m_reservation != nullptr && windowHandle() != nullptr) {
+        const QRect band(QPoint(device(x, origin.x()), device(top, origin.y())),
+            QPoint(device(x + width, origin.x()) - 1, device(top + barHeight, origin.y()) - 1));
+        if (band != m_reserved) {
+            m_reserved = band;
+            m_reservation->reserveTop(*windowHandle(), band);
+        }
+    }
+    if (pixelRatio() != m_lastRatio)
+        announceAppearance();
+}
+
+void StripStatusBar::desktopPanelsChanged()
+{
+    // A panel that went away changes no work area while the strip's own band reaches further
+    // down; its struts are looked at again once the window manager has let it go.
+    QTimer::singleShot(reseatDelay, this, &StripStatusBar::placeOnScreen);
+}
+
+void StripStatusBar::followScreens()
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary != m_screen) {
+        if (m_screen)
+            disconnect(m_screen, nullptr, this, nullptr);
+        m_screen = primary;
+        if (primary != nullptr) {
+            connect(primary, &QScreen::availableGeometryChanged, this, &StripStatusBar::placeOnScreen);
+            connect(primary, &QScreen::geometryChanged, this, &StripStatusBar::placeOnScreen);
+            connect(primary, &QScreen::physicalDotsPerInchChanged, this, &StripStatusBar::placeOnScreen);
+            connect(primary, &QScreen::logicalDotsPerInchChanged, this, &StripStatusBar::placeOnScreen);
+        }
+    }
+    if (primary != nullptr && windowHandle() != nullptr && windowHandle()->screen() != primary)
+        windowHandle()->setScreen(primary);
+    desktopPanelsChanged();
+    if (pixelRatio() != m_lastRatio)
+        announceAppearance();
+}
+
+void StripStatusBar::announceAppearance()
+{
+    m_lastRatio = pixelRatio();
+    for (const auto& item : m_items)
+        emit item->appearanceChanged();
 }
 
 void StripStatusBar::paintEvent(QPaintEvent*)
@@ -158,14 +288,15 @@ void StripStatusBar::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), background());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const qreal top = (barHeight - StatusItemRenderer::imageHeight) / 2;
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
+    const qreal ratio = devicePixelRatioF();
+    for (std::size_t i = 0; i < m_shown && i < m_items.size(); ++i) {
         const StatusItemImage& image = m_items[i]->image();
         if (image.image.isNull())
             continue;
         const QRectF slot = itemRect(i);
-        const QRectF target(slot.left() + (slot.width() - image.widthPt) / 2, top, image.widthPt,
-            StatusItemRenderer::imageHeight);
-        painter.drawImage(target, image.image);
+        // On whole device pixels, so that an image drawn at the screen's ratio is copied as it is.
+        const qreal left = std::round((slot.left() + (slot.width() - image.widthPt) / 2) * ratio) / ratio;
+        painter.drawImage(QRectF(QPointF(left, top), image.image.deviceIndependentSize()), image.image);
     }
 }
 

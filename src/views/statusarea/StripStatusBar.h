@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <deque>
@@ -7,16 +8,21 @@
 #include <optional>
 #include <vector>
 
-#include "menubar/StatusBar.h"
+#include "views/statusarea/StatusItemArea.h"
 
 class DesktopColorScheme;
+class PanelReservation;
+class QScreen;
 class StripStatusItem;
 
-// The status area for desktops without a system tray: a small bar of the program's own that
-// stays on top at the top-right corner of the screen's work area, never takes the focus, and
-// shows each item's image at its true width, side by side. Its background follows the
-// desktop's colour scheme (dark unless the desktop prefers light).
-class StripStatusBar final : public QWidget, public StatusBar {
+// The program's own status area, for the items a tray cannot show legibly (or every item on a
+// desktop without a tray): a dock window at the top-right corner of the primary screen's work
+// area (under an existing top panel), reserving its band so that maximised windows keep clear of
+// it, never taking the focus, showing each item's image at its true width side by side. On a
+// screen narrower than its items it keeps the first (leftmost) ones and drops those that overflow
+// at the right end. Its background follows the desktop's colour scheme (dark unless the desktop
+// prefers light), and it decides the items' appearance.
+class StripStatusBar final : public QWidget, public StatusItemArea {
     Q_OBJECT
 
 public:
@@ -24,20 +30,30 @@ public:
     static constexpr qreal margin = 6;
     static constexpr qreal spacing = 6;
 
-    explicit StripStatusBar(const DesktopColorScheme& colorScheme);
+    // `reservation` may be null (nothing is reserved); both must outlive the strip.
+    StripStatusBar(const DesktopColorScheme& colorScheme, PanelReservation* reservation = nullptr);
     ~StripStatusBar() override;
 
-    StatusItem* addItem(const QString& autosaveName) override;
+    StatusItem* insertItem(const QString& autosaveName, std::size_t index) override;
     void removeItem(StatusItem* item) override;
+    // The strip is always there.
+    bool isAvailable() const override { return true; }
+    void setOnAvailabilityChanged(std::function<void()>) override { }
+    // Takes its place again under the panels there are now.
+    void desktopPanelsChanged() override;
     void popUpMenu(const std::vector<StatusMenuEntry>& entries, StatusItem& anchor) override;
 
     QColor background() const;
     bool isDark() const;
+    qreal pixelRatio() const;
 
-    // The item's rectangle in global coordinates.
+    // The item's rectangle in global coordinates; empty for an item dropped off the screen.
     QRect screenRectOf(const StripStatusItem& item) const;
-    // An item's image or length changed.
-    void itemChanged();
+    // An item's image or length changed; `resized` when its width did.
+    void itemChanged(const StripStatusItem& item, bool resized);
+
+    // How many items fit in `available` points: the first items whose slots end inside it.
+    static std::size_t fittingCount(const std::vector<qreal>& widths, qreal available);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -51,8 +67,15 @@ private:
     std::optional<std::size_t> itemAt(QPointF position) const;
     void relayout();
     void placeOnScreen();
+    void followScreens();
+    void announceAppearance();
 
     const DesktopColorScheme& m_colorScheme;
+    PanelReservation* m_reservation;
     std::deque<std::unique_ptr<StripStatusItem>> m_items; // left to right
+    std::size_t m_shown = 0; // the first items, those that fit on the screen
     std::optional<std::size_t> m_pressed;
+    QPointer<QScreen> m_screen;
+    QRect m_reserved; // device pixels
+    qreal m_lastRatio = 0;
 };

@@ -11,8 +11,10 @@ StripStatusItem::StripStatusItem(QString autosaveName, StripStatusBar& strip)
 
 void StripStatusItem::setLength(qreal points)
 {
+    const bool resized = points != m_length;
     m_length = points;
-    m_strip.itemChanged();
+    if (resized)
+        m_strip.itemChanged(*this, true);
 }
 
 void StripStatusItem::setImage(const StatusItemImage& image)
@@ -20,13 +22,19 @@ void StripStatusItem::setImage(const StatusItemImage& image)
     // Most samples change nothing on screen; those draw nothing again.
     if (image.widthPt == m_image.widthPt && image.image == m_image.image)
         return;
+    const bool resized = image.widthPt != m_image.widthPt;
     m_image = image;
-    m_strip.itemChanged();
+    m_strip.itemChanged(*this, resized);
 }
 
 bool StripStatusItem::isDarkMenuBar() const
 {
     return m_strip.isDark();
+}
+
+qreal StripStatusItem::devicePixelRatio() const
+{
+    return m_strip.pixelRatio();
 }
 
 QRect StripStatusItem::screenRect() const

@@ -17,6 +17,7 @@ public:
     void setImage(const StatusItemImage& image) override;
     void setToolTip(const QString& text) override { m_toolTip = text; }
     bool isDarkMenuBar() const override;
+    qreal devicePixelRatio() const override;
     QRect screenRect() const override;
 
     const StatusItemImage& image() const { return m_image; }

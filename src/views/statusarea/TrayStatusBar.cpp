@@ -1,53 +1,125 @@
 #include "views/statusarea/TrayStatusBar.h"
 
+#include "models/NumberText.h"
 #include "views/statusarea/StatusMenuPopup.h"
 #include "views/statusarea/TrayStatusItem.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QSystemTrayIcon>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
 // The gap between an item and the menu that opens from it, in points.
 constexpr int menuGap = 4;
+// A new host is given this long to set itself up before icons are docked into it.
+constexpr int hostSettleDelay = 400; // ms
+// Hosts place new icons a moment after they are asked to.
+constexpr int placeDelay = 1200; // ms
 
 } // namespace
 
 TrayStatusBar::TrayStatusBar(const DesktopColorScheme& colorScheme)
     : m_colorScheme(colorScheme)
 {
+    m_dockTimer.setSingleShot(true);
+    m_dockTimer.setInterval(0);
+    connect(&m_dockTimer, &QTimer::timeout, this, &TrayStatusBar::dockAll);
+    m_hostTimer.setSingleShot(true);
+    m_hostTimer.setInterval(hostSettleDelay);
+    connect(&m_hostTimer, &QTimer::timeout, this, &TrayStatusBar::hostChanged);
+    m_orderTimer.setSingleShot(true);
+    m_orderTimer.setInterval(placeDelay);
+    connect(&m_orderTimer, &QTimer::timeout, this, &TrayStatusBar::checkOrder);
+    // The platform plugin reports the tray host's arrival, departure and replacement; it starts
+    // watching once asked whether there is one.
+    isAvailable();
+    if (QObject* platform = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface())) {
+        QObject::connect(platform, SIGNAL(systemTrayWindowChanged(QScreen*)), &m_hostTimer, SLOT(start()));
+    }
 }
 
 TrayStatusBar::~TrayStatusBar() = default;
 
-bool TrayStatusBar::isAvailable()
+bool TrayStatusBar::isAvailable() const
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-StatusItem* TrayStatusBar::addItem(const QString& autosaveName)
+QString TrayStatusBar::windowName(std::size_t index, const QString& autosaveName)
 {
-    m_items.push_front(std::make_unique<TrayStatusItem>(autosaveName, m_colorScheme));
-    if (!m_showPending) {
-        m_showPending = true;
-        QMetaObject::invokeMethod(
-            &m_context, [this] { showNewIcons(); }, Qt::QueuedConnection);
-    }
-    return m_items.front().get();
+    // Zero-padded, so that plain and natural ordering agree.
+    return QStringLiteral("Mireval ") + NumberText::fixed(double(index + 1), 0).rightJustified(2, u'0') + u' '
+        + autosaveName;
 }
 
-void TrayStatusBar::showNewIcons()
+StatusItem* TrayStatusBar::insertItem(const QString& autosaveName, std::size_t index)
 {
-    m_showPending = false;
-    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
-        (*it)->showIcon();
+    const auto at = m_items.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_items.size()));
+    TrayStatusItem* item
+        = m_items.insert(at, std::make_unique<TrayStatusItem>(autosaveName, m_colorScheme))->get();
+    scheduleDocking();
+    return item;
 }
 
 void TrayStatusBar::removeItem(StatusItem* item)
 {
+    const auto before = m_items.size();
     std::erase_if(m_items, [item](const auto& own) { return own.get() == item; });
+    if (m_items.size() != before)
+        scheduleDocking();
+}
+
+void TrayStatusBar::scheduleDocking()
+{
+    m_dockTimer.start();
+}
+
+void TrayStatusBar::dockAll()
+{
+    // All icons leave and join again in list order, so that each host lays them out afresh.
+    for (const auto& item : m_items)
+        item->hideIcon();
+    if (!isAvailable())
+        return;
+    for (std::size_t k = 0; k < m_items.size(); ++k) {
+        const std::size_t i = m_rightToLeft ? m_items.size() - 1 - k : k;
+        m_items[i]->showIcon(windowName(i, m_items[i]->autosaveName()));
+    }
+    if (!m_orderLearnt && m_items.size() > 1)
+        m_orderTimer.start();
+}
+
+void TrayStatusBar::checkOrder()
+{
+    std::vector<int> lefts;
+    for (const auto& item : m_items) {
+        const QRect rect = item->screenRect();
+        if (rect.isEmpty())
+            return; // not placed yet: learnt from a later docking
+        lefts.push_back(rect.left());
+    }
+    if (lefts.size() < 2)
+        return;
+    m_orderLearnt = true;
+    if (std::is_sorted(lefts.begin(), lefts.end(), std::greater<>())) {
+        // Turned round: this host puts new icons on the other side.
+        m_rightToLeft = !m_rightToLeft;
+        dockAll();
+    }
+}
+
+void TrayStatusBar::hostChanged()
+{
+    // A new host may place icons the other way.
+    m_orderLearnt = false;
+    if (isAvailable())
+        scheduleDocking();
+    if (m_onAvailabilityChanged)
+        m_onAvailabilityChanged();
 }
 
 void TrayStatusBar::popUpMenu(const std::vector<StatusMenuEntry>& entries, StatusItem& anchor)

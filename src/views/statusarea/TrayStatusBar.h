@@ -1,41 +1,58 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 #include <deque>
 #include <memory>
 #include <vector>
 
-#include "menubar/StatusBar.h"
+#include "views/statusarea/StatusItemArea.h"
 
 class DesktopColorScheme;
 class TrayStatusItem;
 
-// The status area as the desktop's system tray: one tray icon per item. The host decides where
-// each icon goes; hosts such as trayer put a new icon to the left of those they have, so the
-// icons of one rebuild join the tray together, rightmost first, and stand in list order. For
-// desktops that have a tray (see isAvailable()).
-class TrayStatusBar final : public StatusBar {
+// The status area as the desktop's system tray: one tray icon per item. Whenever the icons
+// change they join the tray again together. Hosts that sort by name (tint2) find names that sort
+// in list order; hosts that place icons in the order they arrive put each new one either left of
+// the others (trayer) or right of them, so once the icons are placed their order is checked, and
+// where the host turned it round they join again the other way. It follows the tray host: one
+// that appears, goes away or takes over from another is reported through the availability
+// callback.
+class TrayStatusBar final : public QObject, public StatusItemArea {
+    Q_OBJECT
+
 public:
     explicit TrayStatusBar(const DesktopColorScheme& colorScheme);
     ~TrayStatusBar() override;
 
-    TrayStatusBar(const TrayStatusBar&) = delete;
-    TrayStatusBar& operator=(const TrayStatusBar&) = delete;
-
-    StatusItem* addItem(const QString& autosaveName) override;
+    StatusItem* insertItem(const QString& autosaveName, std::size_t index) override;
     void removeItem(StatusItem* item) override;
     void popUpMenu(const std::vector<StatusMenuEntry>& entries, StatusItem& anchor) override;
+    bool isAvailable() const override;
+    void setOnAvailabilityChanged(std::function<void()> callback) override
+    {
+        m_onAvailabilityChanged = std::move(callback);
+    }
 
-    // Whether the desktop runs a system tray now.
-    static bool isAvailable();
+    // The name of the icon window of the item at `index` (0 = leftmost).
+    static QString windowName(std::size_t index, const QString& autosaveName);
 
 private:
-    void showNewIcons();
+    void scheduleDocking();
+    void dockAll();
+    void hostChanged();
+    void checkOrder();
 
     const DesktopColorScheme& m_colorScheme;
-    // Receives the queued call that shows the icons of one rebuild.
-    QObject m_context;
-    bool m_showPending = false;
     std::deque<std::unique_ptr<TrayStatusItem>> m_items; // left to right
+    // Gathers the changes of one rebuild into one docking, and a host's arrival into one report.
+    QTimer m_dockTimer;
+    QTimer m_hostTimer;
+    QTimer m_orderTimer;
+    // Whether icons join right to left (for hosts that put a new icon to the left), and whether
+    // that was learnt from the present host.
+    bool m_rightToLeft = true;
+    bool m_orderLearnt = false;
+    std::function<void()> m_onAvailabilityChanged;
 };

@@ -1,13 +1,20 @@
 #pragma once
 
 #include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <optional>
 
 #include "menubar/StatusItem.h"
 
 class DesktopColorScheme;
 
-// A status item shown as an icon of the desktop's system tray. Tray hosts draw their icons
-// square, so a wide image is scaled down to fit the host's square.
+// A status item shown as an icon of the desktop's system tray. Only images that fit the host's
+// square slot go there; each is drawn at the slot's own pixel ratio, so the host shows it without
+// scaling. Whether it is drawn for a dark or a light panel follows the panel's pixels behind
+// the icon, read when the icon is first shown, when the screens change and when the desktop's
+// colour scheme changes; the desktop's colour-scheme preference stands in while they cannot be
+// read.
 class TrayStatusItem final : public StatusItem {
     Q_OBJECT
 
@@ -20,24 +27,50 @@ public:
     void setLength(qreal points) override { m_length = points; }
     void setImage(const StatusItemImage& image) override;
     void setToolTip(const QString& text) override;
-    // Tray hosts draw the desktop's own panel: dark unless the desktop prefers light.
     bool isDarkMenuBar() const override;
+    qreal devicePixelRatio() const override;
     QRect screenRect() const override;
 
-    // Puts the icon into the tray, once.
-    void showIcon();
+    // Puts the icon into the tray with its icon window named `windowName` (hosts that sort
+    // their icons sort by that name), or takes it out.
+    void showIcon(const QString& windowName);
+    void hideIcon();
+    // Reads the panel behind the icon again, once the host has placed it.
+    void checkPanel();
 
-    // The image drawn square, `side` points on each side, at the image's own pixel ratio.
-    static QPixmap fittedSquare(const QImage& image, int side);
+    // The side of the host's square slot in points, as last read; 22 until the host tells.
+    int slotSide() const;
+    // Pixels per point that fit an image `widthPt` wide into a slot of `side` points on a screen
+    // of `screenRatio`.
+    static qreal fittingRatio(int side, qreal widthPt, qreal screenRatio);
+    // The image centred in a square of `side` points at `screenRatio`, copied pixel for pixel
+    // when it was drawn for that slot, else scaled to fit.
+    static QPixmap fittedSquare(const QImage& image, int side, qreal screenRatio);
+    // Whether `behind` (what the screen shows in the icon's place) is dark, judged by the mean
+    // luminance of its pixels where `icon` (the same size) is transparent; nothing when too few
+    // pixels show the panel.
+    static std::optional<bool> isDarkBehind(const QImage& behind, const QImage& icon);
 
 private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
+    void readPanel();
+    void updateIcon();
+    qreal screenRatio() const;
 
     QString m_autosaveName;
     const DesktopColorScheme& m_colorScheme;
     QSystemTrayIcon m_icon;
     qreal m_length = variableLength;
+    StatusItemImage m_image;
     // What the icon shows now.
-    QImage m_image;
-    int m_side = 0;
+    QPixmap m_shown;
+    int m_shownSide = 0;
+    qreal m_shownRatio = 0;
+    // The host's slot (22 points until the host tells) and the pixel ratio of its screen, as last
+    // read.
+    int m_slotSide = 22;
+    qreal m_screenRatio = 1;
+    std::optional<bool> m_panelDark;
+    QTimer m_readTimer;
+    int m_readsLeft = 0;
 };

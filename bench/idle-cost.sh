@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The idle cost of the real program beside btop at a 1 s refresh, in one run: both run for the
+# same stretch in a virtual X server (Mireval with nothing open at its default interval, in its
+# own strip), and their processor time is read from /proc before and after.
+#
+# usage: bench/idle-cost.sh <mireval> [seconds=60]
+set -euo pipefail
+mireval=${1:?program (an optimised build)}
+seconds=${2:-60}
+for tool in Xvfb openbox btop tmux; do
+    command -v "$tool" >/dev/null || { echo "idle-cost: $tool is not installed" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    tmux -L "idle-cost-$$" kill-server 2>/dev/null || true
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+export HOME=$work XDG_CONFIG_HOME=$work/.config XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/btop" && chmod 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+echo 'update_ms = 1000' >"$XDG_CONFIG_HOME/btop/btop.conf"
+tmux -L "idle-cost-$$" new-session -d -x 200 -y 50 "btop --utf-force"
+"$mireval" >"$work/mireval.log" 2>&1 &
+pids+=($!)
+mireval_pid=$!
+sleep 5
+btop_pid=$(pgrep -n -x btop)
+
+# Nanoseconds on the processor of all the process's threads (finer than the clock ticks of
+# /proc/<pid>/stat, whose 10 ms would be a third of the figure measured).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
+m0=$(cpu_ns "$mireval_pid") b0=$(cpu_ns "$btop_pid") t0=$(date +%s.%N)
+sleep "$seconds"
+m1=$(cpu_ns "$mireval_pid") b1=$(cpu_ns "$btop_pid") t1=$(date +%s.%N)
+awk -v m=$((m1 - m0)) -v b=$((b1 - b0)) -v t0="$t0" -v t1="$t1" 'BEGIN {
+    wall = t1 - t0
+    printf "over %.1f s: mireval %.4f%% of a core, btop (1 s refresh) %.3f%%, ratio %.4f\n",
+        wall, 100 * m / 1e9 / wall, 100 * b / 1e9 / wall, (b > 0 ? m / b : 0)
+}'

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "menubar/StatusBar.h"
+
+// One place status items can be shown in (the tray, the program's own strip), as the routing
+// status bar uses it: items are put at a given position, and the place may come and go.
+class StatusItemArea : public StatusBar {
+public:
+    // A new item with `index` items of this area to its left.
+    virtual StatusItem* insertItem(const QString& autosaveName, std::size_t index) = 0;
+    StatusItem* addItem(const QString& autosaveName) override { return insertItem(autosaveName, 0); }
+
+    // Whether the area can show items now.
+    virtual bool isAvailable() const = 0;
+    // Called (on the main thread, later) when the area appeared, went away or was replaced.
+    virtual void setOnAvailabilityChanged(std::function<void()> callback) = 0;
+    // Panels of the desktop may have come or gone; an area placed beside them looks again.
+    virtual void desktopPanelsChanged() { }
+};

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The strip and the tray icons on awkward desktops: the strip's reserved band keeps a maximised
+# window clear of it; two tray hosts racing for the tray; hosts with 16- and 64-pixel slots; a
+# screen narrower than the strip's items; screens of 1, 1.5 and 2 pixels per point.
+#
+# usage: run-e2e-geometry.sh <mireval> <fake-portal> <artefact-dir>
+set -euo pipefail
+
+mireval=${1:?program}
+portal=${2:?portal stand-in}
+out=${3:?artefact folder}
+tag=geometry
+# shellcheck source=e2e-lib.sh
+source "$(dirname "$0")/e2e-lib.sh"
+
+need Xvfb openbox xdotool xprop xwininfo import convert dbus-daemon dbus-send xmessage wmctrl trayer tint2
+
+rm -rf "$out"
+mkdir -p "$out"
+start_desktop 1280 800
+start_portal 1
+
+# --- The reserved band: a maximised window starts below the strip.
+use_home band
+start_program band
+wait_for 60 has_strip || fail "no strip appeared"
+sleep 2
+read -r id x y w h <<<"$(strip)"
+[ "$y" -eq 0 ] && [ $((x + w)) -eq 1280 ] || fail "the strip is not at the top-right corner: $x $y $w $h"
+xprop -id "$id" _NET_WM_STRUT_PARTIAL | grep -q "= 0, 0, 24, 0, 0, 0, 0, 0, $x, $((x + w - 1)), 0, 0" ||
+    fail "no band reserved: $(xprop -id "$id" _NET_WM_STRUT_PARTIAL)"
+xmessage "a maximised window" &
+pids+=($!)
+wait_for 20 sh -c 'xdotool search --onlyvisible --class "^xmessage$" | grep -q .' || fail "the test window did not open"
+window=$(xdotool search --onlyvisible --class '^xmessage$' | head -n1)
+wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz || fail "wmctrl could not maximise the test window"
+sleep 1
+# The window's frame (its title bar) lies above the window itself.
+frame=$(xwininfo -id "$window" -frame | awk '/Absolute upper-left Y/ {print $NF}')
+top=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {y=$NF} /Relative upper-left Y/ {r=$NF} END {print y - r}')
+[ "$top" -ge 24 ] || fail "the maximised window's frame starts at $top, under the strip (window at $frame)"
+note "maximised window starts at y $top, below the 24-pixel strip"
+shoot band-maximised
+stop "${pids[-1]}"
+unset 'pids[-1]'
+
+# --- Two hosts racing for the tray: every ring once, none lost, whichever wins.
+quit_from_menu
+write_settings modular ring '["cpu","memory","thermal","network"]'
+start_program race
+wait_for 30 has_strip || fail "no strip"
+trayer --edge top --align right --widthtype request --height 26 --tint 0x1e1e20 --transparent true \
+    --alpha 0 --SetDockType true --SetPartialStrut true >>"$work/host.log" 2>&1 &
+first=$!
+pids+=("$first")
+tint2 >>"$work/host.log" 2>&1 &
+second=$!
+pids+=("$second")
+wait_for 30 tray_count_is 3 || fail "the rings are not in a tray: $(tray_icons)"
+sleep 4
+tray_count_is 3 || fail "after the race: $(tray_icons)"
+check_tray_order
+wait_for 10 has_strip || fail "the network item is lost"
+shoot race
+stop "$second"
+stop "$first"
+wait_for 20 tray_count_is 0 || fail "icons outlived their hosts"
+wait_for 20 has_strip || fail "the items did not come back to the strip"
+kill -0 "$app" || fail "mireval ended in the race"
+
+# --- Hosts with small and large slots: the lone ring is drawn for the slot, not scaled.
+for size in 16 64; do
+    trayer --edge top --align right --widthtype request --height "$size" --tint 0x1e1e20 --transparent true \
+        --alpha 0 --SetDockType true --SetPartialStrut true >>"$work/host.log" 2>&1 &
+    host_pid=$!
+    pids+=("$host_pid")
+    wait_for 30 tray_count_is 3 || fail "no icons in the $size-pixel host: $(tray_icons)"
+    sleep 3
+    read -r _ ix iy iw ih <<<"$(tray_icons | head -n1)"
+    [ "$ih" -le $((size + 2)) ] && [ "$ih" -ge $((size - 4)) ] || fail "a $size-pixel slot holds a ${iw}x$ih icon"
+    shoot_area "slot-$size" 0 $((size + 8))
+    check_ink "$out/slot-$size.png" "$ix" "$iy" "$iw" "$ih" "ring in a $size-pixel slot"
+    stop "$host_pid"
+    wait_for 20 tray_count_is 0 || fail "icons outlived the $size-pixel host"
+done
+quit_from_menu
+
+# --- A narrow screen: the first items stay on it, the overflow at the right is dropped; and
+# screens at 1.5 and 2 pixels per point.
+run_on_screen() {
+    local label=$1 width=$2 factor=$3 items=$4
+    start_desktop "$width" 640
+    start_portal 1
+    use_home "$label"
+    write_settings modular iconAndValue "$items"
+    QT_SCALE_FACTOR=$factor start_program "$label"
+    wait_for 60 has_strip || fail "$label: no strip"
+    sleep 4
+    read -r id x y w h <<<"$(strip)"
+    [ "$x" -ge 0 ] && [ $((x + w)) -le "$width" ] || fail "$label: the strip leaves the screen ($x + $w of $width)"
+    # Flush with the right edge; at a fractional ratio the rounding of whole points may leave up
+    # to two pixels, never an overhang.
+    [ $((x + w)) -ge $((width - 2)) ] || fail "$label: the strip does not reach the right edge ($x + $w of $width)"
+    local expected_height
+    expected_height=$(awk -v f="$factor" 'BEGIN {printf "%d", 24 * f + 0.5}')
+    [ "$h" -ge $((expected_height - 1)) ] && [ "$h" -le $((expected_height + 1)) ] ||
+        fail "$label: the strip is $h pixels high at $factor pixels per point"
+    shoot "$label"
+    convert "$out/$label.png" -crop "${w}x$h+$x+$y" +repage -filter point -resize 300% "$out/$label-strip.png"
+    # The processor item is the first: ink in the strip's left 60 points.
+    check_ink "$out/$label.png" "$x" "$y" "$(awk -v f="$factor" 'BEGIN {printf "%d", 60 * f}')" "$h" "$label first item"
+    quit_from_menu
+}
+run_on_screen narrow-360 360 1 '["cpu","memory","thermal","network","fan","gpu","battery"]'
+run_on_screen ratio-1.5 1280 1.5 '["cpu","memory","network"]'
+run_on_screen ratio-2 1280 2 '["cpu","memory","network"]'
+run_on_screen narrow-360-ratio-2 360 2 '["cpu","memory","thermal","network"]'
+note "screenshots in $out"
