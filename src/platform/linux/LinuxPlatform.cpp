@@ -43,6 +43,8 @@ struct LinuxPlatform::Parts {
     }
 
     LinuxRoots roots;
+    // Before the process table, whose descriptor budget follows the limit.
+    bool descriptorLimitRaised = LinuxProcessTable::raiseDescriptorLimit();
     LinuxClock clock;
     LinuxMeminfo meminfo {roots};
     LinuxLinkTable links;
