@@ -127,10 +127,14 @@ ToneColors KestroTheme::colors(PastelTone tone)
 QFont KestroTheme::roundedFont(qreal size, QFont::Weight weight)
 {
     // The menu-bar renderer registers the rounded face and knows its fallbacks; the windows use
-    // the same face, sized for the screen rather than the renderer's 72-dpi layout device.
-    QFont font(StatusItemRenderer::roundedFont(size, weight, false));
+    // the same face, sized for the screen rather than the renderer's 72-dpi layout device. A
+    // fresh font, since the renderer's is bound to that device, so that metrics taken without a
+    // device agree with what a widget paints.
+    const QFont rendererFont = StatusItemRenderer::roundedFont(size, weight, false);
+    QFont font;
+    font.setFamilies(rendererFont.families());
+    font.setWeight(weight);
     font.setPointSizeF(pointsToQtPoints(size));
-    font.setHintingPreference(QFont::PreferDefaultHinting);
     return font;
 }
 
