@@ -142,7 +142,7 @@ int main(int argc, char** argv)
     }
 
     const Moment launched = now();
-    LinuxPlatform platform;
+    LinuxPlatform platform(LinuxRoots::fromEnvironment());
     DefaultsOnly defaults;
     AppSettings settings(defaults);
     QtSerialExecutor worker(MetricsStore::collectorQueueLabel());
