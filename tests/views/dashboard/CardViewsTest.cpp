@@ -1,0 +1,114 @@
+#include "views/dashboard/CPUCardView.h"
+#include "views/dashboard/ProcessListView.h"
+#include "views/dashboard/ThermalCardView.h"
+
+#include "DashboardRig.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every card and the process list over a store before its first sample (or a machine without
+// sensors, GPU or battery): the empty states draw within the column's width.
+TEST(CardViews, EmptyMachineDrawsEveryCardWithinTheColumn)
+{
+    DashboardRig rig;
+    rig.settings->setExpandedCards(
+        {DashboardCardKind::cpu, DashboardCardKind::memory, DashboardCardKind::thermal,
+            DashboardCardKind::gpu, DashboardCardKind::network, DashboardCardKind::disk});
+    DashboardView& view = rig.makeView();
+    rig.sample();
+    QCoreApplication::processEvents();
+    for (const DashboardCardKind kind :
+        {DashboardCardKind::cpu, DashboardCardKind::memory, DashboardCardKind::thermal,
+            DashboardCardKind::gpu, DashboardCardKind::network, DashboardCardKind::disk}) {
+        MetricCardContainer* card = view.card(kind);
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(card->isExpanded());
+        EXPECT_LE(card->width(), DashboardView::columnWidth - 26);
+        // Rendering runs every drawing path of the card.
+        QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
+        card->render(&image);
+    }
+    EXPECT_FALSE(view.card(DashboardCardKind::battery)->isVisibleTo(&view));
+    auto* list = qobject_cast<ProcessListView*>(view.processListSlot());
+    ASSERT_NE(list, nullptr);
+    EXPECT_LE(list->width(), DashboardView::columnWidth - 26);
+}
+
+TEST(CardViews, CoreDetailsAndSensorListToggleOnTheirOwn)
+{
+    DashboardRig rig;
+    CPUCardView cpu(*rig.store, *rig.settings);
+    ThermalCardView thermal(*rig.store, *rig.settings);
+    EXPECT_TRUE(cpu.showCoreDetails());
+    EXPECT_FALSE(thermal.showAllSensors());
+    cpu.toggleCoreDetails();
+    thermal.toggleAllSensors();
+    EXPECT_FALSE(cpu.showCoreDetails());
+    EXPECT_TRUE(thermal.showAllSensors());
+    // Not stored: the settings know only which cards are expanded.
+    EXPECT_EQ(rig.settings->expandedCards(), std::set<DashboardCardKind> {DashboardCardKind::memory});
+}
+
+ProcessSnapshot row(int32_t pid, const char* name, bool isProtected = false)
+{
+    ProcessSnapshot process;
+    process.pid = pid;
+    process.name = QString::fromUtf8(name);
+    process.isProtected = isProtected;
+    return process;
+}
+
+TEST(ProcessListViews, ForceQuitWaitsForConfirmationAndShowsTheOutcome)
+{
+    DashboardRig rig;
+    rig.host.pid = 4242;
+    ProcessListView list(*rig.store);
+
+    // A refused process: the store's message, unchanged.
+    list.quitGently(row(1, "init"));
+    ASSERT_TRUE(list.actionFeedback().has_value());
+    EXPECT_EQ(*list.actionFeedback(), QStringLiteral("出于系统安全保护，不允许终止核心进程 “init”。"));
+
+    // The forced quit only asks; cancel sends nothing; a second request replaces the first.
+    list.requestForceQuit(row(700, "editor"));
+    ASSERT_TRUE(list.confirmingForceKill().has_value());
+    list.requestForceQuit(row(701, "viewer"));
+    EXPECT_EQ(list.confirmingForceKill()->pid, 701);
+    list.cancelForceQuit();
+    EXPECT_FALSE(list.confirmingForceKill().has_value());
+    EXPECT_EQ(*list.actionFeedback(), QStringLiteral("出于系统安全保护，不允许终止核心进程 “init”。"));
+
+    // A process the scan never read (or that vanished since): the failure with the system's text.
+    list.requestForceQuit(row(702, "gone\u200f\x01 name"));
+    list.confirmForceQuit();
+    EXPECT_FALSE(list.confirmingForceKill().has_value());
+    ASSERT_TRUE(list.actionFeedback().has_value());
+    EXPECT_TRUE(list.actionFeedback()->startsWith(QStringLiteral("无法终止进程 (PID 702)：")));
+    list.dismissFeedback();
+    EXPECT_FALSE(list.actionFeedback().has_value());
+
+    // A very long name still draws within the width.
+    list.requestForceQuit(row(703, std::string(300, 'x').c_str()));
+    list.resize(338, list.heightForWidth(338));
+    QImage image(list.size(), QImage::Format_ARGB32_Premultiplied);
+    list.render(&image);
+    EXPECT_EQ(list.width(), 338);
+}
+
+TEST(ProcessListViews, TabsAndShowMoreKeepTheirOwnState)
+{
+    DashboardRig rig;
+    ProcessListView list(*rig.store);
+    EXPECT_EQ(list.selectedTab(), ProcessListView::SortTab::cpu);
+    EXPECT_TRUE(list.shownRows().empty());
+    list.toggleShowAllFive();
+    list.setSelectedTab(ProcessListView::SortTab::memory);
+    EXPECT_TRUE(list.showAllFive());
+    EXPECT_EQ(list.selectedTab(), ProcessListView::SortTab::memory);
+}
+
+} // namespace
