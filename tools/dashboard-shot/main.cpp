@@ -72,7 +72,7 @@ int main(int argc, char** argv)
         for (const DashboardVisualStyle style :
             {DashboardVisualStyle::cleanPills, DashboardVisualStyle::pastelCards}) {
             settings.setVisualStyle(style);
-            view.resize(DashboardView::columnWidth, 1400);
+            view.resize(DashboardView::columnWidth, 1800);
             view.show();
             for (int i = 0; i < 30; ++i) {
                 QCoreApplication::processEvents();

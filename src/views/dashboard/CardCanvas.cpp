@@ -4,8 +4,10 @@
 #include "views/theme/PastelPill.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +29,27 @@ QFont statLabelFont()
 QFont statValueFont()
 {
     return KestroTheme::roundedDigits(statFontSize, QFont::DemiBold);
+}
+
+// The laid-out texts of the cards: labels never change and a value changes at most once a sample,
+// while the dashboard repaints on every sample and every hover; laying a text out costs more than
+// drawing it. Bounded by starting afresh.
+const QStaticText& laidOut(const QFont& font, const QString& text)
+{
+    static QHash<QString, QStaticText> cache;
+    constexpr qsizetype limit = 2048;
+    QString key = font.key();
+    key += QChar(0x1f);
+    key += text;
+    if (const auto found = cache.constFind(key); found != cache.cend())
+        return *found;
+    if (cache.size() >= limit)
+        cache.clear();
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText);
+    laid.setPerformanceHint(QStaticText::AggressiveCaching);
+    laid.prepare(QTransform(), font);
+    return *cache.insert(key, laid);
 }
 
 } // namespace
@@ -100,7 +123,7 @@ void CardCanvas::mouseMoveEvent(QMouseEvent* event)
 
 qreal CardCanvas::textWidth(const QFont& font, const QString& text)
 {
-    return QFontMetricsF(font).horizontalAdvance(text);
+    return laidOut(font, text).size().width();
 }
 
 qreal CardCanvas::lineHeight(const QFont& font)
@@ -111,12 +134,29 @@ qreal CardCanvas::lineHeight(const QFont& font)
 void CardCanvas::drawText(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, const QFont& font,
     const QColor& color, const QString& text, Qt::TextElideMode elide)
 {
-    if (rect.width() <= 0)
+    if (rect.width() <= 0 || text.isEmpty())
         return;
     painter.setFont(font);
     painter.setPen(color);
-    const QString shown = QFontMetricsF(font).elidedText(text, elide, rect.width());
-    painter.drawText(rect, static_cast<int>(alignment | Qt::TextSingleLine), shown);
+    const QStaticText& laid = laidOut(font, text);
+    const QSizeF size = laid.size();
+    if (size.width() > rect.width()) {
+        // Too wide: cut to the room there is, laid out afresh.
+        const QString shown = QFontMetricsF(font).elidedText(text, elide, rect.width());
+        painter.drawText(rect, static_cast<int>(alignment | Qt::TextSingleLine), shown);
+        return;
+    }
+    qreal x = rect.left();
+    if (alignment & Qt::AlignRight)
+        x = rect.right() - size.width();
+    else if (alignment & Qt::AlignHCenter)
+        x = rect.center().x() - size.width() / 2;
+    qreal y = rect.top();
+    if (alignment & Qt::AlignBottom)
+        y = rect.bottom() - size.height();
+    else if (alignment & Qt::AlignVCenter)
+        y = rect.center().y() - size.height() / 2;
+    painter.drawStaticText(QPointF(x, y), laid);
 }
 
 qreal CardCanvas::drawPillAtRight(QPainter* painter, const QRectF& row, const QString& text, PastelTone tone,

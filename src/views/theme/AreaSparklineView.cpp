@@ -1,5 +1,6 @@
 #include "views/theme/AreaSparklineView.h"
 
+#include <QLineF>
 #include <QLinearGradient>
 #include <QPainterPath>
 
@@ -37,12 +38,6 @@ void drawSeries(QPainter& painter, const QRectF& rect, const std::vector<QPointF
     if (points.empty())
         return;
     const QPointF origin = rect.topLeft();
-    QPainterPath line;
-    line.reserve(static_cast<int>(points.size()));
-    line.moveTo(origin + points.front());
-    for (size_t i = 1; i < points.size(); ++i)
-        line.lineTo(origin + points[i]);
-
     QPainterPath area;
     area.reserve(static_cast<int>(points.size()) + 3);
     area.moveTo(origin.x(), rect.bottom());
@@ -62,6 +57,24 @@ void drawSeries(QPainter& painter, const QRectF& rect, const std::vector<QPointF
     gradient.setColorAt(1, bottom);
     painter.fillPath(area, gradient);
 
+    if (color.alpha() == 255) {
+        // An opaque line drawn as separate square-capped segments looks the same as the
+        // round-joined stroke at this width (each segment's cap covers the outer corner of the
+        // join) and costs a sixth: the stroker spends a millisecond on 300 round joins.
+        std::vector<QLineF> segments;
+        segments.reserve(points.size() - 1);
+        for (size_t i = 1; i < points.size(); ++i)
+            segments.emplace_back(origin + points[i - 1], origin + points[i]);
+        painter.setPen(QPen(color, lineWidth, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
+        painter.drawLines(segments.data(), static_cast<int>(segments.size()));
+        painter.setPen(Qt::NoPen);
+        return;
+    }
+    QPainterPath line;
+    line.reserve(static_cast<int>(points.size()));
+    line.moveTo(origin + points.front());
+    for (size_t i = 1; i < points.size(); ++i)
+        line.lineTo(origin + points[i]);
     QPen pen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setMiterLimit(10);
     painter.strokePath(line, pen);
