@@ -4,8 +4,8 @@
 #include "views/theme/KestroTheme.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -15,7 +15,8 @@ constexpr qreal horizontalPadding = 9;
 constexpr qreal verticalPadding = 4;
 constexpr qreal cornerRadius = 8;
 constexpr qreal rimWidth = 0.75;
-// Room around the badge for its shadow (radius 8, 3 down).
+constexpr qreal shadowRadius = 8;
+// Room around the badge for its shadow.
 constexpr qreal shadowMargin = 9;
 constexpr qreal shadowOffset = 3;
 constexpr qreal shadowOpacity = 0.12;
@@ -32,6 +33,12 @@ HeaderTooltipBadge::HeaderTooltipBadge(QWidget* parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
+    // A shadow of radius 8, 3 points down; the blur radius counts both sides of the edge.
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(2 * shadowRadius);
+    shadow->setOffset(0, shadowOffset);
+    shadow->setColor(QColor::fromRgbF(0, 0, 0, static_cast<float>(shadowOpacity)));
+    setGraphicsEffect(shadow);
     m_animation.setDuration(MotionCurves::hoverDurationMs);
     m_animation.setEasingCurve(MotionCurves::easeOut());
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -114,17 +121,7 @@ void HeaderTooltipBadge::paintEvent(QPaintEvent* /*event*/)
     painter.scale(scale, scale);
     painter.translate(-badge.center().x(), -badge.top());
 
-    // A soft shadow: rings growing outwards, fainter each step, 3 points down.
     painter.setPen(Qt::NoPen);
-    constexpr int rings = 8;
-    for (int i = rings; i >= 1; --i) {
-        const qreal grow = i;
-        const qreal weight = 1.0 - static_cast<qreal>(i) / (rings + 1);
-        painter.setBrush(QColor::fromRgbF(0, 0, 0, static_cast<float>(shadowOpacity * weight * 0.35)));
-        painter.drawRoundedRect(badge.translated(0, shadowOffset).adjusted(-grow, -grow, grow, grow),
-            cornerRadius + grow, cornerRadius + grow);
-    }
-
     painter.setBrush(KestroTheme::popoverCanvas());
     painter.drawRoundedRect(badge, cornerRadius, cornerRadius);
     painter.setPen(QPen(KestroTheme::popoverRim(), rimWidth));

@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -47,7 +48,11 @@ MetricCardContainer::MetricCardContainer(QString title, QString icon, PastelTone
     connect(&m_animation, &QVariantAnimation::valueChanged, this,
         [this](const QVariant& value) { setProgress(value.toReal()); });
     connect(&m_animation, &QVariantAnimation::finished, this, [this] {
-        if (!m_expanded && m_content != nullptr)
+        if (m_content == nullptr)
+            return;
+        // Drawn directly again, without the fade's offscreen pass.
+        m_content->setGraphicsEffect(nullptr);
+        if (!m_expanded)
             m_content->hide();
     });
 
@@ -132,8 +137,10 @@ void MetricCardContainer::syncExpanded()
     } else {
         // Nothing to watch: land on the end state at once.
         setProgress(expanded ? 1 : 0);
-        if (!expanded && m_content != nullptr)
-            m_content->hide();
+        if (m_content != nullptr) {
+            m_content->setGraphicsEffect(nullptr);
+            m_content->setVisible(expanded);
+        }
     }
     emit expandedChanged(expanded);
 }
@@ -141,6 +148,15 @@ void MetricCardContainer::syncExpanded()
 void MetricCardContainer::setProgress(qreal progress)
 {
     m_progress = progress;
+    // The content fades in and out with the spring while the card grows and shrinks around it.
+    if (m_content != nullptr && m_animation.state() == QAbstractAnimation::Running) {
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_content->graphicsEffect());
+        if (fade == nullptr) {
+            fade = new QGraphicsOpacityEffect;
+            m_content->setGraphicsEffect(fade);
+        }
+        fade->setOpacity(std::clamp(progress, 0.0, 1.0));
+    }
     updateGeometry();
     layoutChildren();
     update();

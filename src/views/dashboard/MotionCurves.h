@@ -12,7 +12,7 @@ public:
     // damped, it overshoots by half a percent and has settled to a thousandth after the duration.
     static constexpr double springResponse = 0.24;
     static constexpr double springDampingFraction = 0.86;
-    static constexpr int springDurationMs = 320;
+    static constexpr int springDurationMs = 350;
     // Progress 0...1 of the spring's duration to its position (0 at the start, 1 at the end).
     static qreal springPosition(qreal progress);
     static QEasingCurve spring();

@@ -338,6 +338,22 @@ TEST(DashboardView, LeavingAButtonAfterEnteringTheNextKeepsTheNextTooltip)
     EXPECT_EQ(view.tooltipBadge()->text(), std::nullopt);
 }
 
+TEST(DashboardView, ThePointerMovingAcrossTheButtonsMovesTheTooltip)
+{
+    DashboardRig rig;
+    DashboardView& view = rig.makeView();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    DashboardHeaderBar* header = view.headerBar();
+
+    QTest::mouseMove(header->button(HeaderAction::expandAll));
+    EXPECT_EQ(view.hoveredAction(), HeaderAction::expandAll);
+    QTest::mouseMove(header->button(HeaderAction::preferences));
+    EXPECT_EQ(view.hoveredAction(), HeaderAction::preferences);
+    EXPECT_EQ(view.tooltipBadge()->text(), QStringLiteral("打开设置界面"));
+    QTest::mouseMove(header, QPoint(20, 20));
+    EXPECT_EQ(view.hoveredAction(), std::nullopt);
+}
+
 TEST(DashboardView, TooltipAndHelpTextsFollowTheState)
 {
     DashboardRig rig;
