@@ -22,40 +22,6 @@ QColor toneFg(PastelTone tone)
     return KestroTheme::colors(tone).fg;
 }
 
-// One tier as CoreBarRowView draws it (its geometry and colour rules), with the card's cached text
-// layouts: the row's own drawing lays its two texts out anew for the device on every paint.
-void drawTier(QPainter& painter, const QRectF& rect, const CoreTierUsage& tier, const ThemeColor& accent)
-{
-    const QFont nameFont = KestroTheme::roundedFont(10.5, QFont::Medium);
-    const QFont averageFont = KestroTheme::roundedDigits(10.5, QFont::DemiBold);
-    const qreal headerHeight
-        = std::max(CardCanvas::lineHeight(nameFont), CardCanvas::lineHeight(averageFont));
-    const QRectF header(rect.left(), rect.top(), rect.width(), headerHeight);
-    const QString average = CoreBarRowView::averageText(tier.averagePercent);
-    const qreal averageWidth = std::min(CardCanvas::textWidth(averageFont, average), rect.width());
-    CardCanvas::drawText(
-        painter, header, Qt::AlignRight | Qt::AlignVCenter, averageFont, KestroTheme::textPrimary(), average);
-    CardCanvas::drawText(painter, header.adjusted(0, 0, -(averageWidth + 8), 0),
-        Qt::AlignLeft | Qt::AlignVCenter, nameFont, KestroTheme::textSecondary(), tier.name);
-
-    const QRectF bars(rect.left(), rect.top() + headerHeight + CoreBarRowView::spacing, rect.width(),
-        CoreBarRowView::cellHeight);
-    const std::vector<QRectF> cells = CoreBarRowView::cellRects(tier.cores.size(), bars);
-    const QColor track = KestroTheme::trackBg();
-    painter.setPen(Qt::NoPen);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const QRectF& cell = cells[i];
-        painter.setBrush(track);
-        painter.drawRoundedRect(cell, CoreBarRowView::cellRadius, CoreBarRowView::cellRadius);
-        const double usage = tier.cores[i].usagePercent;
-        const qreal height = CoreBarRowView::barHeight(usage, cell.height());
-        painter.setBrush(CoreBarRowView::barColor(usage, accent).resolve());
-        painter.drawRoundedRect(QRectF(cell.left(), cell.bottom() - height, cell.width(), height),
-            CoreBarRowView::cellRadius, CoreBarRowView::cellRadius);
-    }
-    painter.setBrush(Qt::NoBrush);
-}
-
 } // namespace
 
 CPUCardView::CPUCardView(MetricsStore& store, AppSettings& settings, QWidget* parent)
@@ -172,7 +138,7 @@ qreal CPUCardView::drawContent(QPainter* painter, qreal width, std::vector<CardC
         if (painter != nullptr) {
             const ThemeColor accent = ThemeColor::tone(
                 tier.id == 0 ? PastelTone::blue : PastelTone::green, ThemeColor::ToneRole::fg);
-            drawTier(*painter, {0, y, width, rowHeight}, tier, accent);
+            CoreBarRowView::paint(*painter, {0, y, width, rowHeight}, tier, accent);
         }
         y += rowHeight;
     }

@@ -63,7 +63,7 @@ void MetricCardView::apply()
 {
     m_stale = false;
     updateHeader();
-    if (m_canvas != nullptr && isExpanded())
+    if (m_canvas && isExpanded())
         m_canvas->contentChanged();
 }
 

@@ -5,6 +5,7 @@
 #include "views/dashboard/MetricCardContainer.h"
 
 #include <QFont>
+#include <QPointer>
 #include <optional>
 
 class AppSettings;
@@ -48,6 +49,7 @@ protected:
 private:
     void apply();
 
-    CardCanvas* m_canvas = nullptr;
+    // Guarded: whoever replaces the frame's content builder deletes the canvas.
+    QPointer<CardCanvas> m_canvas;
     bool m_stale = true;
 };
