@@ -37,7 +37,7 @@ void CPUCardView::toggleCoreDetails()
 {
     m_showCoreDetails = !m_showCoreDetails;
     if (canvas() != nullptr)
-        canvas()->contentChanged();
+        canvas()->detailToggled(160);
 }
 
 std::optional<QString> CPUCardView::gradePillText(MetricSeverity severity)

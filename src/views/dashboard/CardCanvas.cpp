@@ -62,11 +62,47 @@ CardCanvas::CardCanvas(Draw draw, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setMouseTracking(true);
+    m_heightAnimation.setStartValue(0.0);
+    m_heightAnimation.setEndValue(1.0);
+    m_heightAnimation.setEasingCurve(easeInOut());
+    connect(&m_heightAnimation, &QVariantAnimation::valueChanged, this, [this] {
+        updateGeometry();
+        update();
+    });
+    connect(&m_heightAnimation, &QVariantAnimation::finished, this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+QEasingCurve CardCanvas::easeInOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+void CardCanvas::detailToggled(int durationMs)
+{
+    const int from
+        = m_heightAnimation.state() == QAbstractAnimation::Running ? heightForWidth(width()) : height();
+    m_heightAnimation.stop();
+    if (isVisible() && durationMs > 0) {
+        m_fromHeight = from;
+        m_heightAnimation.setDuration(durationMs);
+        m_heightAnimation.start();
+    }
+    contentChanged();
+}
+
+int CardCanvas::contentHeight(int width) const
+{
+    return static_cast<int>(std::ceil(m_draw(nullptr, width, nullptr) - 0.01));
 }
 
 void CardCanvas::contentChanged()
 {
-    const int height = heightForWidth(width() > 0 ? width() : defaultWidth);
+    const int height = contentHeight(width() > 0 ? width() : defaultWidth);
     if (height != m_lastHeight) {
         m_lastHeight = height;
         updateGeometry();
@@ -76,7 +112,11 @@ void CardCanvas::contentChanged()
 
 int CardCanvas::heightForWidth(int width) const
 {
-    return static_cast<int>(std::ceil(m_draw(nullptr, width, nullptr) - 0.01));
+    const int target = contentHeight(width);
+    if (m_heightAnimation.state() != QAbstractAnimation::Running)
+        return target;
+    const qreal progress = m_heightAnimation.currentValue().toReal();
+    return static_cast<int>(std::lround(m_fromHeight + (target - m_fromHeight) * progress));
 }
 
 QSize CardCanvas::sizeHint() const

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -34,6 +35,11 @@ public:
 
     // The readings changed: repaint, and ask the frame for room when the height changed.
     void contentChanged();
+    // A detail was shown or hidden: the height moves to the new one in an ease-in-out animation
+    // of `durationMs`, the content cut to it meanwhile.
+    void detailToggled(int durationMs);
+    // The ease-in-out timing of the detail toggles, a cubic Bézier through (0.42, 0), (0.58, 1).
+    static QEasingCurve easeInOut();
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -72,7 +78,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    int contentHeight(int width) const;
+
     Draw m_draw;
     std::vector<Target> m_targets;
     int m_lastHeight = -1;
+    // While a detail toggle animates: the height it started from, and its eased progress.
+    QVariantAnimation m_heightAnimation;
+    int m_fromHeight = 0;
 };

@@ -73,6 +73,17 @@ ProcessListView::ProcessListView(MetricsStore& store, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setMouseTracking(true);
+    m_heightAnimation.setStartValue(0.0);
+    m_heightAnimation.setEndValue(1.0);
+    m_heightAnimation.setEasingCurve(CardCanvas::easeInOut());
+    connect(&m_heightAnimation, &QVariantAnimation::valueChanged, this, [this] {
+        updateGeometry();
+        update();
+    });
+    connect(&m_heightAnimation, &QVariantAnimation::finished, this, [this] {
+        updateGeometry();
+        update();
+    });
     connect(&store, &MetricsStore::topCPUProcessesChanged, this, &ProcessListView::changed);
     connect(&store, &MetricsStore::topMemoryProcessesChanged, this, &ProcessListView::changed);
 }
@@ -80,13 +91,13 @@ ProcessListView::ProcessListView(MetricsStore& store, QWidget* parent)
 void ProcessListView::setSelectedTab(SortTab tab)
 {
     m_selectedTab = tab;
-    changed();
+    changedAnimated(150);
 }
 
 void ProcessListView::toggleShowAllFive()
 {
     m_showAllFive = !m_showAllFive;
-    changed();
+    changedAnimated(160);
 }
 
 const std::vector<ProcessSnapshot>& ProcessListView::fullList() const
@@ -183,9 +194,22 @@ QString ProcessListView::toggleText(bool showingAll, std::size_t count)
         + QStringLiteral(" 项");
 }
 
+void ProcessListView::changedAnimated(int durationMs)
+{
+    const int from
+        = m_heightAnimation.state() == QAbstractAnimation::Running ? heightForWidth(width()) : height();
+    m_heightAnimation.stop();
+    if (isVisible()) {
+        m_fromHeight = from;
+        m_heightAnimation.setDuration(durationMs);
+        m_heightAnimation.start();
+    }
+    changed();
+}
+
 void ProcessListView::changed()
 {
-    const int height = heightForWidth(width() > 0 ? width() : 338);
+    const int height = contentHeight(width() > 0 ? width() : 338);
     if (height != m_lastHeight) {
         m_lastHeight = height;
         updateGeometry();
@@ -201,9 +225,18 @@ void ProcessListView::setHoveredPID(std::optional<int32_t> pid)
     update();
 }
 
-int ProcessListView::heightForWidth(int width) const
+int ProcessListView::contentHeight(int width) const
 {
     return static_cast<int>(std::ceil(draw(nullptr, width, nullptr, nullptr) - 0.01));
+}
+
+int ProcessListView::heightForWidth(int width) const
+{
+    const int target = contentHeight(width);
+    if (m_heightAnimation.state() != QAbstractAnimation::Running)
+        return target;
+    const qreal progress = m_heightAnimation.currentValue().toReal();
+    return static_cast<int>(std::lround(m_fromHeight + (target - m_fromHeight) * progress));
 }
 
 QSize ProcessListView::sizeHint() const

@@ -2,6 +2,7 @@
 
 #include <QRectF>
 #include <QString>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include "models/ProcessSnapshot.h"
@@ -83,6 +84,9 @@ private:
         std::vector<Target>* targets) const;
     void performTerminate(const ProcessSnapshot& process, bool force);
     void changed();
+    // The tabs and the show-more toggle move the height in an ease-in-out animation.
+    void changedAnimated(int durationMs);
+    int contentHeight(int width) const;
     void setHoveredPID(std::optional<int32_t> pid);
 
     MetricsStore& m_store;
@@ -95,4 +99,6 @@ private:
     std::vector<Target> m_targets;
     std::vector<Row> m_rows;
     int m_lastHeight = -1;
+    QVariantAnimation m_heightAnimation;
+    int m_fromHeight = 0;
 };

@@ -53,7 +53,7 @@ void ThermalCardView::toggleAllSensors()
 {
     m_showAllSensors = !m_showAllSensors;
     if (canvas() != nullptr)
-        canvas()->contentChanged();
+        canvas()->detailToggled(150);
 }
 
 QString ThermalCardView::thermalStatusLabel(ThermalHealthState state, MetricSeverity severity)

@@ -112,3 +112,37 @@ TEST(ProcessListViews, TabsAndShowMoreKeepTheirOwnState)
 }
 
 } // namespace
+
+namespace {
+
+// The sensor list opens in a 0.15 s ease-in-out: the content's height starts where it was and
+// arrives at the list's full height.
+TEST(CardViews, SensorListOpensInAnAnimation)
+{
+    DashboardRig rig;
+    rig.smc.addUi8("FNum", 0).addFlt("Tp01", 50).addFlt("Tp02", 60).addFlt("TH00", 40).addKeyCount();
+    rig.registry.userClients["AppleSMC"] = rig.smc.opener();
+    rig.store = std::make_unique<MetricsStore>(*rig.settings, rig.collectors(), rig.services());
+    rig.settings->setExpandedCards({DashboardCardKind::thermal});
+    ThermalCardView card(*rig.store, *rig.settings);
+    card.resize(338, 400);
+    card.show();
+    rig.sample();
+    QCoreApplication::processEvents();
+    ASSERT_NE(card.canvas(), nullptr);
+    ASSERT_EQ(rig.store->thermal().sensors.size(), 3U);
+    card.canvas()->resize(318, card.canvas()->heightForWidth(318));
+    const int closed = card.canvas()->heightForWidth(318);
+
+    card.toggleAllSensors();
+    EXPECT_EQ(card.canvas()->heightForWidth(318), closed);
+    QTest::qWait(300);
+    const int open = card.canvas()->heightForWidth(318);
+    EXPECT_GT(open, closed);
+
+    card.toggleAllSensors();
+    QTest::qWait(300);
+    EXPECT_EQ(card.canvas()->heightForWidth(318), closed);
+}
+
+} // namespace
