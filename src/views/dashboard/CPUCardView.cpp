@@ -120,11 +120,18 @@ qreal CPUCardView::drawContent(QPainter* painter, qreal width, std::vector<CardC
         const qreal loadWidth = std::min(CardCanvas::textWidth(loadFont, load), width);
         CardCanvas::drawText(
             *painter, row, Qt::AlignRight | Qt::AlignVCenter, loadFont, KestroTheme::textMuted(), load);
-        CardCanvas::drawText(*painter, row.adjusted(0, 0, -(loadWidth + 8), 0),
-            Qt::AlignLeft | Qt::AlignVCenter, titleFont, KestroTheme::textSecondary(),
-            coreDetailTitle(m_store.hardwareProfile().totalCores));
-        if (targets != nullptr)
-            targets->push_back({row, [this] { toggleCoreDetails(); }});
+        const QString title = coreDetailTitle(m_store.hardwareProfile().totalCores);
+        const QRectF titleBox = row.adjusted(0, 0, -(loadWidth + 8), 0);
+        CardCanvas::drawText(*painter, titleBox, Qt::AlignLeft | Qt::AlignVCenter, titleFont,
+            KestroTheme::textSecondary(), title);
+        // Only the two texts take the click; the gap between them does not.
+        if (targets != nullptr) {
+            const auto toggle = [this] { toggleCoreDetails(); };
+            targets->push_back(
+                {{0, y, std::min(CardCanvas::textWidth(titleFont, title), titleBox.width()), buttonHeight},
+                    toggle});
+            targets->push_back({{width - loadWidth, y, loadWidth, buttonHeight}, toggle});
+        }
     }
     y += buttonHeight;
 
