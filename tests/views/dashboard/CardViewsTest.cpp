@@ -1,6 +1,8 @@
 #include "views/dashboard/CPUCardView.h"
+#include "views/dashboard/NetworkCardView.h"
 #include "views/dashboard/ProcessListView.h"
 #include "views/dashboard/ThermalCardView.h"
+#include "views/theme/PastelPill.h"
 
 #include "DashboardRig.h"
 
@@ -143,6 +145,118 @@ TEST(CardViews, SensorListOpensInAnAnimation)
     card.toggleAllSensors();
     QTest::qWait(300);
     EXPECT_EQ(card.canvas()->heightForWidth(318), closed);
+}
+
+} // namespace
+
+namespace {
+
+// The header pills a card shows now, left to right.
+std::vector<QString> pillTexts(const MetricCardContainer& card)
+{
+    std::vector<QString> texts;
+    for (const PastelPill* pill : card.trailingHeader()->findChildren<PastelPill*>()) {
+        if (pill->isVisibleTo(card.trailingHeader()))
+            texts.push_back(pill->text());
+    }
+    return texts;
+}
+
+TEST(CardViews, ProcessorHeaderFollowsTheGrade)
+{
+    const struct {
+        uint64_t busy;
+        std::vector<QString> pills;
+        PastelTone tone;
+    } cases[] = {
+        {40, {QStringLiteral("40.0%")}, PastelTone::blue},
+        {80, {QStringLiteral("偏高"), QStringLiteral("80.0%")}, PastelTone::orange},
+        {95, {QStringLiteral("高负载"), QStringLiteral("95.0%")}, PastelTone::red},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.busy);
+        DashboardRig rig;
+        CPUCardView card(*rig.store, *rig.settings);
+        card.show();
+        rig.sample();
+        rig.clock.advance(1);
+        (*rig.mach.ticks)[0].user += c.busy;
+        (*rig.mach.ticks)[0].idle += 100 - c.busy;
+        rig.sample();
+        EXPECT_EQ(pillTexts(card), c.pills);
+        EXPECT_EQ(card.tone(), c.tone);
+    }
+}
+
+TEST(CardViews, ThermalHeaderShowsTheUnitAndAPlaceholder)
+{
+    DashboardRig rig;
+    {
+        ThermalCardView card(*rig.store, *rig.settings);
+        card.show();
+        rig.sample();
+        // No sensors, no fans: status and the placeholder only.
+        EXPECT_EQ(pillTexts(card), (std::vector<QString> {QStringLiteral("正常"), QStringLiteral("--")}));
+    }
+
+    rig.smc.addUi8("FNum", 1).addFlt("F0Ac", 2000).addFlt("F0Mn", 0).addFlt("F0Mx", 4000).addFlt("Tp01", 50);
+    rig.smc.addKeyCount();
+    rig.registry.userClients["AppleSMC"] = rig.smc.opener();
+    rig.store = std::make_unique<MetricsStore>(*rig.settings, rig.collectors(), rig.services());
+    ThermalCardView filled(*rig.store, *rig.settings);
+    filled.show();
+    rig.sample();
+    rig.settings->setTemperatureUnit(TemperatureUnit::fahrenheit);
+    EXPECT_EQ(pillTexts(filled),
+        (std::vector<QString> {QStringLiteral("正常"), QStringLiteral("2000 RPM"), QStringLiteral("122°F")}));
+}
+
+TEST(CardViews, NetworkRatesFollowTheBitsSwitch)
+{
+    DashboardRig rig;
+    NetworkCardView card(*rig.store, *rig.settings);
+    card.show();
+    rig.sample();
+    EXPECT_EQ(pillTexts(card), (std::vector<QString> {QStringLiteral("↓ 0B"), QStringLiteral("↑ 0B")}));
+    rig.settings->setNetworkSpeedInBits(true);
+    EXPECT_EQ(pillTexts(card), (std::vector<QString> {QStringLiteral("↓ 0b"), QStringLiteral("↑ 0b")}));
+}
+
+TEST(ProcessListViews, TabsShowTheStoresListsInTheirOrder)
+{
+    DashboardRig rig;
+    rig.processes.pids = std::vector<int32_t> {};
+    // pid, processor ticks added between the scans, memory.
+    const struct {
+        int32_t pid;
+        uint64_t ticks;
+        uint64_t memory;
+    } processes[] = {{10, 100, 5 << 20}, {11, 300, 1 << 20}, {12, 200, 9 << 20}, {13, 0, 7 << 20}};
+    for (const auto& p : processes) {
+        rig.processes.pids->push_back(p.pid);
+        rig.processes.processes[p.pid]
+            = FakeProcessTable::running(0, p.memory, "/bin/p" + std::to_string(p.pid));
+    }
+    rig.sample();
+    rig.clock.advance(1);
+    for (const auto& p : processes) {
+        rig.processes.processes[p.pid].usage->ticks += p.ticks * 1'000'000;
+        rig.processes.processes[p.pid].task->ticks += p.ticks * 1'000'000;
+    }
+    rig.sample();
+    ProcessListView list(*rig.store);
+
+    const auto pids = [&list] {
+        std::vector<int32_t> shown;
+        for (const ProcessSnapshot& row : list.shownRows())
+            shown.push_back(row.pid);
+        return shown;
+    };
+    EXPECT_EQ(pids(), (std::vector<int32_t> {11, 12, 10}));
+    list.toggleShowAllFive();
+    EXPECT_EQ(pids(), (std::vector<int32_t> {11, 12, 10, 13}));
+    list.setSelectedTab(ProcessListView::SortTab::memory);
+    EXPECT_EQ(pids(), (std::vector<int32_t> {12, 13, 10, 11}));
 }
 
 } // namespace
