@@ -1,9 +1,12 @@
-// A process scan with 1,000 extra idle processes, per process, next to the raw cost of
-// reading the two /proc/<pid> files that every scanned process costs.
+// A process scan at about 100, 1,000 and 5,000 processes (idle children fill the machine up to
+// the count), per process, next to what a reader pays that opens, reads and closes stat and
+// statm of every process each time, as btop and top do.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -25,10 +28,10 @@ namespace {
 // the benchmark die first).
 class IdleProcesses {
 public:
-    explicit IdleProcesses(int count)
+    explicit IdleProcesses(long count)
     {
         const pid_t parent = ::getpid();
-        for (int i = 0; i < count; ++i) {
+        for (long i = 0; i < count; ++i) {
             const pid_t pid = ::fork();
             if (pid == 0) {
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -58,7 +61,7 @@ private:
 
 std::size_t processCount()
 {
-    LinuxProcessTable table;
+    LinuxProcessTable table({}, 0);
     std::vector<int32_t> pids;
     table.listAllPids(pids);
     return pids.size();
@@ -72,8 +75,16 @@ void setPerProcess(benchmark::State& state, std::size_t processes)
             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The children come first, so that they inherit none of the table's descriptors.
+std::unique_ptr<IdleProcesses> fillUpTo(long processes)
+{
+    return std::make_unique<IdleProcesses>(std::max(0L, processes - static_cast<long>(processCount())));
+}
+
 void BM_ProcessScan(benchmark::State& state)
 {
+    const auto idle = fillUpTo(state.range(0));
+    LinuxProcessTable::raiseDescriptorLimit();
     LinuxProcessTable table;
     LinuxWorkspace workspace;
     LinuxHostInfo host;
@@ -83,20 +94,37 @@ void BM_ProcessScan(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(collector.sampleTopProcesses(5));
     setPerProcess(state, processCount());
+    state.counters["held_descriptors"] = static_cast<double>(table.heldDescriptors());
 }
-BENCHMARK(BM_ProcessScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessScan)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// What any reader pays: open, read and close stat and status of every process.
-void BM_RawStatAndStatusRead(benchmark::State& state)
+// The same scan with no descriptor kept: every file opened, read and closed each time.
+void BM_ProcessScanWithoutKeptFiles(benchmark::State& state)
 {
+    const auto idle = fillUpTo(state.range(0));
+    LinuxProcessTable table({}, 0);
+    LinuxWorkspace workspace;
+    LinuxHostInfo host;
+    LinuxClock clock;
+    ProcessCollector collector(table, workspace, host, clock);
+    collector.sampleTopProcesses(5);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(collector.sampleTopProcesses(5));
+    setPerProcess(state, processCount());
+}
+BENCHMARK(BM_ProcessScanWithoutKeptFiles)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// What a reader pays that opens, reads and closes stat and statm of every process.
+void BM_RawStatAndStatmOpenRead(benchmark::State& state)
+{
+    const auto idle = fillUpTo(state.range(0));
     const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    LinuxProcessTable table;
     std::vector<int32_t> pids;
-    table.listAllPids(pids);
+    LinuxProcessTable({}, 0).listAllPids(pids);
     std::array<char, 4096> buffer;
     for (auto _ : state) {
         for (const int32_t pid : pids) {
-            for (const char* file : {"/stat", "/status"}) {
+            for (const char* file : {"/stat", "/statm"}) {
                 std::array<char, 32> path {};
                 char* end = std::to_chars(path.data(), path.data() + 16, pid).ptr;
                 std::snprintf(end, 16, "%s", file);
@@ -111,18 +139,8 @@ void BM_RawStatAndStatusRead(benchmark::State& state)
     ::close(proc);
     setPerProcess(state, pids.size());
 }
-BENCHMARK(BM_RawStatAndStatusRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawStatAndStatmOpenRead)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const IdleProcesses idle(1000);
-    std::fprintf(stderr, "%zu idle processes started\n", idle.size());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -14,6 +14,7 @@
 
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent)
+    , m_platform(LinuxRoots::fromEnvironment())
     , m_collectorQueue(MetricsStore::collectorQueueLabel())
     , m_settings(m_platform.defaults())
     , m_startupPalette(QApplication::palette())

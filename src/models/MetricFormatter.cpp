@@ -87,6 +87,11 @@ QString MetricFormatter::temperatureShort(double celsius, TemperatureUnit unit)
     return NumberText::fixed(converted(celsius, unit), 0) + QStringLiteral("°");
 }
 
+QString MetricFormatter::fanRPM(double rpm)
+{
+    return NumberText::fixed(rpm < 0 ? 0.0 : rpm, 0) + QStringLiteral(" RPM");
+}
+
 QString MetricFormatter::uptime(double seconds)
 {
     // 2^63 is the first double that no longer fits a signed 64-bit count; not-a-number fails the test.

@@ -21,6 +21,8 @@ public:
     static QString temperature(double celsius, TemperatureUnit unit);
     // Whole degrees with the degree sign only: "-3°".
     static QString temperatureShort(double celsius, TemperatureUnit unit);
+    // Whole revolutions per minute: "2544 RPM"; a negative speed reads as 0.
+    static QString fanRPM(double rpm);
     // "3天 5小时", "1小时 0分" or "0分钟". Negative, non-finite and out-of-range inputs read as 0.
     static QString uptime(double seconds);
 };

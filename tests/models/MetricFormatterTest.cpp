@@ -236,3 +236,14 @@ TEST_F(MetricFormatterTest, Uptime)
 }
 
 } // namespace
+
+TEST(MetricFormatter, FanSpeedIsWholeRevolutionsAndNeverNegative)
+{
+    const struct {
+        double rpm;
+        const char* text;
+    } cases[]
+        = {{2544.4, "2544 RPM"}, {2544.5, "2544 RPM"}, {0, "0 RPM"}, {-120, "0 RPM"}, {6000, "6000 RPM"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MetricFormatter::fanRPM(c.rpm), QString::fromUtf8(c.text)) << c.rpm;
+}

@@ -177,7 +177,7 @@ QJsonArray toJson(const std::vector<ProcessSnapshot>& rows)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    LinuxPlatform platform;
+    LinuxPlatform platform(LinuxRoots::fromEnvironment());
 
     const MetricsStoreCollectors c = MetricsStoreCollectors::over(platform);
 

@@ -1,7 +1,8 @@
-// store-idle [seconds]: runs the store with the default settings, no window open, over the
-// real Linux backends for the given time (60 s unless told) and prints the processor time the
-// whole process used, as a share of one core, with where it went. Then, for as long again, it
-// runs empty ticks at the same interval through the same threads, which shows what waking the
+// store-idle [seconds] [--dashboard]: runs the store with the default settings, no window open,
+// over the real Linux backends for the given time (60 s unless told) and prints the processor
+// time the whole process used, as a share of one core, with where it went. With --dashboard
+// the store samples as while the dashboard is open, every second, the process scan included. Then, for as
+// long again, it runs empty ticks at the same interval through the same threads, which shows what waking the
 // threads costs on this machine by itself.
 
 #include <QCoreApplication>
@@ -131,14 +132,17 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     bool valid = true;
-    const int seconds = arguments.size() > 1 ? arguments[1].toInt(&valid) : 60;
+    const bool dashboard = arguments.contains(QStringLiteral("--dashboard"));
+    const int seconds = arguments.size() > 1 && arguments[1] != QStringLiteral("--dashboard")
+        ? arguments[1].toInt(&valid)
+        : 60;
     if (!valid || seconds < 1) {
-        QTextStream(stderr) << "usage: store-idle [seconds]\n";
+        QTextStream(stderr) << "usage: store-idle [seconds] [--dashboard]\n";
         return 2;
     }
 
     const Moment launched = now();
-    LinuxPlatform platform;
+    LinuxPlatform platform(LinuxRoots::fromEnvironment());
     DefaultsOnly defaults;
     AppSettings settings(defaults);
     QtSerialExecutor worker(MetricsStore::collectorQueueLabel());
@@ -155,6 +159,10 @@ int main(int argc, char** argv)
         if (++samples == 1)
             afterLaunchSample = now();
     });
+    if (dashboard) {
+        settings.setRefreshInterval(RefreshIntervalPreset::standard);
+        store.setDashboardVisible(true);
+    }
     const Moment started = now();
     store.start();
     QTimer::singleShot(std::chrono::seconds(seconds), &app, &QCoreApplication::quit);

@@ -55,6 +55,8 @@ struct LinuxPlatform::Parts {
 
     LinuxRoots roots;
     LinuxBuses& buses = LinuxBuses::instance();
+    // Before the process table, whose descriptor budget follows the limit.
+    bool descriptorLimitRaised = LinuxProcessTable::raiseDescriptorLimit();
     LinuxClock clock;
     LinuxMeminfo meminfo {roots};
     LinuxLinkTable links;

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -50,15 +51,16 @@ private:
     int m_fd;
 };
 
-// Reads until the end of the file or a full buffer; nothing on a read error. The kernel
-// hands out as much of a /proc file as fits in one read, so a short read is its end and
-// saves the call that would only confirm it.
+// Reads from the start until the end of the file or a full buffer; nothing on a read error,
+// with errno telling which. The kernel hands out as much of a /proc file as fits in one read,
+// so a short read is its end and saves the call that would only confirm it. Reading at an
+// offset lets a kept descriptor be read again without seeking.
 std::optional<std::size_t> readAll(int fd, std::span<char> buffer)
 {
     std::size_t used = 0;
     while (used < buffer.size()) {
         const std::size_t wanted = buffer.size() - used;
-        const ssize_t count = ::read(fd, buffer.data() + used, wanted);
+        const ssize_t count = ::pread(fd, buffer.data() + used, wanted, static_cast<off_t>(used));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -69,6 +71,18 @@ std::optional<std::size_t> readAll(int fd, std::span<char> buffer)
             break;
     }
     return used;
+}
+
+// What the descriptor limit leaves for kept files: all but a quarter of it, and at least 512
+// descriptors, for everything else the program opens.
+std::size_t defaultDescriptorBudget()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    const rlim_t soft = limit.rlim_cur == RLIM_INFINITY ? rlim_t {1} << 20 : limit.rlim_cur;
+    const rlim_t reserve = std::max<rlim_t>(512, soft / 4);
+    return soft > reserve ? static_cast<std::size_t>(soft - reserve) : 0;
 }
 
 // Called through syscall(2): not every C library declares them (or declares them for C++).
@@ -98,11 +112,14 @@ std::optional<int32_t> pidFromName(std::string_view name)
 
 } // namespace
 
-LinuxProcessTable::LinuxProcessTable(const LinuxRoots& roots)
+LinuxProcessTable::LinuxProcessTable(const LinuxRoots& roots, std::optional<std::size_t> descriptorBudget)
     : m_procFd(::open(roots.proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     , m_listFd(::open(roots.proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     , m_cLocale(::newlocale(LC_ALL_MASK, "C", nullptr))
+    , m_budget(descriptorBudget.value_or(defaultDescriptorBudget()))
+    , m_meminfo(roots)
 {
+    refreshSwapInUse();
     if (const long pageSize = ::sysconf(_SC_PAGESIZE); pageSize > 0)
         m_pageSize = static_cast<uint64_t>(pageSize);
     // Processor times in /proc count clock ticks.
@@ -116,6 +133,8 @@ LinuxProcessTable::LinuxProcessTable(const LinuxRoots& roots)
 
 LinuxProcessTable::~LinuxProcessTable()
 {
+    for (OpenProcess& process : m_open)
+        closeFiles(process);
     if (m_procFd >= 0)
         ::close(m_procFd);
     if (m_listFd >= 0)
@@ -125,6 +144,14 @@ LinuxProcessTable::~LinuxProcessTable()
 }
 
 bool LinuxProcessTable::listAllPids(std::vector<int32_t>& pids)
+{
+    const bool listed = listPids(pids);
+    keepListed(pids);
+    refreshSwapInUse();
+    return listed;
+}
+
+bool LinuxProcessTable::listPids(std::vector<int32_t>& pids) const
 {
     pids.clear();
     if (m_listFd < 0 || ::lseek(m_listFd, 0, SEEK_SET) != 0)
@@ -155,6 +182,12 @@ std::optional<ProcessTable::ResourceUsage> LinuxProcessTable::resourceUsage(int3
     const auto stat = readLiveStat(pid, buffer);
     if (!stat)
         return std::nullopt;
+    if (!m_readStatus) {
+        const auto anonymous = anonymousBytes(pid, *stat);
+        if (!anonymous)
+            return std::nullopt;
+        return ResourceUsage {stat->utime + stat->stime, *anonymous, stat->startTime};
+    }
     const auto memory = readStatus(pid);
     if (!memory || !memory->rssAnon || !memory->vmSwap || *memory->rssAnon > UINT64_MAX - *memory->vmSwap)
         return std::nullopt;
@@ -168,7 +201,7 @@ std::optional<ProcessTable::TaskInfo> LinuxProcessTable::taskInfo(int32_t pid)
     if (!stat)
         return std::nullopt;
     std::array<char, 256> statmBuffer;
-    const auto statm = readFile(pid, "statm", statmBuffer);
+    const auto statm = readKept(pid, true, statmBuffer);
     const auto pages = statm ? ProcPidParser::parseStatmResidentPages(*statm) : std::nullopt;
     if (!pages || *pages > UINT64_MAX / m_pageSize)
         return std::nullopt;
@@ -240,9 +273,10 @@ QString LinuxProcessTable::errorText(int32_t errorNumber) const
     return QString::fromUtf8(::strerror_l(errorNumber, m_cLocale));
 }
 
-std::optional<ProcPidParser::Stat> LinuxProcessTable::readLiveStat(int32_t pid, std::span<char> buffer) const
+std::optional<ProcPidParser::Stat> LinuxProcessTable::readLiveStat(int32_t pid, std::span<char> buffer)
 {
-    auto stat = readStat(pid, buffer);
+    const auto text = readKept(pid, false, buffer);
+    auto stat = text ? ProcPidParser::parseStat(*text) : std::nullopt;
     if (!stat || (stat->flags & ProcPidParser::kernelThreadFlag) != 0 || hasExited(stat->state))
         return std::nullopt;
     return stat;
@@ -311,4 +345,121 @@ int LinuxProcessTable::openFile(int32_t pid, const char* file) const
     if (pid <= 0 || m_procFd < 0)
         return -1;
     return ::openat(m_procFd, RelativePath(pid, file).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+}
+
+std::optional<std::string_view> LinuxProcessTable::readKept(int32_t pid, bool statm, std::span<char> buffer)
+{
+    const char* file = statm ? "statm" : "stat";
+    OpenProcess* process = findOpen(pid);
+    if (!process)
+        return readFile(pid, file, buffer);
+    if (int& kept = statm ? process->statm : process->stat; kept >= 0) {
+        if (const auto length = readAll(kept, buffer))
+            return std::string_view(buffer.data(), *length);
+        if (errno != ESRCH)
+            return std::nullopt;
+        // The process these files belong to has ended; whoever has the pid now is read afresh.
+        closeFiles(*process);
+    }
+    const int fd = openFile(pid, file);
+    if (fd < 0)
+        return std::nullopt;
+    const auto length = readAll(fd, buffer);
+    if (length && m_held < m_budget) {
+        (statm ? process->statm : process->stat) = fd;
+        ++m_held;
+    } else {
+        ::close(fd);
+    }
+    if (!length)
+        return std::nullopt;
+    return std::string_view(buffer.data(), *length);
+}
+
+std::optional<uint64_t> LinuxProcessTable::anonymousBytes(int32_t pid, const ProcPidParser::Stat& stat)
+{
+    std::optional<MemoryMark> mark;
+    if (stat.virtualSize && stat.residentPages)
+        mark = MemoryMark {stat.minorFaults, stat.majorFaults, *stat.virtualSize, *stat.residentPages};
+    // Only through a kept stat descriptor is the process sure to be the one of the last reading.
+    OpenProcess* process = findOpen(pid);
+    if (process && process->stat >= 0 && mark && process->mark == mark)
+        return process->anonymousPages * m_pageSize;
+
+    std::array<char, 256> buffer;
+    const auto statm = readKept(pid, true, buffer);
+    const auto pages = statm ? ProcPidParser::parseStatmAnonymousPages(*statm) : std::nullopt;
+    if (!pages || *pages > UINT64_MAX / m_pageSize)
+        return std::nullopt;
+    process = findOpen(pid);
+    if (process && process->stat >= 0) {
+        process->mark = mark;
+        process->anonymousPages = *pages;
+    }
+    return *pages * m_pageSize;
+}
+
+LinuxProcessTable::OpenProcess* LinuxProcessTable::findOpen(int32_t pid)
+{
+    const auto it = std::lower_bound(m_open.begin(), m_open.end(), pid,
+        [](const OpenProcess& process, int32_t value) { return process.pid < value; });
+    return it != m_open.end() && it->pid == pid ? &*it : nullptr;
+}
+
+void LinuxProcessTable::closeFiles(OpenProcess& process)
+{
+    process.mark.reset();
+    for (int* fd : {&process.stat, &process.statm}) {
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+            --m_held;
+        }
+    }
+}
+
+void LinuxProcessTable::keepListed(const std::vector<int32_t>& pids)
+{
+    const std::vector<int32_t>* sorted = &pids;
+    if (!std::is_sorted(pids.begin(), pids.end())) {
+        m_sortedPids.assign(pids.begin(), pids.end());
+        std::sort(m_sortedPids.begin(), m_sortedPids.end());
+        sorted = &m_sortedPids;
+    }
+    // A merge of two sorted lists: the files of processes no longer listed are closed, those of
+    // the listed ones carried over.
+    m_nextOpen.clear();
+    m_nextOpen.reserve(sorted->size());
+    auto old = m_open.begin();
+    for (const int32_t pid : *sorted) {
+        if (!m_nextOpen.empty() && m_nextOpen.back().pid == pid)
+            continue;
+        for (; old != m_open.end() && old->pid < pid; ++old)
+            closeFiles(*old);
+        if (old != m_open.end() && old->pid == pid)
+            m_nextOpen.push_back(*old++);
+        else
+            m_nextOpen.push_back(OpenProcess {pid, -1, -1, std::nullopt, 0});
+    }
+    for (; old != m_open.end(); ++old)
+        closeFiles(*old);
+    m_open.swap(m_nextOpen);
+}
+
+void LinuxProcessTable::refreshSwapInUse()
+{
+    const auto memory = m_meminfo.read();
+    m_readStatus
+        = !memory || !memory->swapTotal || !memory->swapFree || *memory->swapFree < *memory->swapTotal;
+}
+
+bool LinuxProcessTable::raiseDescriptorLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur == limit.rlim_max)
+        return true;
+    limit.rlim_cur = limit.rlim_max;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }

@@ -1,21 +1,35 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <span>
 
 #include <locale.h>
 
 #include "platform/ProcessTable.h"
+#include "platform/linux/LinuxMeminfo.h"
 #include "platform/linux/LinuxRoots.h"
 #include "platform/linux/ProcPidParser.h"
 
 // The process table from /proc/<pid>: stat for the processor time and the start time,
-// status for the footprint (anonymous resident memory plus swap), statm for the resident
-// size, exe and comm for the names. Files are opened relative to one handle of /proc and
-// read into small buffers on the stack. Kernel threads and exited processes count as
-// unreadable. Signals go through a pidfd where the kernel has them.
+// statm for the resident size and the anonymous part of it, status for the swapped-out part
+// of the footprint (anonymous resident memory plus swap), exe and comm for the names. Kernel
+// threads and exited processes count as unreadable. Signals go through a pidfd where the
+// kernel has them.
+//
+// Scans are cheap: the stat and statm files of every listed process stay open from one scan to
+// the next and are read again in place. Such a descriptor belongs to the process that was
+// there when it was opened: once that process is gone it reads as ESRCH, never as a later
+// process under the same pid, which is then opened afresh. Past the descriptor budget files
+// are opened, read and closed each time. The status file, dear to build, is read only while
+// the machine has swap in use (or its use cannot be read); otherwise every process's swapped
+// part is 0 and statm gives the rest.
 class LinuxProcessTable final : public ProcessTable {
 public:
-    explicit LinuxProcessTable(const LinuxRoots& roots = {});
+    // `descriptorBudget` bounds the descriptors kept open between scans; without one it is
+    // what the descriptor limit leaves beyond a reserve for the rest of the program.
+    explicit LinuxProcessTable(
+        const LinuxRoots& roots = {}, std::optional<std::size_t> descriptorBudget = std::nullopt);
     ~LinuxProcessTable() override;
     LinuxProcessTable(const LinuxProcessTable&) = delete;
     LinuxProcessTable& operator=(const LinuxProcessTable&) = delete;
@@ -29,17 +43,67 @@ public:
     int32_t sendSignal(int32_t pid, uint64_t startTime, int32_t signal) override;
     QString errorText(int32_t errorNumber) const override;
 
+    // Raises the process's soft limit of open descriptors to its hard limit, so that the
+    // default budget can keep every process's files open. Call once at start-up, before
+    // building a table. False when the limit could not be changed.
+    static bool raiseDescriptorLimit();
+
+    // The descriptors held open between scans now (for tests and benchmarks).
+    std::size_t heldDescriptors() const { return m_held; }
+
 private:
+    // The stat counters that any change of a process's anonymous memory moves: it grows only
+    // through page faults (counted even when another process causes them) and shrinks only with
+    // its resident size, whose file-backed part in turn grows only through faults. (The one
+    // exception, a probe set in its code that swaps a file page for an anonymous one, moves a
+    // page or two from one part to the other.)
+    struct MemoryMark {
+        uint64_t minorFaults = 0;
+        uint64_t majorFaults = 0;
+        uint64_t virtualSize = 0;
+        uint64_t residentPages = 0;
+        bool operator==(const MemoryMark&) const = default;
+    };
+
+    // The files kept open of one listed process, -1 where not (yet) open, and its anonymous
+    // pages as last read from statm with the counters of the stat read just before.
+    struct OpenProcess {
+        int32_t pid = 0;
+        int stat = -1;
+        int statm = -1;
+        std::optional<MemoryMark> mark;
+        uint64_t anonymousPages = 0;
+    };
+
+    bool listPids(std::vector<int32_t>& pids) const;
     // The stat of a process that is still running and is no kernel thread.
-    std::optional<ProcPidParser::Stat> readLiveStat(int32_t pid, std::span<char> buffer) const;
+    std::optional<ProcPidParser::Stat> readLiveStat(int32_t pid, std::span<char> buffer);
     std::optional<ProcPidParser::Stat> readStat(int32_t pid, std::span<char> buffer) const;
     std::optional<std::string_view> readFile(int32_t pid, const char* file, std::span<char> buffer) const;
+    // A file of a listed process through its kept descriptor, opened (and kept, within the
+    // budget) when there is none; any other pid is opened, read and closed.
+    std::optional<std::string_view> readKept(int32_t pid, bool statm, std::span<char> buffer);
     std::optional<ProcPidParser::StatusMemory> readStatus(int32_t pid) const;
+    // From statm, or again the last reading while the counters of `stat` say it still holds.
+    std::optional<uint64_t> anonymousBytes(int32_t pid, const ProcPidParser::Stat& stat);
     int openFile(int32_t pid, const char* file) const;
+    OpenProcess* findOpen(int32_t pid);
+    void closeFiles(OpenProcess& process);
+    void keepListed(const std::vector<int32_t>& pids);
+    void refreshSwapInUse();
 
     int m_procFd = -1;
     int m_listFd = -1;
     uint64_t m_pageSize = 4096;
     Timebase m_timebase;
     locale_t m_cLocale = nullptr;
+
+    // Sorted by pid: the processes of the latest list.
+    std::vector<OpenProcess> m_open;
+    std::vector<OpenProcess> m_nextOpen; // scratch of keepListed()
+    std::vector<int32_t> m_sortedPids; // scratch of keepListed()
+    std::size_t m_budget = 0;
+    std::size_t m_held = 0;
+    LinuxMeminfo m_meminfo;
+    bool m_readStatus = true;
 };

@@ -76,15 +76,18 @@ std::optional<ProcPidParser::Stat> ProcPidParser::parseStat(std::string_view tex
     if (rest.ends_with('\n'))
         rest.remove_suffix(1);
 
-    // Field 3 is the first after the name; read up to field 22, the start time.
+    // Field 3 is the first after the name; read up to field 22, the start time, and the two
+    // sizes after it where the line has them.
     const auto unsignedInto = [](std::string_view value, uint64_t& into) {
         const auto number = parseUnsigned(value);
         if (number)
             into = *number;
         return number.has_value();
     };
-    for (int field = 3; field <= 22; ++field) {
+    for (int field = 3; field <= 24; ++field) {
         const std::string_view value = nextField(rest);
+        if (value.empty() && field > 22)
+            break;
         bool valid = !value.empty();
         switch (field) {
         case 3:
@@ -99,6 +102,20 @@ std::optional<ProcPidParser::Stat> ProcPidParser::parseStat(std::string_view tex
             break;
         case 9:
             valid = unsignedInto(value, stat.flags);
+            break;
+        case 10:
+            valid = unsignedInto(value, stat.minorFaults);
+            break;
+        case 12:
+            valid = unsignedInto(value, stat.majorFaults);
+            break;
+        case 23:
+            stat.virtualSize = parseUnsigned(value);
+            valid = stat.virtualSize.has_value();
+            break;
+        case 24:
+            stat.residentPages = parseUnsigned(value);
+            valid = stat.residentPages.has_value();
             break;
         case 14:
             valid = unsignedInto(value, stat.utime);
@@ -144,4 +161,17 @@ std::optional<uint64_t> ProcPidParser::parseStatmResidentPages(std::string_view 
     if (!parseUnsigned(nextField(text)))
         return std::nullopt;
     return parseUnsigned(nextField(text));
+}
+
+std::optional<uint64_t> ProcPidParser::parseStatmAnonymousPages(std::string_view text)
+{
+    if (text.ends_with('\n'))
+        text.remove_suffix(1);
+    if (!parseUnsigned(nextField(text)))
+        return std::nullopt;
+    const auto resident = parseUnsigned(nextField(text));
+    const auto shared = parseUnsigned(nextField(text));
+    if (!resident || !shared || *shared > *resident)
+        return std::nullopt;
+    return *resident - *shared;
 }

@@ -17,6 +17,13 @@ public:
         uint64_t utime = 0; // clock ticks
         uint64_t stime = 0; // clock ticks
         uint64_t startTime = 0; // clock ticks after boot
+        // Page faults of all its threads, and its mapped and resident sizes: the counters
+        // whose change any change of its anonymous memory goes with. Absent from a stat
+        // line that ends before them.
+        uint64_t minorFaults = 0;
+        uint64_t majorFaults = 0;
+        std::optional<uint64_t> virtualSize; // bytes
+        std::optional<uint64_t> residentPages;
     };
 
     // The memory lines of /proc/<pid>/status, in bytes; absent when the line is missing.
@@ -37,6 +44,12 @@ public:
 
     // The resident size in pages: the second field of /proc/<pid>/statm.
     static std::optional<uint64_t> parseStatmResidentPages(std::string_view text);
+
+    // The resident pages that are anonymous, from /proc/<pid>/statm: the resident size less
+    // the file-backed and shared ones (third field). The kernel counts both from the same
+    // counters as RssAnon of the status file, so the two agree to the page. Nothing when the
+    // shared part exceeds the resident size.
+    static std::optional<uint64_t> parseStatmAnonymousPages(std::string_view text);
 
     // A whole unsigned decimal number, nothing before or after it.
     static std::optional<uint64_t> parseUnsigned(std::string_view text);

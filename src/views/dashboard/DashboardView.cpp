@@ -3,13 +3,21 @@
 #include "engine/MetricsStore.h"
 #include "models/AppSettings.h"
 #include "models/MetricFormatter.h"
+#include "views/dashboard/BatteryCardView.h"
+#include "views/dashboard/CPUCardView.h"
 #include "views/dashboard/DashboardFooterBar.h"
 #include "views/dashboard/DashboardHeaderBar.h"
+#include "views/dashboard/DiskCardView.h"
 #include "views/dashboard/ExpandedBinding.h"
+#include "views/dashboard/GPUCardView.h"
 #include "views/dashboard/HeaderActionButton.h"
 #include "views/dashboard/HeaderTooltipBadge.h"
+#include "views/dashboard/MemoryCardView.h"
 #include "views/dashboard/MetricCardContainer.h"
+#include "views/dashboard/NetworkCardView.h"
 #include "views/dashboard/PlainTextButton.h"
+#include "views/dashboard/ProcessListView.h"
+#include "views/dashboard/ThermalCardView.h"
 #include "views/theme/KestroTheme.h"
 
 #include <QPainter>
@@ -46,11 +54,6 @@ constexpr int cardSpacing = 7;
 constexpr qreal tooltipDrop = 22;
 // The panel's first height (632) less the caret and the bubble's bottom padding.
 constexpr int initialHeight = 632 - 11;
-
-QString qs(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 } // namespace
 
@@ -129,16 +132,14 @@ void DashboardView::buildColumn()
     column->setContentsMargins(static_cast<int>(columnHorizontalPadding), static_cast<int>(columnTopPadding),
         static_cast<int>(columnHorizontalPadding), static_cast<int>(columnBottomPadding));
     column->setSpacing(cardSpacing);
-    for (const CardSlot& slot : cardSlots) {
-        auto* card = new MetricCardContainer(qs(slot.title), qs(slot.icon), slot.tone,
-            m_settings.visualStyle(), ExpandedBinding::isExpandedBinding(m_settings, slot.kind), m_column);
-        card->setContentBuilder([] { return new QWidget; });
-        m_cards[static_cast<size_t>(slot.kind)] = card;
+    m_cards = {new CPUCardView(m_store, m_settings, m_column),
+        new MemoryCardView(m_store, m_settings, m_column), new ThermalCardView(m_store, m_settings, m_column),
+        new GPUCardView(m_store, m_settings, m_column), new NetworkCardView(m_store, m_settings, m_column),
+        new DiskCardView(m_store, m_settings, m_column), new BatteryCardView(m_store, m_settings, m_column)};
+    for (MetricCardContainer* card : m_cards)
         column->addWidget(card);
-    }
-    m_processList = new QWidget(m_column);
+    m_processList = new ProcessListView(m_store, m_column);
     m_processList->setObjectName(QStringLiteral("processList"));
-    m_processList->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(m_processList);
     column->addStretch(1);
 }

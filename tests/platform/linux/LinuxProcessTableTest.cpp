@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <memory>
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <linux/sched.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,6 +203,144 @@ TEST(LinuxProcessTable, GroupPidsAreNeverSignalled)
     // kill(2) would take these as the own group and every process; signal 0 only probes.
     EXPECT_EQ(table.sendSignal(0, 0, 0), ESRCH);
     EXPECT_EQ(table.sendSignal(-1, 0, 0), ESRCH);
+}
+
+std::size_t openDescriptors()
+{
+    std::size_t count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir) != nullptr)
+            ++count;
+        ::closedir(dir);
+    }
+    return count;
+}
+
+// A child under exactly `pid` (clone3 with a chosen pid needs the administrator's capability in
+// the pid namespace); -1 when the system refuses. It waits until killed.
+pid_t forkWithPid(pid_t pid)
+{
+    clone_args args {};
+    args.exit_signal = SIGCHLD;
+    args.set_tid = reinterpret_cast<uint64_t>(&pid);
+    args.set_tid_size = 1;
+    const long child = ::syscall(SYS_clone3, &args, sizeof(args));
+    if (child == 0) {
+        for (;;)
+            ::pause();
+    }
+    return child > 0 ? static_cast<pid_t>(child) : -1;
+}
+
+TEST(LinuxProcessTable, KeptFilesOfAnEndedProcessReadAsGone)
+{
+    Child child;
+    ASSERT_GT(child.pid(), 0);
+    LinuxProcessTable table;
+    std::vector<int32_t> pids;
+    ASSERT_TRUE(table.listAllPids(pids));
+    ASSERT_TRUE(table.resourceUsage(child.pid()).has_value());
+    ASSERT_GT(table.heldDescriptors(), 0U);
+
+    const int32_t pid = child.pid();
+    ::kill(pid, SIGKILL);
+    child.reap();
+
+    EXPECT_EQ(table.resourceUsage(pid), std::nullopt);
+    EXPECT_EQ(table.taskInfo(pid), std::nullopt);
+}
+
+TEST(LinuxProcessTable, ReusedPidReadsTheNewProcess)
+{
+    Child first;
+    ASSERT_GT(first.pid(), 0);
+    const int32_t pid = first.pid();
+    LinuxProcessTable table;
+    std::vector<int32_t> pids;
+    ASSERT_TRUE(table.listAllPids(pids));
+    const auto before = table.resourceUsage(pid);
+    ASSERT_TRUE(before.has_value());
+    ::kill(pid, SIGKILL);
+    first.reap();
+    // The start time counts clock ticks; the next process must start in a later one.
+    ::usleep(50'000);
+
+    const pid_t second = forkWithPid(pid);
+    if (second < 0)
+        GTEST_SKIP() << "no process can be started under a chosen pid here";
+    const auto after = table.resourceUsage(pid);
+    ::kill(second, SIGKILL);
+    ::waitpid(second, nullptr, 0);
+
+    ASSERT_TRUE(after.has_value());
+    EXPECT_GT(after->startTime, before->startTime);
+}
+
+TEST(LinuxProcessTable, AnonymousMemoryFollowsAProcessThatGrows)
+{
+    int go[2];
+    int done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    constexpr std::size_t grown = 16 * 1024 * 1024;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        char byte = 0;
+        (void)!::read(go[0], &byte, 1);
+        void* memory = ::mmap(nullptr, grown, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory != MAP_FAILED)
+            std::memset(memory, 1, grown);
+        (void)!::write(done[1], &byte, 1);
+        for (;;)
+            ::pause();
+    }
+    ASSERT_GT(child, 0);
+    LinuxProcessTable table;
+    std::vector<int32_t> pids;
+    ASSERT_TRUE(table.listAllPids(pids));
+    const auto before = table.resourceUsage(child);
+    const auto again = table.resourceUsage(child);
+
+    char byte = 1;
+    (void)!::write(go[1], &byte, 1);
+    (void)!::read(done[0], &byte, 1);
+    ASSERT_TRUE(table.listAllPids(pids));
+    const auto after = table.resourceUsage(child);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    for (const int fd : {go[0], go[1], done[0], done[1]})
+        ::close(fd);
+
+    ASSERT_TRUE(before && again && after);
+    EXPECT_EQ(again->physicalFootprint, before->physicalFootprint);
+    EXPECT_GE(after->physicalFootprint, before->physicalFootprint + grown);
+}
+
+TEST(LinuxProcessTable, DescriptorsStayWithinTheBudget)
+{
+    std::vector<std::unique_ptr<Child>> children;
+    for (int i = 0; i < 5; ++i)
+        children.push_back(std::make_unique<Child>());
+    const std::size_t openBefore = openDescriptors();
+    LinuxProcessTable table({}, 3);
+    const std::size_t openWithTable = openDescriptors();
+    std::vector<int32_t> pids;
+
+    for (int scan = 0; scan < 2; ++scan) {
+        ASSERT_TRUE(table.listAllPids(pids));
+        for (const auto& child : children) {
+            const auto usage = table.resourceUsage(child->pid());
+            ASSERT_TRUE(usage.has_value());
+            EXPECT_GT(usage->physicalFootprint, 0U);
+            EXPECT_TRUE(table.taskInfo(child->pid()).has_value());
+        }
+        EXPECT_LE(table.heldDescriptors(), 3U);
+        EXPECT_LE(openDescriptors(), openWithTable + 3);
+    }
+    children.clear();
+    ASSERT_TRUE(table.listAllPids(pids));
+    EXPECT_LE(openDescriptors(), openWithTable + 3);
+    EXPECT_GE(openWithTable, openBefore);
 }
 
 class LinuxProcessTermination : public ::testing::Test {

@@ -77,4 +77,13 @@ TEST(ProcPidParser, StatmResidentPages)
     EXPECT_EQ(ProcPidParser::parseStatmResidentPages("1 -2 3\n"), std::nullopt);
 }
 
+TEST(ProcPidParser, StatmAnonymousPages)
+{
+    EXPECT_EQ(ProcPidParser::parseStatmAnonymousPages("5300 3000 2250 10 0 800 0\n"), 750U);
+    EXPECT_EQ(ProcPidParser::parseStatmAnonymousPages("0 0 0 0 0 0 0\n"), 0U);
+    EXPECT_EQ(ProcPidParser::parseStatmAnonymousPages("5300 3000\n"), std::nullopt);
+    EXPECT_EQ(ProcPidParser::parseStatmAnonymousPages("5300 2000 2250 10 0 800 0\n"), std::nullopt);
+    EXPECT_EQ(ProcPidParser::parseStatmAnonymousPages("garbage\n"), std::nullopt);
+}
+
 } // namespace

@@ -1,0 +1,262 @@
+#include "views/dashboard/CPUCardView.h"
+#include "views/dashboard/NetworkCardView.h"
+#include "views/dashboard/ProcessListView.h"
+#include "views/dashboard/ThermalCardView.h"
+#include "views/theme/PastelPill.h"
+
+#include "DashboardRig.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every card and the process list over a store before its first sample (or a machine without
+// sensors, GPU or battery): the empty states draw within the column's width.
+TEST(CardViews, EmptyMachineDrawsEveryCardWithinTheColumn)
+{
+    DashboardRig rig;
+    rig.settings->setExpandedCards(
+        {DashboardCardKind::cpu, DashboardCardKind::memory, DashboardCardKind::thermal,
+            DashboardCardKind::gpu, DashboardCardKind::network, DashboardCardKind::disk});
+    DashboardView& view = rig.makeView();
+    rig.sample();
+    QCoreApplication::processEvents();
+    for (const DashboardCardKind kind :
+        {DashboardCardKind::cpu, DashboardCardKind::memory, DashboardCardKind::thermal,
+            DashboardCardKind::gpu, DashboardCardKind::network, DashboardCardKind::disk}) {
+        MetricCardContainer* card = view.card(kind);
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(card->isExpanded());
+        EXPECT_LE(card->width(), DashboardView::columnWidth - 26);
+        // Rendering runs every drawing path of the card.
+        QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
+        card->render(&image);
+    }
+    EXPECT_FALSE(view.card(DashboardCardKind::battery)->isVisibleTo(&view));
+    auto* list = qobject_cast<ProcessListView*>(view.processListSlot());
+    ASSERT_NE(list, nullptr);
+    EXPECT_LE(list->width(), DashboardView::columnWidth - 26);
+}
+
+TEST(CardViews, CoreDetailsAndSensorListToggleOnTheirOwn)
+{
+    DashboardRig rig;
+    CPUCardView cpu(*rig.store, *rig.settings);
+    ThermalCardView thermal(*rig.store, *rig.settings);
+    EXPECT_TRUE(cpu.showCoreDetails());
+    EXPECT_FALSE(thermal.showAllSensors());
+    cpu.toggleCoreDetails();
+    thermal.toggleAllSensors();
+    EXPECT_FALSE(cpu.showCoreDetails());
+    EXPECT_TRUE(thermal.showAllSensors());
+    // Not stored: the settings know only which cards are expanded.
+    EXPECT_EQ(rig.settings->expandedCards(), std::set<DashboardCardKind> {DashboardCardKind::memory});
+}
+
+ProcessSnapshot row(int32_t pid, const char* name, bool isProtected = false)
+{
+    ProcessSnapshot process;
+    process.pid = pid;
+    process.name = QString::fromUtf8(name);
+    process.isProtected = isProtected;
+    return process;
+}
+
+TEST(ProcessListViews, ForceQuitWaitsForConfirmationAndShowsTheOutcome)
+{
+    DashboardRig rig;
+    rig.host.pid = 4242;
+    ProcessListView list(*rig.store);
+
+    // A refused process: the store's message, unchanged.
+    list.quitGently(row(1, "init"));
+    ASSERT_TRUE(list.actionFeedback().has_value());
+    EXPECT_EQ(*list.actionFeedback(), QStringLiteral("出于系统安全保护，不允许终止核心进程 “init”。"));
+
+    // The forced quit only asks; cancel sends nothing; a second request replaces the first.
+    list.requestForceQuit(row(700, "editor"));
+    ASSERT_TRUE(list.confirmingForceKill().has_value());
+    list.requestForceQuit(row(701, "viewer"));
+    EXPECT_EQ(list.confirmingForceKill()->pid, 701);
+    list.cancelForceQuit();
+    EXPECT_FALSE(list.confirmingForceKill().has_value());
+    EXPECT_EQ(*list.actionFeedback(), QStringLiteral("出于系统安全保护，不允许终止核心进程 “init”。"));
+
+    // A process the scan never read (or that vanished since): the failure with the system's text.
+    list.requestForceQuit(row(702, "gone\u200f\x01 name"));
+    list.confirmForceQuit();
+    EXPECT_FALSE(list.confirmingForceKill().has_value());
+    ASSERT_TRUE(list.actionFeedback().has_value());
+    EXPECT_TRUE(list.actionFeedback()->startsWith(QStringLiteral("无法终止进程 (PID 702)：")));
+    list.dismissFeedback();
+    EXPECT_FALSE(list.actionFeedback().has_value());
+
+    // A very long name still draws within the width.
+    list.requestForceQuit(row(703, std::string(300, 'x').c_str()));
+    list.resize(338, list.heightForWidth(338));
+    QImage image(list.size(), QImage::Format_ARGB32_Premultiplied);
+    list.render(&image);
+    EXPECT_EQ(list.width(), 338);
+}
+
+TEST(ProcessListViews, TabsAndShowMoreKeepTheirOwnState)
+{
+    DashboardRig rig;
+    ProcessListView list(*rig.store);
+    EXPECT_EQ(list.selectedTab(), ProcessListView::SortTab::cpu);
+    EXPECT_TRUE(list.shownRows().empty());
+    list.toggleShowAllFive();
+    list.setSelectedTab(ProcessListView::SortTab::memory);
+    EXPECT_TRUE(list.showAllFive());
+    EXPECT_EQ(list.selectedTab(), ProcessListView::SortTab::memory);
+}
+
+} // namespace
+
+namespace {
+
+// The sensor list opens in a 0.15 s ease-in-out: the content's height starts where it was and
+// arrives at the list's full height.
+TEST(CardViews, SensorListOpensInAnAnimation)
+{
+    DashboardRig rig;
+    rig.smc.addUi8("FNum", 0).addFlt("Tp01", 50).addFlt("Tp02", 60).addFlt("TH00", 40).addKeyCount();
+    rig.registry.userClients["AppleSMC"] = rig.smc.opener();
+    rig.store = std::make_unique<MetricsStore>(*rig.settings, rig.collectors(), rig.services());
+    rig.settings->setExpandedCards({DashboardCardKind::thermal});
+    ThermalCardView card(*rig.store, *rig.settings);
+    card.resize(338, 400);
+    card.show();
+    rig.sample();
+    QCoreApplication::processEvents();
+    ASSERT_NE(card.canvas(), nullptr);
+    ASSERT_EQ(rig.store->thermal().sensors.size(), 3U);
+    card.canvas()->resize(318, card.canvas()->heightForWidth(318));
+    const int closed = card.canvas()->heightForWidth(318);
+
+    card.toggleAllSensors();
+    EXPECT_EQ(card.canvas()->heightForWidth(318), closed);
+    QTest::qWait(300);
+    const int open = card.canvas()->heightForWidth(318);
+    EXPECT_GT(open, closed);
+
+    card.toggleAllSensors();
+    QTest::qWait(300);
+    EXPECT_EQ(card.canvas()->heightForWidth(318), closed);
+}
+
+} // namespace
+
+namespace {
+
+// The header pills a card shows now, left to right.
+std::vector<QString> pillTexts(const MetricCardContainer& card)
+{
+    std::vector<QString> texts;
+    for (const PastelPill* pill : card.trailingHeader()->findChildren<PastelPill*>()) {
+        if (pill->isVisibleTo(card.trailingHeader()))
+            texts.push_back(pill->text());
+    }
+    return texts;
+}
+
+TEST(CardViews, ProcessorHeaderFollowsTheGrade)
+{
+    const struct {
+        uint64_t busy;
+        std::vector<QString> pills;
+        PastelTone tone;
+    } cases[] = {
+        {40, {QStringLiteral("40.0%")}, PastelTone::blue},
+        {80, {QStringLiteral("偏高"), QStringLiteral("80.0%")}, PastelTone::orange},
+        {95, {QStringLiteral("高负载"), QStringLiteral("95.0%")}, PastelTone::red},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.busy);
+        DashboardRig rig;
+        CPUCardView card(*rig.store, *rig.settings);
+        card.show();
+        rig.sample();
+        rig.clock.advance(1);
+        (*rig.mach.ticks)[0].user += c.busy;
+        (*rig.mach.ticks)[0].idle += 100 - c.busy;
+        rig.sample();
+        EXPECT_EQ(pillTexts(card), c.pills);
+        EXPECT_EQ(card.tone(), c.tone);
+    }
+}
+
+TEST(CardViews, ThermalHeaderShowsTheUnitAndAPlaceholder)
+{
+    DashboardRig rig;
+    {
+        ThermalCardView card(*rig.store, *rig.settings);
+        card.show();
+        rig.sample();
+        // No sensors, no fans: status and the placeholder only.
+        EXPECT_EQ(pillTexts(card), (std::vector<QString> {QStringLiteral("正常"), QStringLiteral("--")}));
+    }
+
+    rig.smc.addUi8("FNum", 1).addFlt("F0Ac", 2000).addFlt("F0Mn", 0).addFlt("F0Mx", 4000).addFlt("Tp01", 50);
+    rig.smc.addKeyCount();
+    rig.registry.userClients["AppleSMC"] = rig.smc.opener();
+    rig.store = std::make_unique<MetricsStore>(*rig.settings, rig.collectors(), rig.services());
+    ThermalCardView filled(*rig.store, *rig.settings);
+    filled.show();
+    rig.sample();
+    rig.settings->setTemperatureUnit(TemperatureUnit::fahrenheit);
+    EXPECT_EQ(pillTexts(filled),
+        (std::vector<QString> {QStringLiteral("正常"), QStringLiteral("2000 RPM"), QStringLiteral("122°F")}));
+}
+
+TEST(CardViews, NetworkRatesFollowTheBitsSwitch)
+{
+    DashboardRig rig;
+    NetworkCardView card(*rig.store, *rig.settings);
+    card.show();
+    rig.sample();
+    EXPECT_EQ(pillTexts(card), (std::vector<QString> {QStringLiteral("↓ 0B"), QStringLiteral("↑ 0B")}));
+    rig.settings->setNetworkSpeedInBits(true);
+    EXPECT_EQ(pillTexts(card), (std::vector<QString> {QStringLiteral("↓ 0b"), QStringLiteral("↑ 0b")}));
+}
+
+TEST(ProcessListViews, TabsShowTheStoresListsInTheirOrder)
+{
+    DashboardRig rig;
+    rig.processes.pids = std::vector<int32_t> {};
+    // pid, processor ticks added between the scans, memory.
+    const struct {
+        int32_t pid;
+        uint64_t ticks;
+        uint64_t memory;
+    } processes[] = {{10, 100, 5 << 20}, {11, 300, 1 << 20}, {12, 200, 9 << 20}, {13, 0, 7 << 20}};
+    for (const auto& p : processes) {
+        rig.processes.pids->push_back(p.pid);
+        rig.processes.processes[p.pid]
+            = FakeProcessTable::running(0, p.memory, "/bin/p" + std::to_string(p.pid));
+    }
+    rig.sample();
+    rig.clock.advance(1);
+    for (const auto& p : processes) {
+        rig.processes.processes[p.pid].usage->ticks += p.ticks * 1'000'000;
+        rig.processes.processes[p.pid].task->ticks += p.ticks * 1'000'000;
+    }
+    rig.sample();
+    ProcessListView list(*rig.store);
+
+    const auto pids = [&list] {
+        std::vector<int32_t> shown;
+        for (const ProcessSnapshot& row : list.shownRows())
+            shown.push_back(row.pid);
+        return shown;
+    };
+    EXPECT_EQ(pids(), (std::vector<int32_t> {11, 12, 10}));
+    list.toggleShowAllFive();
+    EXPECT_EQ(pids(), (std::vector<int32_t> {11, 12, 10, 13}));
+    list.setSelectedTab(ProcessListView::SortTab::memory);
+    EXPECT_EQ(pids(), (std::vector<int32_t> {12, 13, 10, 11}));
+}
+
+} // namespace
