@@ -157,6 +157,18 @@ choose_layout() {
     wait_for 20 menu_closed || fail "the menu stayed open"
 }
 
+# A plain click opens the dashboard panel (an override-redirect window 372 wide) and Escape
+# closes it; run-e2e-popover.sh checks the panel in full.
+panel_open() { windows | awk '$6 == "yes" && $4 == 372 {found=1} END {exit !found}'; }
+panel_closed() { ! panel_open; }
+check_plain_click_opens_panel() {
+    # shellcheck disable=SC2046
+    xdotool mousemove $(first_item_centre) click 1
+    wait_for 20 panel_open || fail "a plain click opened no dashboard panel: $(windows)"
+    xdotool key Escape
+    wait_for 10 panel_closed || fail "Escape left the dashboard panel open"
+}
+
 settings_file() { echo "$XDG_CONFIG_HOME/mireval/kestrova.settings.v2"; }
 layout_is() { grep -q "\"layoutMode\":\"$1\"" "$(settings_file)"; }
 
@@ -216,13 +228,7 @@ run_appearance() {
     [ "$backend" = strip ] && compact_width=$(check_strip)
     shoot "$backend-$appearance-compactStack"
 
-    # A plain click opens nothing while there is no dashboard.
-    local before
-    before=$(windows | wc -l)
-    # shellcheck disable=SC2046
-    xdotool mousemove $(first_item_centre) click 1
-    sleep 1
-    [ "$(windows | wc -l)" -eq "$before" ] || fail "a plain click opened a window: $(windows)"
+    check_plain_click_opens_panel
     kill -0 $app || fail "mireval ended after a plain click"
 
     # The tool tip of the item under the pointer.
