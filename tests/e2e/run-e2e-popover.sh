@@ -329,8 +329,11 @@ last_item_centre() {
     fi
 }
 menu_open() { windows | awk '$6 == "yes" && $5 > 40 && $4 != 372 {found=1} END {exit !found}'; }
+sleep 1
 # shellcheck disable=SC2046
-xdotool mousemove $(first_item_centre) click 3
+xdotool mousemove $(first_item_centre)
+sleep 0.3
+xdotool click 3
 wait_for 20 menu_open || fail "the status menu did not open"
 sleep 0.5
 # The layout submenu, its third entry: one item per module.
