@@ -245,15 +245,20 @@ check_outline() {
     local shot=$1 px=$2 py=$3 pw=$4 ph=$5 caret=$6
     local apex_x
     apex_x=$(LC_ALL=C awk -v px="$px" -v caret="$caret" 'BEGIN {printf "%d", px + 186 + caret}')
-    local at_apex beside corner bottom_corner inside
+    local at_apex beside corner bottom_corner inside rim
     at_apex=$(pixel "$shot" "$apex_x" $((py + 4)))
     beside=$(pixel "$shot" $((apex_x - 14)) $((py + 2)))
     corner=$(pixel "$shot" $((px + 5)) $((py + 8)))
     bottom_corner=$(pixel "$shot" $((px + pw - 6)) $((py + ph - 5)))
     inside=$(pixel "$shot" $((px + 60)) $((py + 200)))
-    note "pixels: caret ($at_apex), beside it ($beside), top-left corner ($corner), bottom-right corner ($bottom_corner), inside ($inside)"
+    # The bubble's left edge lies 4 inside the window; the rim darkens its pixel column.
+    rim=$(pixel "$shot" $((px + 4)) $((py + 300)))
+    note "pixels: caret ($at_apex), beside it ($beside), top-left corner ($corner), bottom-right corner ($bottom_corner), inside ($inside), rim ($rim)"
     is_light "$at_apex" || fail "no caret at x $apex_x above the panel ($at_apex)"
     is_light "$inside" || fail "the bubble is not drawn in the light canvas ($inside)"
+    read -r r g b <<<"$rim"
+    read -r ir ig ib <<<"$inside"
+    is_light "$rim" && [ $((r + g + b)) -lt $((ir + ig + ib)) ] || fail "no rim along the bubble's edge ($rim)"
     for p in "$beside" "$corner" "$bottom_corner"; do
         is_black "$p" && fail "black outside the bubble ($p)"
         is_desktop "$p" || fail "the desktop does not show outside the bubble ($p)"
