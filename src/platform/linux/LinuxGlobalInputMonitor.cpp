@@ -1,6 +1,6 @@
 #include "platform/linux/LinuxGlobalInputMonitor.h"
 
-#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -73,7 +73,7 @@ LinuxGlobalInputMonitor::LinuxGlobalInputMonitor()
     std::free(reply);
     std::free(error);
     if (m_hasXInput)
-        QAbstractEventDispatcher::instance()->installNativeEventFilter(this);
+        QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 LinuxGlobalInputMonitor::~LinuxGlobalInputMonitor()
@@ -81,8 +81,8 @@ LinuxGlobalInputMonitor::~LinuxGlobalInputMonitor()
     if (m_selected)
         selectRawPresses(false);
     if (m_hasXInput) {
-        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-            dispatcher->removeNativeEventFilter(this);
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->removeNativeEventFilter(this);
     }
 }
 
