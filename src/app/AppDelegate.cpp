@@ -2,6 +2,7 @@
 
 #include "engine/MetricsStore.h"
 #include "menubar/StatusBarController.h"
+#include "menubar/StatusItem.h"
 #include "menubar/StatusItemRenderer.h"
 #include "platform/DesktopColorScheme.h"
 #include "platform/SleepMonitor.h"
@@ -10,6 +11,7 @@
 #include "views/theme/KestroTheme.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QStyle>
 
 AppDelegate::AppDelegate(QObject* parent)
@@ -40,9 +42,7 @@ void AppDelegate::applicationDidFinishLaunching()
     applyActivationPolicy();
     applyAppearance();
 
-    // The dashboard content is the store's first user; it comes with the dashboard panel, so
-    // the store is made here, where that content will be built.
-    store();
+    configurePopover();
     // The HUD and the preferences window come later as well; until they do, the status menu
     // shows their entries disabled, since nothing sets those callbacks.
 
@@ -101,10 +101,48 @@ void AppDelegate::applyAppearance()
     QApplication::setPalette(AppearanceResolver::fusionPalette(dark));
 }
 
-void AppDelegate::togglePopover(StatusItem&)
+void AppDelegate::configurePopover()
 {
-    // The dashboard panel comes with the dashboard. Until then a plain click opens nothing, and
-    // the store is not told that a dashboard is showing, so sampling stays as light as it is.
+    m_popover.configure(makeDashboardRootView());
+    const QPointer<AppDelegate> self(this);
+    m_popover.setOnDidClose([self] {
+        AppDelegate* delegate = self.data();
+        // The store reschedules its timer itself when the flag changes.
+        if (delegate != nullptr && delegate->store().isDashboardVisible())
+            delegate->store().setDashboardVisible(false);
+    });
+}
+
+QWidget* AppDelegate::makeDashboardRootView()
+{
+    // The dashboard content is the store's first user.
+    store();
+    // Stands in for the dashboard until it exists: an empty bubble.
+    auto* placeholder = new QWidget;
+    placeholder->setObjectName(QStringLiteral("DashboardPlaceholder"));
+    return placeholder;
+}
+
+void AppDelegate::togglePopover(StatusItem& item)
+{
+    if (m_popover.isShown()) {
+        closePopover();
+        return;
+    }
+    // Showing the dashboard reschedules the store's timer and takes one full sample.
+    store().setDashboardVisible(true);
+    QRect anchor = item.screenRect();
+    // A tray host that keeps its icons' places to itself: the pointer, which is on the icon.
+    if (anchor.isEmpty())
+        anchor = QRect(QCursor::pos() - QPoint(1, 1), QSize(2, 2));
+    m_popover.show(anchor);
+}
+
+void AppDelegate::closePopover()
+{
+    m_popover.close();
+    if (store().isDashboardVisible())
+        store().setDashboardVisible(false);
 }
 
 void AppDelegate::observeAppSettings()

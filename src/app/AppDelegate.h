@@ -9,14 +9,17 @@
 #include "platform/QtDelayedCalls.h"
 #include "platform/QtSerialExecutor.h"
 #include "platform/QtTimerFactory.h"
+#include "platform/linux/LinuxGlobalInputMonitor.h"
 #include "platform/linux/LinuxPanelReservation.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/LinuxTaskbarPresence.h"
+#include "views/dashboard/PopoverPanelController.h"
 
 class MetricsStore;
 class StatusBar;
 class StatusBarController;
 class StatusItem;
+class QWidget;
 
 // Builds every long-lived part of the program at launch, wires them together and owns them for
 // the life of the process; follows the appearance and task-bar settings and system sleep.
@@ -44,7 +47,15 @@ private:
     MetricsStore& store();
     void applyActivationPolicy();
     void applyAppearance();
+    // Builds the dashboard panel around its content and follows its closing.
+    void configurePopover();
+    // The content the dashboard panel holds for the whole run.
+    QWidget* makeDashboardRootView();
+    // A plain click on a status item: closes the panel when it is shown, else shows it under
+    // the item.
     void togglePopover(StatusItem& item);
+    // Closes the panel and tells the store that the dashboard is gone.
+    void closePopover();
     void observeAppSettings();
     void observeSystemSleepWake();
     std::unique_ptr<StatusBar> makeStatusBar();
@@ -56,6 +67,8 @@ private:
     AppSettings m_settings;
     QPalette m_startupPalette;
     LinuxTaskbarPresence m_taskbarPresence;
+    LinuxGlobalInputMonitor m_inputMonitor;
+    PopoverPanelController m_popover {m_inputMonitor};
     std::unique_ptr<MetricsStore> m_store;
     // The strip's band along the top edge; declared before the bar that uses it.
     LinuxPanelReservation m_panelReservation;

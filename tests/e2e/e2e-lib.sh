@@ -162,6 +162,18 @@ shoot_area() {
 }
 
 # The centre of the leftmost item: the strip's first item, else the first tray icon.
+# A plain click opens the dashboard panel (an override-redirect window 372 wide) and Escape
+# closes it; run-e2e-popover.sh checks the panel in full.
+panel_open() { windows | awk '$6 == "yes" && $4 == 372 {found=1} END {exit !found}'; }
+panel_closed() { ! panel_open; }
+check_plain_click_opens_panel() {
+    # shellcheck disable=SC2046
+    xdotool mousemove $(first_item_centre) click 1
+    wait_for 20 panel_open || fail "a plain click opened no dashboard panel: $(windows)"
+    xdotool key Escape
+    wait_for 10 panel_closed || fail "Escape left the dashboard panel open"
+}
+
 first_item_centre() {
     local id x y w h name
     read -r id x y w h <<<"$(strip)"

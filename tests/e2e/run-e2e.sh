@@ -79,13 +79,7 @@ run_appearance() {
     shoot_area "$name-compactStack"
     check_strip_ink "$name-compactStack"
 
-    # A plain click opens nothing while there is no dashboard.
-    local before
-    before=$(windows | wc -l)
-    # shellcheck disable=SC2046
-    xdotool mousemove $(first_item_centre) click 1
-    sleep 1
-    [ "$(windows | wc -l)" -eq "$before" ] || fail "a plain click opened a window: $(windows)"
+    check_plain_click_opens_panel
     kill -0 "$app" || fail "mireval ended after a plain click"
 
     # shellcheck disable=SC2046

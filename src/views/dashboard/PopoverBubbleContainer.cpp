@@ -1,0 +1,122 @@
+#include "views/dashboard/PopoverBubbleContainer.h"
+
+#include "views/dashboard/PopoverBubbleRim.h"
+#include "views/dashboard/TopCaretTriangle.h"
+#include "views/theme/KestroTheme.h"
+
+#include <QBitmap>
+#include <QPainter>
+
+namespace {
+
+// The outline as a one-bit region: the pixels whose centres lie inside it.
+QRegion regionOf(const QPainterPath& path, QSize size)
+{
+    QBitmap bitmap(size);
+    bitmap.fill(Qt::color0);
+    QPainter painter(&bitmap);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::color1);
+    painter.drawPath(path);
+    painter.end();
+    return QRegion(bitmap);
+}
+
+} // namespace
+
+PopoverBubbleContainer::PopoverBubbleContainer(QWidget* content, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags)
+    , m_content(content)
+    , m_rim(new PopoverBubbleRim(*this))
+{
+    m_content->setParent(this);
+    m_rim->raise();
+    layoutChildren();
+}
+
+PopoverBubbleContainer::~PopoverBubbleContainer() = default;
+
+void PopoverBubbleContainer::setCaretOffset(qreal offset)
+{
+    if (offset == m_caretOffset)
+        return;
+    m_caretOffset = offset;
+    updateWindowShape();
+    update();
+}
+
+void PopoverBubbleContainer::setShapedToOutline(bool shaped)
+{
+    if (shaped == m_shaped)
+        return;
+    m_shaped = shaped;
+    updateWindowShape();
+    update();
+}
+
+QRectF PopoverBubbleContainer::bubbleRect() const
+{
+    return {padding, caretHeight, width() - 2 * padding, height() - caretHeight - padding};
+}
+
+QRectF PopoverBubbleContainer::caretRect() const
+{
+    return {width() / 2.0 - caretWidth / 2 + m_caretOffset, 0, caretWidth, caretHeight};
+}
+
+QPainterPath PopoverBubbleContainer::bubblePath() const
+{
+    QPainterPath path;
+    path.addRoundedRect(bubbleRect(), cornerRadius, cornerRadius);
+    return path;
+}
+
+QPainterPath PopoverBubbleContainer::outline() const
+{
+    QPainterPath path = bubblePath();
+    path.addPath(TopCaretTriangle::path(caretRect()));
+    path.setFillRule(Qt::WindingFill);
+    return path;
+}
+
+void PopoverBubbleContainer::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor canvas = KestroTheme::popoverCanvas();
+    if (m_shaped) {
+        // Nothing blends the window with the desktop: inside the cut it is opaque, so the soft
+        // edge pixels blend towards the canvas instead of towards black.
+        canvas.setAlphaF(1);
+        painter.fillRect(rect(), canvas);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(canvas);
+    painter.drawPath(bubblePath());
+}
+
+void PopoverBubbleContainer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutChildren();
+    updateWindowShape();
+}
+
+void PopoverBubbleContainer::layoutChildren()
+{
+    const QRect bubble = bubbleRect().toRect();
+    m_content->setGeometry(bubble);
+    // The content is clipped to the bubble's rounded corners.
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(QPointF(0, 0), bubble.size()), cornerRadius, cornerRadius);
+    m_content->setMask(regionOf(corners, bubble.size()));
+    m_rim->setGeometry(rect());
+}
+
+void PopoverBubbleContainer::updateWindowShape()
+{
+    if (m_shaped)
+        setMask(regionOf(outline(), size()));
+    else
+        clearMask();
+}

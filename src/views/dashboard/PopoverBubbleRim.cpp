@@ -1,0 +1,33 @@
+#include "views/dashboard/PopoverBubbleRim.h"
+
+#include "views/dashboard/PopoverBubbleContainer.h"
+#include "views/dashboard/TopCaretTriangle.h"
+#include "views/theme/KestroTheme.h"
+
+#include <QPainter>
+
+PopoverBubbleRim::PopoverBubbleRim(PopoverBubbleContainer& bubble)
+    : QWidget(&bubble)
+    , m_bubble(bubble)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void PopoverBubbleRim::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    QPen rim(KestroTheme::popoverRim(), PopoverBubbleContainer::rimWidth, Qt::SolidLine, Qt::FlatCap,
+        Qt::MiterJoin);
+    rim.setMiterLimit(10);
+    painter.setPen(rim);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(m_bubble.bubblePath());
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(KestroTheme::popoverCanvas());
+    painter.drawPath(TopCaretTriangle::path(m_bubble.caretRect()));
+}

@@ -1,0 +1,142 @@
+#include "views/dashboard/PopoverPanelController.h"
+
+#include "views/dashboard/LocalKeyMonitor.h"
+#include "views/dashboard/PopoverBubbleContainer.h"
+#include "views/dashboard/PopoverPlacement.h"
+
+#include <QGuiApplication>
+#include <QPropertyAnimation>
+#include <QScreen>
+
+#include <cmath>
+
+namespace {
+
+// The work area of the screen under the anchor, else of the primary screen.
+std::optional<QRectF> visibleFrameAt(QPoint point)
+{
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return std::nullopt;
+    return QRectF(screen->availableGeometry());
+}
+
+QEasingCurve easeOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+} // namespace
+
+PopoverPanelController::PopoverPanelController(GlobalInputMonitor& inputMonitor)
+    : m_inputMonitor(inputMonitor)
+{
+}
+
+PopoverPanelController::~PopoverPanelController()
+{
+    removeDismissMonitors();
+}
+
+void PopoverPanelController::configure(QWidget* rootView)
+{
+    // A window of its own above every other, placed by the program rather than the window
+    // manager, that takes the keyboard when shown without raising the program's other windows.
+    auto panel = std::make_unique<PopoverBubbleContainer>(rootView, nullptr,
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint);
+    panel->setObjectName(QStringLiteral("MirevalDashboardPanel"));
+    panel->setWindowTitle(QStringLiteral("Mireval"));
+    // Decided before the window exists: a visual with an alpha channel.
+    panel->setAttribute(Qt::WA_TranslucentBackground);
+    panel->resize(
+        static_cast<int>(PopoverPlacement::panelWidth), static_cast<int>(PopoverPlacement::initialHeight));
+    // Made now, so the first show maps a window that exists.
+    panel->winId();
+    panel->setAttribute(Qt::WA_X11NetWmWindowTypeDropDownMenu);
+
+    m_fade = new QPropertyAnimation(panel.get(), "windowOpacity", panel.get());
+    m_fade->setDuration(fadeInMilliseconds);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    m_fade->setEasingCurve(easeOut());
+    m_panel = std::move(panel);
+}
+
+bool PopoverPanelController::isShown() const
+{
+    return m_panel && m_panel->isVisible();
+}
+
+void PopoverPanelController::show(const QRect& anchor)
+{
+    if (!m_panel)
+        return;
+    const QRectF anchorRect(anchor);
+    const PopoverPlacement placement
+        = PopoverPlacement::place(anchorRect, visibleFrameAt(anchorRect.center().toPoint()));
+    m_panel->setCaretOffset(placement.caretOffset);
+
+    const bool compositing = m_inputMonitor.isCompositing();
+    m_panel->setShapedToOutline(!compositing);
+    m_panel->setGeometry(QRect(static_cast<int>(std::lround(placement.frame.x())),
+        static_cast<int>(std::lround(placement.frame.y())), static_cast<int>(PopoverPlacement::panelWidth),
+        static_cast<int>(std::lround(placement.height))));
+
+    m_fade->stop();
+    // Without a compositor the opacity does nothing: the panel shows at once.
+    m_panel->setWindowOpacity(compositing ? 0.0 : 1.0);
+    m_panel->show();
+    m_panel->raise();
+    m_panel->activateWindow();
+    if (compositing)
+        m_fade->start();
+
+    removeDismissMonitors();
+    installDismissMonitors();
+}
+
+void PopoverPanelController::close()
+{
+    removeDismissMonitors();
+    if (!isShown())
+        return;
+    m_fade->stop();
+    m_panel->hide();
+    if (m_onDidClose)
+        m_onDidClose();
+}
+
+void PopoverPanelController::installDismissMonitors()
+{
+    m_globalMouseMonitor
+        = m_inputMonitor.installMouseDownMonitor([this] { later([this] { closeIfPointerOutside(); }); });
+    m_localKeyMonitor
+        = std::make_unique<LocalKeyMonitor>(Qt::Key_Escape, [this] { later([this] { close(); }); });
+}
+
+void PopoverPanelController::removeDismissMonitors()
+{
+    if (m_globalMouseMonitor) {
+        m_inputMonitor.remove(*m_globalMouseMonitor);
+        m_globalMouseMonitor.reset();
+    }
+    m_localKeyMonitor.reset();
+}
+
+void PopoverPanelController::closeIfPointerOutside()
+{
+    // Where the pointer is now, not where it was pressed.
+    if (!m_panel->frameGeometry().contains(m_inputMonitor.pointerPosition()))
+        close();
+}
+
+void PopoverPanelController::later(std::function<void()> work)
+{
+    // The panel is the context: a turn that comes after the controller (and with it the panel)
+    // has gone does nothing.
+    QMetaObject::invokeMethod(m_panel.get(), std::move(work), Qt::QueuedConnection);
+}

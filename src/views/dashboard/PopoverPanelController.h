@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QRect>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/GlobalInputMonitor.h"
+
+class LocalKeyMonitor;
+class PopoverBubbleContainer;
+class QPropertyAnimation;
+class QWidget;
+
+// The dashboard panel: a frameless window at pop-up level that drops down under a status item
+// in a rounded bubble whose caret points at the item. Built once around its content and kept for
+// the life of the program; placed anew, faded in and given the keyboard on every show. While it
+// is shown a button press in another program outside it, or Escape in any window of the
+// program, closes it on a later turn of the event loop. Knows nothing of metrics or settings.
+// Main thread only.
+class PopoverPanelController final {
+public:
+    explicit PopoverPanelController(GlobalInputMonitor& inputMonitor);
+    ~PopoverPanelController();
+
+    PopoverPanelController(const PopoverPanelController&) = delete;
+    PopoverPanelController& operator=(const PopoverPanelController&) = delete;
+
+    static constexpr int fadeInMilliseconds = 140;
+
+    // Builds the window around `rootView`, which it takes; a second call replaces the window.
+    void configure(QWidget* rootView);
+    // Places the panel under `anchor` (a status item's rectangle in global coordinates), shows
+    // and fades it in and installs the dismiss monitors, also when it is shown already. Does
+    // nothing before configure().
+    void show(const QRect& anchor);
+    // Removes the dismiss monitors and, when the panel is shown, hides it and then calls the
+    // after-close callback.
+    void close();
+
+    bool isShown() const;
+    void setOnDidClose(std::function<void()> callback) { m_onDidClose = std::move(callback); }
+
+    // The window, once configured.
+    PopoverBubbleContainer* panel() const { return m_panel.get(); }
+
+private:
+    void installDismissMonitors();
+    void removeDismissMonitors();
+    void closeIfPointerOutside();
+    // Runs `work` on a later turn of the event loop, unless the panel has gone by then.
+    void later(std::function<void()> work);
+
+    GlobalInputMonitor& m_inputMonitor;
+    std::unique_ptr<PopoverBubbleContainer> m_panel;
+    QPropertyAnimation* m_fade = nullptr;
+    std::optional<GlobalInputMonitor::Token> m_globalMouseMonitor;
+    std::unique_ptr<LocalKeyMonitor> m_localKeyMonitor;
+    std::function<void()> m_onDidClose;
+};

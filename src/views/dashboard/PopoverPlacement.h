@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QRectF>
+
+#include <optional>
+
+// Where the dashboard panel goes under a status item: its frame, its height and the caret's
+// offset from the bubble's centre. Global logical coordinates, y growing downwards.
+struct PopoverPlacement {
+    static constexpr qreal panelWidth = 372;
+    static constexpr qreal minimumHeight = 540;
+    static constexpr qreal maximumHeight = 636;
+    // The height before the panel was first placed.
+    static constexpr qreal initialHeight = 632;
+    static constexpr qreal caretOffsetLimit = 158;
+    static constexpr qreal gapUnderAnchor = 3;
+    static constexpr qreal screenMargin = 8;
+    // The visible frame assumed when there is no screen at all.
+    static constexpr QRectF fallbackVisibleFrame {0, 0, 1440, 900};
+
+    QRectF frame;
+    // Positive to the right of the bubble's centre.
+    qreal caretOffset = 0;
+    qreal height = initialHeight;
+
+    // Centred under `anchor`, 3 points below it, kept 8 points inside the left, right and bottom
+    // edges of `visibleFrame` (the right edge wins on a frame too narrow for both; the bottom one
+    // pushes the panel up over the anchor on a short screen), 540 to 636 points high.
+    static PopoverPlacement place(const QRectF& anchor, const std::optional<QRectF>& visibleFrame);
+
+    friend bool operator==(const PopoverPlacement&, const PopoverPlacement&) = default;
+};

@@ -1,0 +1,367 @@
+#!/usr/bin/env bash
+# Runs the real program in a virtual X server under openbox (with the tray host trayer for the
+# tray backend, and with the compositing manager xcompmgr when asked) and drives its dashboard
+# panel: a click on a status item opens it under the item, Escape closes it, a click into another
+# program's window closes it, a second click on the item closes it. Checks the panel's place and
+# outline, prints how long a click takes to show it and saves screenshots of the open panel.
+#
+# usage: run-e2e-popover.sh tray|strip none|xcompmgr <mireval> <fake-portal> <artefact-dir>
+set -euo pipefail
+
+backend=${1:?backend}
+compositor=${2:?compositor}
+mireval=${3:?program}
+portal=${4:?portal stand-in}
+out=${5:?artefact folder}
+name="$backend-$compositor"
+
+note() { echo "e2e-popover[$name]: $*"; }
+fail() {
+    echo "e2e-popover[$name]: FAIL: $*" >&2
+    if [ -n "${DISPLAY:-}" ] && [ -d "$out" ]; then
+        import -window root "$out/failure.png" 2>/dev/null || true
+        echo "e2e-popover[$name]: windows of the program: $(windows 2>/dev/null | tr '\n' ';')" >&2
+    fi
+    exit 1
+}
+
+tools=(Xvfb openbox xdotool xprop xwininfo xev xmessage import convert dbus-daemon dbus-send)
+[ "$backend" = tray ] && tools+=(trayer)
+[ "$compositor" = xcompmgr ] && tools+=(xcompmgr)
+for tool in "${tools[@]}"; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup installs it)"
+done
+
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d)
+pids=()
+stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+cleanup() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# wait_for <seconds> <command...>: polls until the command succeeds.
+wait_for() {
+    local limit=$1
+    shift
+    local end=$((SECONDS + limit))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.1
+    done
+}
+
+start_session() {
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    pids+=($!)
+    wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$work/display")"
+    dbus-daemon --session --nofork --print-address=4 4>"$work/bus" 2>/dev/null &
+    pids+=($!)
+    wait_for 20 test -s "$work/bus" || fail "no session bus"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+    export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_SESSION_TYPE GTK_THEME
+    export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+        XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/home/run
+    mkdir -p "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+
+    cat >"$work/openbox.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <applications><application class="Xmessage"><decor>no</decor></application></applications>
+</openbox_config>
+XML
+    openbox --sm-disable --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+
+    if [ "$compositor" = xcompmgr ]; then
+        xcompmgr >"$work/xcompmgr.log" 2>&1 &
+        pids+=($!)
+        # It owns the screen's compositing selection once it runs.
+        sleep 1
+        kill -0 "${pids[-1]}" || fail "xcompmgr did not start: $(cat "$work/xcompmgr.log")"
+    fi
+
+    # A light desktop: the panel's light canvas stands out from the desktop's blue.
+    "$portal" 2 2>"$work/portal.log" &
+    pids+=($!)
+    wait_for 20 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.portal.Desktop | grep -q "boolean true"' ||
+        fail "the portal stand-in did not start"
+
+    if [ "$backend" = tray ]; then
+        trayer --edge top --align right --widthtype request --height 26 --tint 0xf6f6f6 --transparent true \
+            --alpha 0 --SetDockType true --SetPartialStrut true >"$work/trayer.log" 2>&1 &
+        pids+=($!)
+        wait_for 20 sh -c 'xwininfo -root -tree | grep -q "(\"panel\" \"trayer\")"' || fail "trayer did not start"
+        sleep 1
+    fi
+
+    # Another program's window under everything, to click into; its blue stands for the desktop
+    # around the panel, which the panel's light canvas and rim are told from, and black is not.
+    # Undecorated (openbox's configuration above), so no title bar stands beside the caret.
+    xmessage -xrm '*background: #3a6ea5' -xrm '*foreground: white' -geometry 1280x800+0+0 \
+        "another program" >/dev/null 2>&1 &
+    pids+=($!)
+    wait_for 20 sh -c 'xdotool search --onlyvisible --class "^xmessage$" | grep -q .' || fail "xmessage did not start"
+    note "display $DISPLAY"
+}
+
+# Mapped windows of the program: "id x y width height override-redirect" per line.
+windows() {
+    local id
+    for id in $(xdotool search --onlyvisible --class '^mireval$' 2>/dev/null); do
+        echo "$id $(geometry "$id")"
+    done
+}
+geometry() {
+    xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /Width:/ {w=$NF} /Height:/ {h=$NF} /Override Redirect/ {o=$NF} END {print x, y, w, h, o}'
+}
+# The status items, left to right: the strip's items (inside the one dock window) or the tray
+# icons (the program's windows embedded in trayer's panel), as "x y width height".
+items() {
+    if [ "$backend" = strip ]; then
+        local id x y w h
+        read -r id x y w h _ < <(windows | awk '$6 == "no" && $5 == 24')
+        [ -n "${id:-}" ] || return 0
+        echo "$x $y $w $h"
+        return
+    fi
+    local panel hex
+    panel=$(xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {print $1; exit}')
+    [ -n "$panel" ] || return 0
+    for hex in $(xwininfo -id "$panel" -tree | awk '/\("mireval" "mireval"\)/ {print $1}'); do
+        geometry "$((hex))" | awk '{print $1, $2, $3, $4}'
+    done | sort -n -k1
+}
+# The first item's rectangle, as the program knows it: in the strip the item itself (the strip's
+# margin of 6 to its left; with one item it fills the rest but the right margin).
+first_item() {
+    local x y w h
+    read -r x y w h < <(items | head -n1)
+    [ -n "${x:-}" ] || fail "no status item is shown"
+    if [ "$backend" = strip ]; then
+        echo "$((x + 6)) $y $((w - 12)) $h"
+    else
+        echo "$x $y $w $h"
+    fi
+}
+first_item_centre() {
+    local x y w h
+    read -r x y w h < <(first_item)
+    echo "$((x + w / 2)) $((y + h / 2))"
+}
+
+# The panel: the program's override-redirect window 372 wide, mapped or not.
+panel_id() {
+    local id
+    for id in $(xdotool search --class '^mireval$' 2>/dev/null); do
+        geometry "$id" | awk -v id="$id" '$3 == 372 && $5 == "yes" {print id; found=1} END {exit !found}' && return 0
+    done
+    return 1
+}
+panel_open() { xwininfo -id "$panel" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+panel_closed() { ! panel_open; }
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Stamps every mapping of the panel as it is reported, in milliseconds, one line each.
+spy_on_panel() {
+    touch "$work/maps"
+    mkfifo "$work/events"
+    xev -id "$panel" -event structure >"$work/events" 2>/dev/null &
+    pids+=($!)
+    while IFS= read -r line; do
+        case $line in MapNotify*) now_ms >>"$work/maps" ;; esac
+    done <"$work/events" >/dev/null 2>&1 &
+    pids+=($!)
+    sleep 0.5
+}
+# Clicks the first item and prints the milliseconds from the start of the xdotool that clicks
+# to the panel's mapping: an upper bound of the program's part (xdotool itself lingers about a
+# tenth of a second after the release, so its end comes later than the mapping).
+open_panel() {
+    # shellcheck disable=SC2046
+    xdotool mousemove $(first_item_centre)
+    sleep 0.3
+    local maps start mapped
+    maps=$(wc -l <"$work/maps")
+    start=$(now_ms)
+    xdotool click 1
+    until [ "$(wc -l <"$work/maps")" -gt "$maps" ] && panel_open; do
+        [ $(($(now_ms) - start)) -lt 20000 ] || fail "a click on the status item opened no panel"
+        sleep 0.01
+    done
+    mapped=$(tail -n1 "$work/maps")
+    echo "$((mapped - start))"
+}
+
+# The colour of one pixel of a screenshot as "r g b" (0 to 255).
+pixel() {
+    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | awk 'NR == 2 {gsub(/[()]/, "", $2); split($2, c, ","); print c[1], c[2], c[3]}'
+}
+is_light() { read -r r g b <<<"$1"; [ "$r" -ge 200 ] && [ "$g" -ge 200 ] && [ "$b" -ge 200 ]; }
+# The other program's blue, with a faint rim over it at most.
+is_desktop() { read -r r g b <<<"$1"; [ "$r" -lt 110 ] && [ "$b" -ge 140 ] && [ "$b" -lt 200 ]; }
+is_black() { read -r r g b <<<"$1"; [ $((r + g + b)) -lt 60 ]; }
+
+check_placement() {
+    local ax ay aw ah px py pw ph
+    read -r ax ay aw ah < <(first_item)
+    read -r px py pw ph _ < <(geometry "$panel")
+    local area
+    area=$(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g')
+    local wx wy ww wh
+    read -r wx wy ww wh _ <<<"$area"
+    # The placement rules, in y-down coordinates: height from the work area, centred under the
+    # item within 8 of the work area's sides, 3 under the item unless 8 from its bottom.
+    local expected
+    expected=$(LC_ALL=C awk -v ax="$ax" -v ay="$ay" -v aw="$aw" -v ah="$ah" -v wx="$wx" -v wy="$wy" -v ww="$ww" -v wh="$wh" 'BEGIN {
+        h = wh - 28; if (h < 540) h = 540; if (h > 636) h = 636
+        cx = ax + aw / 2
+        x = cx - 186; if (x < wx + 8) x = wx + 8; if (x > wx + ww - 380) x = wx + ww - 380
+        y = ay + ah + 3; if (y > wy + wh - 8 - h) y = wy + wh - 8 - h
+        caret = cx - (x + 186); if (caret > 158) caret = 158; if (caret < -158) caret = -158
+        printf "%d %d %d %d %.1f\n", x + 0.5, y + 0.5, 372, h, caret }')
+    local ex ey ew eh caret
+    read -r ex ey ew eh caret <<<"$expected"
+    note >&2 "item $ax,$ay ${aw}x$ah, work area $wx,$wy ${ww}x$wh: panel $px,$py ${pw}x$ph, expected $ex,$ey ${ew}x$eh, caret $caret"
+    [ $((px - ex)) -ge -1 ] && [ $((px - ex)) -le 1 ] || fail "the panel's left edge is $px, not $ex"
+    [ "$py" -eq "$ey" ] || fail "the panel's top is $py, not $ey"
+    [ "$pw" -eq 372 ] && [ "$ph" -eq "$eh" ] || fail "the panel is ${pw}x$ph, not 372x$eh"
+    [ $((px + pw)) -le $((wx + ww - 8)) ] || fail "the panel comes closer than 8 to the right edge"
+    echo "$px $py $pw $ph $caret"
+}
+
+# The caret points at the item; the corners beside it and of the bubble show the desktop.
+check_outline() {
+    local shot=$1 px=$2 py=$3 pw=$4 ph=$5 caret=$6
+    local apex_x
+    apex_x=$(LC_ALL=C awk -v px="$px" -v caret="$caret" 'BEGIN {printf "%d", px + 186 + caret}')
+    local at_apex beside corner bottom_corner inside rim
+    at_apex=$(pixel "$shot" "$apex_x" $((py + 4)))
+    beside=$(pixel "$shot" $((apex_x - 14)) $((py + 2)))
+    corner=$(pixel "$shot" $((px + 5)) $((py + 8)))
+    bottom_corner=$(pixel "$shot" $((px + pw - 6)) $((py + ph - 5)))
+    inside=$(pixel "$shot" $((px + 60)) $((py + 200)))
+    # The bubble's left edge lies 4 inside the window; the rim darkens its pixel column.
+    rim=$(pixel "$shot" $((px + 4)) $((py + 300)))
+    note "pixels: caret ($at_apex), beside it ($beside), top-left corner ($corner), bottom-right corner ($bottom_corner), inside ($inside), rim ($rim)"
+    is_light "$at_apex" || fail "no caret at x $apex_x above the panel ($at_apex)"
+    is_light "$inside" || fail "the bubble is not drawn in the light canvas ($inside)"
+    read -r r g b <<<"$rim"
+    read -r ir ig ib <<<"$inside"
+    is_light "$rim" && [ $((r + g + b)) -lt $((ir + ig + ib)) ] || fail "no rim along the bubble's edge ($rim)"
+    for p in "$beside" "$corner" "$bottom_corner"; do
+        is_black "$p" && fail "black outside the bubble ($p)"
+        is_desktop "$p" || fail "the desktop does not show outside the bubble ($p)"
+    done
+    return 0
+}
+
+start_session
+"$mireval" >"$out/mireval.log" 2>&1 &
+app=$!
+pids+=("$app")
+end=$((SECONDS + 60))
+until [ -n "$(items)" ]; do
+    [ $SECONDS -lt $end ] || fail "no status item appeared"
+    sleep 0.2
+done
+sleep 3
+kill -0 "$app" || fail "mireval ended"
+
+panel=$(panel_id) || fail "the program made no panel window at launch"
+spy_on_panel
+
+# Open: under the item, keyboard focus for Escape at once.
+first_ms=$(open_panel)
+placement=$(check_placement)
+read -r px py pw ph caret <<<"$placement"
+xdotool key Escape
+wait_for 10 panel_closed || fail "Escape right after opening left the panel open"
+
+# Open again and look at it once the fade is over.
+second_ms=$(open_panel)
+sleep 0.6
+shot="$out/panel-$name.png"
+import -window root "$shot"
+convert "$shot" -crop 420x700+$((px - 24))+0 +repage "$out/panel-$name-crop.png"
+check_outline "$shot" "$px" "$py" "$pw" "$ph" "$caret"
+xdotool key Escape
+wait_for 10 panel_closed || fail "Escape left the panel open"
+
+# A click in the panel keeps it; a click into another program's window closes it.
+third_ms=$(open_panel)
+xdotool mousemove $((px + 100)) $((py + 300)) click 1
+sleep 0.5
+panel_open || fail "a click inside the panel closed it"
+xdotool mousemove 200 460 click 1
+wait_for 10 panel_closed || fail "a click into another program left the panel open"
+
+# A right click elsewhere closes it as well.
+open_panel >/dev/null
+xdotool mousemove 200 460 click 3
+wait_for 10 panel_closed || fail "a right click into another program left the panel open"
+
+# The item toggles: the second click closes.
+open_panel >/dev/null
+sleep 0.6
+# shellcheck disable=SC2046
+xdotool mousemove $(first_item_centre) click 1
+wait_for 10 panel_closed || fail "a second click on the item left the panel open"
+sleep 0.6
+open_panel >/dev/null
+xdotool key Escape
+wait_for 10 panel_closed || fail "Escape left the panel open"
+
+compact_width=$(items | head -n1 | awk '{print $3}')
+# With one item per module, a click on another item than the panel hangs under closes it too.
+last_item_centre() {
+    local x y w h
+    read -r x y w h < <(items | tail -n1)
+    if [ "$backend" = strip ]; then
+        echo "$((x + w - 10)) $((y + h / 2))"
+    else
+        echo "$((x + w / 2)) $((y + h / 2))"
+    fi
+}
+menu_open() { windows | awk '$6 == "yes" && $5 > 40 && $4 != 372 {found=1} END {exit !found}'; }
+sleep 1
+# shellcheck disable=SC2046
+xdotool mousemove $(first_item_centre)
+sleep 0.3
+xdotool click 3
+wait_for 20 menu_open || fail "the status menu did not open"
+sleep 0.5
+# The layout submenu, its third entry: one item per module.
+for key in Down Right Down Down Return; do
+    xdotool key "$key"
+    sleep 0.3
+done
+per_module_shown() {
+    if [ "$backend" = tray ]; then
+        [ "$(items | wc -l)" -ge 4 ]
+    else
+        [ "$(items | awk '{print $3}')" -gt "$compact_width" ]
+    fi
+}
+wait_for 20 per_module_shown || fail "the per-module layout did not come: $(items | tr '\n' ';')"
+sleep 1
+open_panel >/dev/null
+sleep 0.6
+# shellcheck disable=SC2046
+xdotool mousemove $(last_item_centre) click 1
+wait_for 10 panel_closed || fail "a click on another status item left the panel open"
+
+kill -0 "$app" || fail "mireval ended"
+note "click to panel mapped (from the start of xdotool): first open ${first_ms} ms, later ${second_ms} ms" \
+    "and ${third_ms} ms"
+note "screenshots in $out"

@@ -1,0 +1,239 @@
+#include "views/dashboard/PopoverPanelController.h"
+
+#include "FakeGlobalInputMonitor.h"
+#include "views/dashboard/PopoverBubbleContainer.h"
+#include "views/dashboard/PopoverPlacement.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Another window of the program, counting the keys it is given.
+class KeyCounter final : public QWidget {
+public:
+    int escapes = 0;
+    int others = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { ++(event->key() == Qt::Key_Escape ? escapes : others); }
+};
+
+class PopoverPanelControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        controller.setOnDidClose([this] { ++closes; });
+        other.setGeometry(20, 20, 100, 100);
+        other.show();
+    }
+
+    void configure()
+    {
+        content = new QWidget;
+        controller.configure(content);
+    }
+
+    // An anchor at the top-right of the primary screen, like the status strip's last item.
+    static QRect topRightAnchor()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        return {screen.right() - 30, screen.top(), 24, 24};
+    }
+
+    static void pressKey(QWidget& target, int key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&target, &press);
+    }
+
+    static void nextTurns() { QCoreApplication::processEvents(); }
+
+    FakeGlobalInputMonitor input;
+    PopoverPanelController controller {input};
+    QWidget* content = nullptr;
+    KeyCounter other;
+    int closes = 0;
+};
+
+TEST_F(PopoverPanelControllerTest, DoesNothingBeforeItIsConfigured)
+{
+    controller.show(topRightAnchor());
+    controller.close();
+    EXPECT_EQ(controller.panel(), nullptr);
+    EXPECT_FALSE(controller.isShown());
+    EXPECT_TRUE(input.log.empty());
+    EXPECT_EQ(closes, 0);
+}
+
+TEST_F(PopoverPanelControllerTest, PlacedUnderTheAnchorOnTheAnchorsScreen)
+{
+    configure();
+    ASSERT_NE(controller.panel(), nullptr);
+    EXPECT_EQ(controller.panel()->size(), QSize(372, 632));
+    EXPECT_FALSE(controller.isShown());
+
+    const QRect anchor = topRightAnchor();
+    controller.show(anchor);
+    ASSERT_TRUE(controller.isShown());
+    const PopoverPlacement expected = PopoverPlacement::place(
+        QRectF(anchor), QRectF(QGuiApplication::primaryScreen()->availableGeometry()));
+    EXPECT_EQ(QRectF(controller.panel()->geometry()), expected.frame);
+    EXPECT_DOUBLE_EQ(controller.panel()->caretOffset(), expected.caretOffset);
+    EXPECT_GT(expected.caretOffset, 0);
+    // The content fills the bubble: 364 wide under the caret, 4 points off the bottom.
+    EXPECT_EQ(content->parentWidget(), controller.panel());
+    EXPECT_EQ(content->geometry(), QRect(4, 7, 364, int(expected.height) - 11));
+}
+
+TEST_F(PopoverPanelControllerTest, ShowingTwiceLeavesOnePairOfMonitorsAndOneClose)
+{
+    configure();
+    controller.show(topRightAnchor());
+    controller.show(topRightAnchor());
+    EXPECT_EQ(input.installedCount(), 1u);
+    EXPECT_EQ(input.log, (std::vector<std::string> {"install 1", "remove 1", "install 2"}));
+
+    controller.close();
+    EXPECT_FALSE(controller.isShown());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(input.installedCount(), 0u);
+    // With its key monitor gone, Escape reaches the program's windows again.
+    pressKey(other, Qt::Key_Escape);
+    EXPECT_EQ(other.escapes, 1);
+
+    controller.close();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(PopoverPanelControllerTest, CloseWhileHiddenCallsNothing)
+{
+    configure();
+    controller.close();
+    EXPECT_EQ(closes, 0);
+    controller.show(topRightAnchor());
+    controller.close();
+    controller.close();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(PopoverPanelControllerTest, PressOutsideClosesOnALaterTurn)
+{
+    configure();
+    controller.show(topRightAnchor());
+    input.pointer = controller.panel()->geometry().bottomLeft() + QPoint(-5, 5);
+    input.press();
+    EXPECT_TRUE(controller.isShown()) << "closed inside the monitor's handler";
+    nextTurns();
+    EXPECT_FALSE(controller.isShown());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(input.installedCount(), 0u);
+}
+
+TEST_F(PopoverPanelControllerTest, PressInsideKeepsThePanel)
+{
+    configure();
+    controller.show(topRightAnchor());
+    input.pointer = controller.panel()->geometry().center();
+    input.press();
+    nextTurns();
+    EXPECT_TRUE(controller.isShown());
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(input.installedCount(), 1u);
+}
+
+TEST_F(PopoverPanelControllerTest, ThePointerIsReadWhenTheLaterTurnComes)
+{
+    configure();
+    controller.show(topRightAnchor());
+    const QRect frame = controller.panel()->geometry();
+
+    input.pointer = frame.center();
+    input.press();
+    input.pointer = frame.topLeft() - QPoint(1, 1);
+    nextTurns();
+    EXPECT_FALSE(controller.isShown());
+
+    controller.show(topRightAnchor());
+    input.pointer = frame.topLeft() - QPoint(1, 1);
+    input.press();
+    input.pointer = frame.center();
+    nextTurns();
+    EXPECT_TRUE(controller.isShown());
+}
+
+TEST_F(PopoverPanelControllerTest, EscapeIsTakenFromEveryWindowOnlyWhileShown)
+{
+    configure();
+    pressKey(other, Qt::Key_Escape);
+    EXPECT_EQ(other.escapes, 1);
+
+    controller.show(topRightAnchor());
+    pressKey(other, Qt::Key_A);
+    EXPECT_EQ(other.others, 1);
+    pressKey(other, Qt::Key_Escape);
+    pressKey(*content, Qt::Key_Escape);
+    EXPECT_EQ(other.escapes, 1);
+    EXPECT_TRUE(controller.isShown()) << "closed inside the key filter";
+    nextTurns();
+    EXPECT_FALSE(controller.isShown());
+    EXPECT_EQ(closes, 1);
+
+    pressKey(other, Qt::Key_Escape);
+    EXPECT_EQ(other.escapes, 2);
+}
+
+TEST_F(PopoverPanelControllerTest, RefusedMouseMonitorLeavesEscape)
+{
+    input.refuse = true;
+    configure();
+    controller.show(topRightAnchor());
+    EXPECT_TRUE(controller.isShown());
+    pressKey(other, Qt::Key_Escape);
+    nextTurns();
+    EXPECT_FALSE(controller.isShown());
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(PopoverPanelControllerTest, ShapedWithoutCompositorFadedWithOne)
+{
+    configure();
+    input.compositing = false;
+    controller.show(topRightAnchor());
+    PopoverBubbleContainer& panel = *controller.panel();
+    EXPECT_TRUE(panel.isShapedToOutline());
+    EXPECT_DOUBLE_EQ(panel.windowOpacity(), 1.0);
+    const QRegion mask = panel.mask();
+    // The caret's apex is in, the corners beside the caret and of the bubble are out.
+    const QRectF caret = panel.caretRect();
+    EXPECT_TRUE(mask.contains(QPoint(int(caret.center().x()), 1)));
+    EXPECT_FALSE(mask.contains(QPoint(int(caret.left()) - 3, 1)));
+    EXPECT_FALSE(mask.contains(QPoint(4, 8)));
+    EXPECT_FALSE(mask.contains(QPoint(panel.width() - 5, panel.height() - 5)));
+    EXPECT_TRUE(mask.contains(panel.rect().center()));
+    controller.close();
+
+    input.compositing = true;
+    controller.show(topRightAnchor());
+    EXPECT_FALSE(panel.isShapedToOutline());
+    EXPECT_TRUE(panel.mask().isEmpty());
+    EXPECT_LT(panel.windowOpacity(), 1.0);
+}
+
+TEST_F(PopoverPanelControllerTest, DestroyedControllerDropsItsPendingClose)
+{
+    auto owned = std::make_unique<PopoverPanelController>(input);
+    owned->configure(new QWidget);
+    owned->show(topRightAnchor());
+    input.pointer = QPoint(-1000, -1000);
+    input.press();
+    owned.reset();
+    EXPECT_EQ(input.installedCount(), 0u);
+    nextTurns();
+}
+
+} // namespace

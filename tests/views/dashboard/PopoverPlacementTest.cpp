@@ -1,0 +1,63 @@
+#include "views/dashboard/PopoverPlacement.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PopoverPlacement, CentredUnderTheAnchorWithinTheVisibleFrame)
+{
+    struct Case {
+        const char* name;
+        QRectF anchor;
+        std::optional<QRectF> visibleFrame;
+        QRectF frame;
+        qreal caretOffset;
+    };
+    const QRectF wide(0, 25, 1440, 875);
+    const Case cases[] = {
+        {"centred", {700, 0, 40, 24}, wide, {534, 27, 372, 636}, 0},
+        {"right, caret right of centre", {1290, 0, 20, 24}, wide, {1060, 27, 372, 636}, 54},
+        {"far right, caret at its limit", {1400, 0, 30, 24}, wide, {1060, 27, 372, 636}, 158},
+        {"far left, caret at its limit", {0, 0, 20, 24}, wide, {8, 27, 372, 636}, -158},
+        {"short screen: 540 high, pushed up over the anchor", {500, 0, 24, 24}, QRectF(0, 0, 1024, 568),
+            {326, 20, 372, 540}, 0},
+        {"564 high screen", {500, 0, 24, 24}, QRectF(0, 0, 1024, 564), {326, 16, 372, 540}, 0},
+        {"in between: visible height - 28", {500, 0, 24, 24}, QRectF(0, 0, 1024, 600), {326, 20, 372, 572},
+            0},
+        {"in between, room below", {500, 0, 24, 24}, QRectF(0, 24, 1024, 640), {326, 27, 372, 612}, 0},
+        {"664 high screen", {500, 0, 24, 24}, QRectF(0, 0, 1024, 664), {326, 20, 372, 636}, 0},
+        {"tall screen", {500, 0, 24, 24}, QRectF(0, 0, 1024, 1200), {326, 27, 372, 636}, 0},
+        {"no screen: 1440 x 900 at the origin", {700, 0, 40, 24}, std::nullopt, {534, 27, 372, 636}, 0},
+        {"no screen, far right", {1430, 0, 10, 22}, std::nullopt, {1060, 25, 372, 636}, 158},
+        {"narrower than 388: the right margin wins", {140, 0, 20, 24}, QRectF(0, 0, 300, 700),
+            {-80, 27, 372, 636}, 44},
+        {"second screen to the right", {1445, 0, 10, 24}, QRectF(1440, 0, 1920, 1080), {1448, 27, 372, 636},
+            -158},
+        {"anchor low on the screen", {600, 700, 24, 24}, QRectF(0, 0, 1280, 800), {426, 156, 372, 636}, 0},
+        {"half-point centre", {700, 0, 41, 24}, wide, {534.5, 27, 372, 636}, 0},
+    };
+    for (const Case& c : cases) {
+        const PopoverPlacement placement = PopoverPlacement::place(c.anchor, c.visibleFrame);
+        EXPECT_EQ(placement.frame, c.frame) << c.name;
+        EXPECT_DOUBLE_EQ(placement.caretOffset, c.caretOffset) << c.name;
+        EXPECT_DOUBLE_EQ(placement.height, c.frame.height()) << c.name;
+    }
+}
+
+TEST(PopoverPlacement, CaretPointsAtTheAnchorCentreWhileWithinItsLimit)
+{
+    const QRectF visibleFrame(0, 24, 1280, 776);
+    for (qreal centre = 0; centre <= 1280; centre += 7) {
+        const QRectF anchor(centre - 10, 0, 20, 24);
+        const PopoverPlacement placement = PopoverPlacement::place(anchor, visibleFrame);
+        const qreal apex = placement.frame.center().x() + placement.caretOffset;
+        EXPECT_GE(placement.frame.left(), 8) << centre;
+        EXPECT_LE(placement.frame.right(), 1272) << centre;
+        if (std::abs(centre - placement.frame.center().x()) <= 158)
+            EXPECT_DOUBLE_EQ(apex, centre) << centre;
+        else
+            EXPECT_DOUBLE_EQ(std::abs(placement.caretOffset), 158) << centre;
+    }
+}
+
+} // namespace
