@@ -6,6 +6,7 @@
 #include "menubar/StatusItemRenderer.h"
 #include "platform/DesktopColorScheme.h"
 #include "platform/SleepMonitor.h"
+#include "views/dashboard/DashboardView.h"
 #include "views/statusarea/RoutingStatusBar.h"
 #include "views/theme/AppearanceResolver.h"
 #include "views/theme/KestroTheme.h"
@@ -115,12 +116,22 @@ void AppDelegate::configurePopover()
 
 QWidget* AppDelegate::makeDashboardRootView()
 {
-    // The dashboard content is the store's first user.
-    store();
-    // Stands in for the dashboard until it exists: an empty bubble.
-    auto* placeholder = new QWidget;
-    placeholder->setObjectName(QStringLiteral("DashboardPlaceholder"));
-    return placeholder;
+    // Built once and kept for the whole run, so its view state survives every close of the panel.
+    // Each callback holds the delegate weakly.
+    const QPointer<AppDelegate> self(this);
+    return new DashboardView(
+        store(), m_settings,
+        [self] {
+            // The HUD comes with its own window; until then the panel only closes.
+            if (AppDelegate* delegate = self.data())
+                delegate->closePopover();
+        },
+        [self] {
+            // The preferences window comes with its own window; until then the panel only closes.
+            if (AppDelegate* delegate = self.data())
+                delegate->closePopover();
+        },
+        [] { QCoreApplication::quit(); });
 }
 
 void AppDelegate::togglePopover(StatusItem& item)

@@ -250,7 +250,8 @@ check_outline() {
     beside=$(pixel "$shot" $((apex_x - 14)) $((py + 2)))
     corner=$(pixel "$shot" $((px + 5)) $((py + 8)))
     bottom_corner=$(pixel "$shot" $((px + pw - 6)) $((py + ph - 5)))
-    inside=$(pixel "$shot" $((px + 60)) $((py + 200)))
+    # The bubble's own canvas, between its edge and the card column.
+    inside=$(pixel "$shot" $((px + 10)) $((py + 300)))
     # The bubble's left edge lies 4 inside the window; the rim darkens its pixel column.
     rim=$(pixel "$shot" $((px + 4)) $((py + 300)))
     note "pixels: caret ($at_apex), beside it ($beside), top-left corner ($corner), bottom-right corner ($bottom_corner), inside ($inside), rim ($rim)"
@@ -267,6 +268,13 @@ check_outline() {
 }
 
 start_session
+# Only an image as narrow as a tray slot goes into the tray: the single-icon layout's lone ring.
+if [ "$backend" = tray ]; then
+    mkdir -p "$XDG_CONFIG_HOME/mireval"
+    cat >"$XDG_CONFIG_HOME/mireval/kestrova.settings.v2" <<'JSON'
+{"alertRules":{},"appearance":"system","autoThrottleOnBattery":true,"colorStrategy":"monochrome","compactDashboard":true,"compactShowFan":true,"compactShowNetwork":true,"compactShowTemp":true,"enabledModularItems":["cpu","memory","thermal","network"],"expandedCards":["memory"],"historySamples":60,"hudClickThrough":false,"hudOpacity":0.92,"layoutMode":"singleIcon","menuBarBackgroundOpacity":0,"modularStyle":"iconAndValue","networkSpeedInBits":false,"refreshInterval":2,"showBatteryCard":true,"showDiskCard":true,"showDockIcon":false,"showGPUCard":true,"showNetworkCard":true,"singleIconBadgeMode":"auto","singleIconItems":["cpu"],"temperatureUnit":"C","visualStyle":"cleanPills"}
+JSON
+fi
 "$mireval" >"$out/mireval.log" 2>&1 &
 app=$!
 pids+=("$app")
@@ -334,7 +342,15 @@ last_item_centre() {
     fi
 }
 menu_open() { windows | awk '$6 == "yes" && $5 > 40 && $4 != 372 {found=1} END {exit !found}'; }
+# The strip of per-module items, as "x y width height", once the items have left the tray.
+strip_items() { windows | awk '$6 == "no" && $5 == 24 && $4 > 60 {print $2, $3, $4, $5}' | head -n1; }
 sleep 1
+if [ "$backend" = tray ]; then
+    # The status item is rebuilt while the panel hangs under it: with one item per module in
+    # words, the items leave the tray for the strip. Nothing may crash or leave the panel astray.
+    open_panel >/dev/null
+    sleep 0.6
+fi
 # shellcheck disable=SC2046
 xdotool mousemove $(first_item_centre)
 sleep 0.3
@@ -348,18 +364,29 @@ for key in Down Right Down Down Return; do
 done
 per_module_shown() {
     if [ "$backend" = tray ]; then
-        [ "$(items | wc -l)" -ge 4 ]
+        [ -n "$(strip_items)" ]
     else
         [ "$(items | awk '{print $3}')" -gt "$compact_width" ]
     fi
 }
-wait_for 20 per_module_shown || fail "the per-module layout did not come: $(items | tr '\n' ';')"
+wait_for 20 per_module_shown || fail "the per-module layout did not come: $(windows | tr '\n' ';')"
 sleep 1
-open_panel >/dev/null
-sleep 0.6
-# shellcheck disable=SC2046
-xdotool mousemove $(last_item_centre) click 1
-wait_for 10 panel_closed || fail "a click on another status item left the panel open"
+kill -0 "$app" || fail "mireval ended when its items moved under the open panel"
+if [ "$backend" = tray ]; then
+    if panel_open; then
+        read -r _ qx qy _ < <(windows | awk '$6 == "yes" && $4 == 372')
+        [ "$qx" -ge 0 ] && [ "$qy" -ge 0 ] || fail "the panel was left off-screen at $qx,$qy"
+        xdotool key Escape
+        wait_for 10 panel_closed || fail "Escape left the panel open after the items moved"
+    fi
+    note "items moved from the tray to the strip under the open panel: $(strip_items)"
+else
+    open_panel >/dev/null
+    sleep 0.6
+    # shellcheck disable=SC2046
+    xdotool mousemove $(last_item_centre) click 1
+    wait_for 10 panel_closed || fail "a click on another status item left the panel open"
+fi
 
 kill -0 "$app" || fail "mireval ended"
 note "click to panel mapped (from the start of xdotool): first open ${first_ms} ms, later ${second_ms} ms" \
