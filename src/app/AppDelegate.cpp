@@ -5,6 +5,8 @@
 #include "menubar/StatusItemRenderer.h"
 #include "platform/DesktopColorScheme.h"
 #include "platform/SleepMonitor.h"
+#include "views/hud/FloatingHUDController.h"
+#include "views/preferences/PreferencesWindowController.h"
 #include "views/statusarea/StripStatusBar.h"
 #include "views/statusarea/TrayStatusBar.h"
 #include "views/theme/AppearanceResolver.h"
@@ -43,8 +45,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // The dashboard content is the store's first user; it comes with the dashboard panel, so
     // the store is made here, where that content will be built.
     store();
-    // The HUD and the preferences window come later as well; until they do, the status menu
-    // shows their entries disabled, since nothing sets those callbacks.
+    makeWindowControllers();
 
     // The menu-bar fonts are registered before the first image is drawn.
     StatusItemRenderer::roundedFont(StatusItemRenderer::imageHeight / 2, QFont::Normal, true);
@@ -54,6 +55,14 @@ void AppDelegate::applicationDidFinishLaunching()
     m_statusBarController->setOnTogglePopover([self](StatusItem& item) {
         if (AppDelegate* delegate = self.data())
             delegate->togglePopover(item);
+    });
+    m_statusBarController->setOnToggleHUD([self] {
+        if (AppDelegate* delegate = self.data())
+            delegate->toggleHUD();
+    });
+    m_statusBarController->setOnOpenPreferences([self] {
+        if (AppDelegate* delegate = self.data())
+            delegate->openPreferences();
     });
 
     store().setOnMetricsUpdated([self] {
@@ -119,7 +128,7 @@ void AppDelegate::observeAppSettings()
                 applyAppearance();
         },
         Qt::QueuedConnection);
-    // The HUD's opacity and click-through have nothing to act on until the HUD exists.
+    observeHUDSettings();
 }
 
 void AppDelegate::observeSystemSleepWake()
@@ -129,4 +138,35 @@ void AppDelegate::observeSystemSleepWake()
         &monitor, &SleepMonitor::willSleep, this, [this] { store().pauseForSleep(); }, Qt::QueuedConnection);
     connect(
         &monitor, &SleepMonitor::didWake, this, [this] { store().resumeAfterWake(); }, Qt::QueuedConnection);
+}
+
+void AppDelegate::makeWindowControllers()
+{
+    // Neither makes a window yet.
+    m_hudController = std::make_unique<FloatingHUDController>(store(), m_desktopWindows);
+    m_preferencesController = std::make_unique<PreferencesWindowController>(
+        store(), m_desktopWindows, m_platform.installedCopy());
+}
+
+void AppDelegate::toggleHUD()
+{
+    if (m_hudController)
+        m_hudController->toggle();
+}
+
+void AppDelegate::openPreferences()
+{
+    // The dashboard panel is to close first, once it exists.
+    if (m_preferencesController)
+        m_preferencesController->show();
+}
+
+void AppDelegate::observeHUDSettings()
+{
+    const auto apply = [this] {
+        if (m_hudController)
+            m_hudController->applyWindowSettings();
+    };
+    connect(&m_settings, &AppSettings::hudOpacityChanged, this, apply, Qt::QueuedConnection);
+    connect(&m_settings, &AppSettings::hudClickThroughChanged, this, apply, Qt::QueuedConnection);
 }

@@ -9,10 +9,13 @@
 #include "platform/QtDelayedCalls.h"
 #include "platform/QtSerialExecutor.h"
 #include "platform/QtTimerFactory.h"
+#include "platform/linux/LinuxDesktopWindows.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/LinuxTaskbarPresence.h"
 
+class FloatingHUDController;
 class MetricsStore;
+class PreferencesWindowController;
 class StatusBar;
 class StatusBarController;
 class StatusItem;
@@ -36,6 +39,11 @@ public:
     // Stops sampling; the settings are saved on every change already.
     void applicationWillTerminate();
 
+    // Shows the HUD, or hides it while it is shown.
+    void toggleHUD();
+    // Brings up the preferences window.
+    void openPreferences();
+
 private:
     // The store, made on first use.
     MetricsStore& store();
@@ -44,6 +52,8 @@ private:
     void togglePopover(StatusItem& item);
     void observeAppSettings();
     void observeSystemSleepWake();
+    void makeWindowControllers();
+    void observeHUDSettings();
     std::unique_ptr<StatusBar> makeStatusBar();
 
     LinuxPlatform m_platform;
@@ -53,7 +63,10 @@ private:
     AppSettings m_settings;
     QPalette m_startupPalette;
     LinuxTaskbarPresence m_taskbarPresence;
+    LinuxDesktopWindows m_desktopWindows;
     std::unique_ptr<MetricsStore> m_store;
+    std::unique_ptr<FloatingHUDController> m_hudController;
+    std::unique_ptr<PreferencesWindowController> m_preferencesController;
     std::unique_ptr<StatusBar> m_statusBar;
     std::unique_ptr<StatusBarController> m_statusBarController;
 };
