@@ -2,6 +2,7 @@
 
 #include "views/hud/FloatingHUDContentView.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -31,6 +32,33 @@ void FloatingHUDPanel::setClickThrough(bool on)
     overrideWindowFlags(flags);
     if (QWindow* window = windowHandle())
         window->setFlags(flags);
+}
+
+void FloatingHUDPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (QWindow* window = windowHandle(); window != nullptr && !m_inputPendingAfterMap) {
+        window->installEventFilter(this);
+        m_inputPendingAfterMap = true;
+    }
+}
+
+bool FloatingHUDPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // Some window managers (openbox) copy a window's input region onto their frame only when it
+    // changes after they took the window on, and take it on anew at every show; so a window that
+    // lets clicks through says so again once it is on screen.
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (window != nullptr && event->type() == QEvent::Expose && window->isExposed()
+        && m_inputPendingAfterMap) {
+        m_inputPendingAfterMap = false;
+        window->removeEventFilter(this);
+        if (isClickThrough()) {
+            window->setFlags(windowFlags() & ~Qt::WindowTransparentForInput);
+            window->setFlags(windowFlags());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool FloatingHUDPanel::isClickThrough() const

@@ -25,6 +25,8 @@ public:
     void setOnDragEnded(std::function<void(const QRect&)> callback) { m_onDragEnded = std::move(callback); }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -33,5 +35,6 @@ private:
     FloatingHUDContentView* m_content;
     std::function<void(const QRect&)> m_onDragEnded;
     bool m_dragging = false;
+    bool m_inputPendingAfterMap = false;
     QPoint m_grabOffset;
 };

@@ -164,9 +164,7 @@ QWidget* PreferencesView::detailPane()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
+    auto* content = new PrefsSurface(&KestroTheme::popoverCanvas, 0);
     m_contentStack = new QVBoxLayout(content);
     m_contentStack->setContentsMargins(24, 15, 24, 15);
     m_contentStack->setSpacing(13);

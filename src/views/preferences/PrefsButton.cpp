@@ -3,6 +3,7 @@
 #include "views/preferences/PrefsAnimation.h"
 #include "views/theme/KestroTheme.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 PrefsButton::PrefsButton(QWidget* parent)
@@ -59,7 +60,7 @@ void PrefsButton::paintEvent(QPaintEvent*)
     if (isDown())
         painter.setOpacity(0.7);
     paintButton(painter);
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setOpacity(1);
         QColor ring = KestroTheme::colors(PastelTone::blue).fg;
         ring.setAlphaF(0.6F);
@@ -67,6 +68,23 @@ void PrefsButton::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(outline());
     }
+}
+
+void PrefsButton::focusInEvent(QFocusEvent* event)
+{
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        m_keyboardFocus = true;
+        break;
+    case Qt::ActiveWindowFocusReason:
+        break;
+    default:
+        m_keyboardFocus = false;
+        break;
+    }
+    QAbstractButton::focusInEvent(event);
 }
 
 QPainterPath PrefsButton::outline() const

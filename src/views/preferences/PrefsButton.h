@@ -6,7 +6,7 @@
 #include <QVariantAnimation>
 
 // The base of the preferences' buttons: a label the subclass paints, no bezel, no hover look.
-// It dims while pressed, shows a ring while it has the keyboard focus (Tab reaches it, Space
+// It dims while pressed, shows a ring while it has the focus the keyboard gave it (Tab reaches it, Space
 // presses it), and blends between its unselected and selected looks: at once, or over the
 // PrefsAnimation in progress when the selection changes. Main thread only.
 class PrefsButton : public QAbstractButton {
@@ -25,6 +25,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) final;
+    void focusInEvent(QFocusEvent* event) override;
     // Paints the label at the current selection blend.
     virtual void paintButton(QPainter& painter) = 0;
     // The outline the focus ring follows.
@@ -36,4 +37,7 @@ private:
     QVariantAnimation m_animation;
     bool m_selected = false;
     qreal m_selection = 0;
+    // The ring shows for focus the keyboard brought, not for the focus a window hands its first
+    // control when it opens.
+    bool m_keyboardFocus = false;
 };

@@ -10,8 +10,7 @@ PrefsText::PrefsText(QString text, QFont font, ThemeColor color, Lines lines, QW
     , m_color(color)
     , m_lines(lines)
 {
-    QSizePolicy policy(
-        lines == Lines::wrapped ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(lines == Lines::wrapped);
     setSizePolicy(policy);
     setAttribute(Qt::WA_TransparentForMouseEvents);
