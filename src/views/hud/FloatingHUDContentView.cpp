@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -94,10 +95,8 @@ struct Tile {
 
 void paintTile(QPainter& p, const QRectF& box, const Tile& tile)
 {
+    // The tile's background is in the chrome.
     const ToneColors colors = KestroTheme::colors(tile.tone);
-    QPainterPath shape;
-    shape.addRoundedRect(box, 11, 11);
-    p.fillPath(shape, colors.pillBg);
 
     const QRectF inner = box.adjusted(tilePadding, tilePadding, -tilePadding, -tilePadding);
     const QRectF titleRow(inner.left(), inner.top(), inner.width(), tileTitleRowHeight());
@@ -156,22 +155,78 @@ QRectF FloatingHUDContentView::closeButtonRect() const
     return {width - padding - side, padding + (rowHeight - side) / 2, side, side};
 }
 
+std::array<PastelTone, 3> FloatingHUDContentView::tileTones() const
+{
+    return {PastelTone::forSeverity(m_store.cpuSeverity(), PastelTone::blue),
+        PastelTone::forSeverity(m_store.memorySeverity(), PastelTone::purple),
+        PastelTone::forSeverity(m_store.thermalSeverity(), PastelTone::green)};
+}
+
+QRectF FloatingHUDContentView::tileRect(size_t index)
+{
+    const qreal tileWidth = (width - 2 * padding - 2 * tileSpacing) / 3;
+    const qreal left = padding + static_cast<qreal>(index) * (tileWidth + tileSpacing);
+    return {left, padding + headerHeight() + rowSpacing, tileWidth, tileHeight()};
+}
+
+void FloatingHUDContentView::updateChrome(
+    const QSize& pixels, qreal ratio, const std::array<PastelTone, 3>& tones)
+{
+    std::vector<QRgba64> colors {KestroTheme::popoverCanvas().rgba64(), KestroTheme::dividerColor().rgba64()};
+    for (const PastelTone tone : tones)
+        colors.push_back(KestroTheme::colors(tone).pillBg.rgba64());
+    if (m_chrome.size() == pixels && m_chrome.devicePixelRatio() == ratio && colors == m_chromeColors)
+        return;
+    m_chromeColors = colors;
+    m_chrome = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_chrome.setDevicePixelRatio(ratio);
+    m_chrome.fill(Qt::transparent);
+    QPainter p(&m_chrome);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(0, 0, width, contentHeight());
+    QPainterPath outline;
+    outline.addRoundedRect(bounds, 16, 16);
+    p.fillPath(outline, KestroTheme::popoverCanvas());
+    for (size_t i = 0; i < tones.size(); ++i) {
+        QPainterPath tile;
+        tile.addRoundedRect(tileRect(i), 11, 11);
+        p.fillPath(tile, KestroTheme::colors(tones[i]).pillBg);
+    }
+    p.setPen(QPen(KestroTheme::dividerColor(), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 15.5, 15.5);
+}
+
 void FloatingHUDContentView::paintEvent(QPaintEvent*)
 {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const std::array<PastelTone, 3> tones = tileTones();
+    updateChrome(pixels, ratio, tones);
+    if (m_layer.size() != pixels || m_layer.devicePixelRatio() != ratio) {
+        m_layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_layer.setDevicePixelRatio(ratio);
+    }
+    std::memcpy(m_layer.bits(), m_chrome.constBits(), static_cast<size_t>(m_chrome.sizeInBytes()));
+    {
+        QPainter layer(&m_layer);
+        paintContent(layer, tones);
+    }
     QPainter p(this);
+    p.setOpacity(HUDOpacity::effective(m_store.settings().hudOpacity()));
+    p.drawImage(QPointF(0, 0), m_layer);
+}
+
+void FloatingHUDContentView::paintContent(QPainter& p, const std::array<PastelTone, 3>& tones) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
     const MetricsStore& store = m_store;
     const AppSettings& settings = store.settings();
-    p.setOpacity(HUDOpacity::effective(settings.hudOpacity()));
 
-    const QRectF bounds(0, 0, width, contentHeight());
-    QPainterPath outline;
-    outline.addRoundedRect(bounds, 16, 16);
-    p.fillPath(outline, KestroTheme::popoverCanvas());
-    p.setClipPath(outline);
-
+    // The canvas, its rim and the tiles' backgrounds are the chrome under this. Every row lies
+    // inside the padding, so nothing needs clipping to the rounded outline.
     // Header: worst grade, product, chip, close button.
     const qreal innerRight = width - padding;
     const qreal headerTop = padding;
@@ -205,26 +260,20 @@ void FloatingHUDContentView::paintEvent(QPaintEvent*)
         Qt::AlignRight | Qt::AlignVCenter, chip);
 
     // Tiles.
-    const qreal tilesTop = headerTop + rowHeight + rowSpacing;
-    const qreal tileWidth = (width - 2 * padding - 2 * tileSpacing) / 3;
     const std::optional<double> celsius = store.thermal().primaryCelsius;
     const std::array<Tile, 3> tiles {{
-        {QStringLiteral("CPU"), percent(store.cpu().totalUsage),
-            PastelTone::forSeverity(store.cpuSeverity(), PastelTone::blue), store.cpuHistory(), 100},
-        {QStringLiteral("MEM"), percent(store.memory().usedPercent()),
-            PastelTone::forSeverity(store.memorySeverity(), PastelTone::purple), store.memoryHistory(), 100},
+        {QStringLiteral("CPU"), percent(store.cpu().totalUsage), tones[0], store.cpuHistory(), 100},
+        {QStringLiteral("MEM"), percent(store.memory().usedPercent()), tones[1], store.memoryHistory(), 100},
         {QStringLiteral("TEMP"),
             celsius ? MetricFormatter::temperatureShort(*celsius, settings.temperatureUnit())
                     : QStringLiteral("--°"),
-            PastelTone::forSeverity(store.thermalSeverity(), PastelTone::green), store.thermalHistory(), 110},
+            tones[2], store.thermalHistory(), 110},
     }};
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        const qreal left = padding + static_cast<qreal>(i) * (tileWidth + tileSpacing);
-        paintTile(p, QRectF(left, tilesTop, tileWidth, tileHeight()), tiles[i]);
-    }
+    for (size_t i = 0; i < tiles.size(); ++i)
+        paintTile(p, tileRect(i), tiles[i]);
 
     // Footer: GPU load and network rates at the left, the fastest fan at the right.
-    const qreal footerTop = tilesTop + tileHeight() + rowSpacing;
+    const qreal footerTop = tileRect(0).bottom() + rowSpacing;
     const qreal footerRow = footerHeight();
     std::vector<std::pair<QString, PastelTone>> pills;
     if (const std::optional<double> gpu = store.gpu().deviceUtilization)
@@ -257,11 +306,6 @@ void FloatingHUDContentView::paintEvent(QPaintEvent*)
             QStringLiteral("fan.fill"),
             KestroTheme::colors(PastelTone::forSeverity(store.fanSeverity(), PastelTone::blue)).fg);
     }
-
-    p.setClipping(false);
-    p.setPen(QPen(KestroTheme::dividerColor(), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 15.5, 15.5);
 }
 
 void FloatingHUDContentView::mousePressEvent(QMouseEvent* event)

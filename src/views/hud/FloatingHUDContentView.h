@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QImage>
 #include <QRectF>
 #include <QWidget>
 
+#include <array>
 #include <functional>
+#include <vector>
+
+#include "views/theme/PastelTone.h"
 
 class MetricsStore;
 
@@ -33,7 +38,25 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Where tile `index` (0 to 2) lies.
+    static QRectF tileRect(size_t index);
+    // The tones of the three tiles for the current grades.
+    std::array<PastelTone, 3> tileTones() const;
+    // Brings the canvas, rim and tile backgrounds up to date for this size, pixel ratio and the
+    // colours the theme gives now.
+    void updateChrome(const QSize& pixels, qreal ratio, const std::array<PastelTone, 3>& tones);
+    // Draws the rows' contents at full opacity over the chrome.
+    void paintContent(QPainter& painter, const std::array<PastelTone, 3>& tones) const;
+
     MetricsStore& m_store;
+    // The rows are drawn here first and then onto the view at the HUD opacity as one layer, so
+    // overlapping parts do not show through each other, and text and charts take the fast
+    // opaque paths.
+    QImage m_layer;
+    // What stays between samples: redrawn only when its size or any of its colours changes,
+    // which are checked on every paint.
+    QImage m_chrome;
+    std::vector<QRgba64> m_chromeColors;
     std::function<void()> m_onClose;
     bool m_closePressed = false;
 };

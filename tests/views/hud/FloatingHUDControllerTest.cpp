@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Sequences, HUDSequence,
                 {Op::toggle, true, true, true, 1, 1}}},
         Sequence {
             "closeButtonHides", {{Op::show, true, true, true, 1, 1}, {Op::close, true, false, false, 1, 0}}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(FloatingHUDController, HideWithTheStoreFlagSetButNoWindowClearsTheFlag)
 {
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, HUDPlacement,
         PlacementCase {"underATopPanel", QRect(0, 26, 1920, 1054), QPoint(1920 - 316, 46)},
         PlacementCase {"secondScreen", QRect(1280, 100, 1024, 768), QPoint(1280 + 1024 - 316, 120)},
         PlacementCase {"noScreen", std::nullopt, QPoint(0, 0)}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 struct ClampCase {
     std::string name;
@@ -257,6 +257,6 @@ INSTANTIATE_TEST_SUITE_P(Drops, HUDDragClamp,
             "belowTheShorterScreen", QRect(1500, 780, 296, 140), {left, right}, QPoint(1500, 768 - 140)},
         ClampCase {"largerThanTheArea", QRect(-20, -20, 400, 300), {QRect(0, 0, 300, 200)}, QPoint(0, 0)},
         ClampCase {"noScreens", QRect(-500, -500, 296, 140), {}, QPoint(-500, -500)}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 } // namespace
