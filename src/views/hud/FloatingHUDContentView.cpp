@@ -145,14 +145,14 @@ qreal FloatingHUDContentView::contentHeight()
 
 QSize FloatingHUDContentView::sizeHint() const
 {
-    return {static_cast<int>(width), qCeil(contentHeight())};
+    return {static_cast<int>(hudWidth), qCeil(contentHeight())};
 }
 
 QRectF FloatingHUDContentView::closeButtonRect() const
 {
     const qreal side = closeSide();
     const qreal rowHeight = headerHeight();
-    return {width - padding - side, padding + (rowHeight - side) / 2, side, side};
+    return {hudWidth - padding - side, padding + (rowHeight - side) / 2, side, side};
 }
 
 std::array<PastelTone, 3> FloatingHUDContentView::tileTones() const
@@ -164,7 +164,7 @@ std::array<PastelTone, 3> FloatingHUDContentView::tileTones() const
 
 QRectF FloatingHUDContentView::tileRect(size_t index)
 {
-    const qreal tileWidth = (width - 2 * padding - 2 * tileSpacing) / 3;
+    const qreal tileWidth = (hudWidth - 2 * padding - 2 * tileSpacing) / 3;
     const qreal left = padding + static_cast<qreal>(index) * (tileWidth + tileSpacing);
     return {left, padding + headerHeight() + rowSpacing, tileWidth, tileHeight()};
 }
@@ -183,7 +183,7 @@ void FloatingHUDContentView::updateChrome(
     m_chrome.fill(Qt::transparent);
     QPainter p(&m_chrome);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds(0, 0, width, contentHeight());
+    const QRectF bounds(0, 0, hudWidth, contentHeight());
     QPainterPath outline;
     outline.addRoundedRect(bounds, 16, 16);
     p.fillPath(outline, KestroTheme::popoverCanvas());
@@ -228,7 +228,7 @@ void FloatingHUDContentView::paintContent(QPainter& p, const std::array<PastelTo
     // The canvas, its rim and the tiles' backgrounds are the chrome under this. Every row lies
     // inside the padding, so nothing needs clipping to the rounded outline.
     // Header: worst grade, product, chip, close button.
-    const qreal innerRight = width - padding;
+    const qreal innerRight = hudWidth - padding;
     const qreal headerTop = padding;
     const qreal rowHeight = headerHeight();
     const qreal centreY = headerTop + rowHeight / 2;

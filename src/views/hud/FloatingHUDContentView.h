@@ -21,7 +21,7 @@ class FloatingHUDContentView final : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr qreal width = 296;
+    static constexpr qreal hudWidth = 296;
 
     // `store` must outlive the view; `onClose` runs when the close button is clicked.
     FloatingHUDContentView(MetricsStore& store, std::function<void()> onClose, QWidget* parent = nullptr);
@@ -29,6 +29,8 @@ public:
     QSize sizeHint() const override;
     // Where the close button lies, in the view's coordinates.
     QRectF closeButtonRect() const;
+    // Where tile `index` (0 to 2) lies.
+    static QRectF tileRect(size_t index);
     // The view's height for the fonts in use: the rows' heights, their spacing and the padding.
     static qreal contentHeight();
 
@@ -38,8 +40,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // Where tile `index` (0 to 2) lies.
-    static QRectF tileRect(size_t index);
     // The tones of the three tiles for the current grades.
     std::array<PastelTone, 3> tileTones() const;
     // Brings the canvas, rim and tile backgrounds up to date for this size, pixel ratio and the
