@@ -213,6 +213,9 @@ fi
 xprop -id "$hud" _NET_WM_DESKTOP | grep -q 4294967295 || fail "the HUD is on one desktop: $(xprop -id "$hud" _NET_WM_DESKTOP)"
 xprop -id "$hud" WM_HINTS | grep -q 'input or input focus: False' || fail "the HUD accepts the focus"
 [ "$(xdotool getwindowfocus)" = "$focused_before" ] || fail "showing the HUD moved the focus"
+# The default opacity, 0.92 of full.
+opacity=$(xprop -id "$hud" _NET_WM_WINDOW_OPACITY | awk '{print $NF}')
+[ $((opacity / 1000000)) -eq $((3951369912 / 1000000)) ] || fail "the HUD's window opacity is $opacity, not 0.92 of full"
 # Stacked above the ordinary window under it.
 xdotool windowactivate --sync "$recorder_id" 2>/dev/null || true
 sleep 0.5

@@ -94,8 +94,9 @@ void FloatingHUDController::applyWindowSettings()
 
 void FloatingHUDController::applyShape()
 {
-    // Without a compositing manager the rounded corners are cut out of the window itself.
-    if (m_desktops.isCompositing()) {
+    // Without a compositing manager, or in a window made before one ran, the rounded corners
+    // are cut out of the window itself.
+    if (m_panel->testAttribute(Qt::WA_TranslucentBackground) && m_desktops.isCompositing()) {
         m_panel->clearMask();
         return;
     }

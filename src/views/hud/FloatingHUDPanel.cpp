@@ -7,9 +7,8 @@
 #include <QWindow>
 
 FloatingHUDPanel::FloatingHUDPanel(MetricsStore& store, bool translucent, std::function<void()> onClose)
-    : QWidget(nullptr,
-        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-            | Qt::NoDropShadowWindowHint)
+    : QWidget(
+        nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
     , m_content(new FloatingHUDContentView(store, std::move(onClose), this))
 {
     setWindowTitle(QStringLiteral("Mireval HUD"));

@@ -204,6 +204,20 @@ TEST(FloatingHUDController, WithoutACompositorTheCornersAreCutFromTheWindow)
     EXPECT_FALSE(rig.hud->panel()->mask().isEmpty());
     EXPECT_FALSE(rig.hud->panel()->mask().contains(QPoint(0, 0)));
     EXPECT_TRUE(rig.hud->panel()->mask().contains(QPoint(148, 60)));
+
+    // A compositor that starts later cannot make the opaque window translucent: the cut stays.
+    rig.desktops.compositing = true;
+    rig.hud->hide();
+    rig.hud->show();
+    EXPECT_FALSE(rig.hud->panel()->mask().isEmpty());
+}
+
+TEST(FloatingHUDController, UnderACompositorTheWindowIsTranslucentAndUncut)
+{
+    Rig rig;
+    rig.hud->show();
+    EXPECT_TRUE(rig.hud->panel()->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(rig.hud->panel()->mask().isEmpty());
 }
 
 struct PlacementCase {
