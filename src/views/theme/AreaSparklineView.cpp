@@ -1,14 +1,13 @@
 #include "views/theme/AreaSparklineView.h"
 
-#include <QLinearGradient>
-#include <QPainterPath>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
+#include "views/theme/ChartLayer.h"
 #include "views/theme/KestroTheme.h"
+#include "views/theme/SparklineRaster.h"
 
 namespace {
 
@@ -23,48 +22,6 @@ double peak(const std::vector<double>& values)
     for (const double v : values)
         result = std::max(result, finiteOrZero(v));
     return result;
-}
-
-bool isFinite(const QRectF& rect)
-{
-    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
-        && std::isfinite(rect.height());
-}
-
-void drawSeries(QPainter& painter, const QRectF& rect, const std::vector<QPointF>& points,
-    const QColor& color, qreal topOpacity, qreal lineWidth)
-{
-    if (points.empty())
-        return;
-    const QPointF origin = rect.topLeft();
-    QPainterPath line;
-    line.reserve(static_cast<int>(points.size()));
-    line.moveTo(origin + points.front());
-    for (size_t i = 1; i < points.size(); ++i)
-        line.lineTo(origin + points[i]);
-
-    QPainterPath area;
-    area.reserve(static_cast<int>(points.size()) + 3);
-    area.moveTo(origin.x(), rect.bottom());
-    area.lineTo(origin + points.front());
-    for (size_t i = 1; i < points.size(); ++i)
-        area.lineTo(origin + points[i]);
-    area.lineTo(origin.x() + points.back().x(), rect.bottom());
-    area.closeSubpath();
-    area.setFillRule(Qt::WindingFill);
-
-    QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
-    QColor top = color;
-    top.setAlphaF(static_cast<float>(color.alphaF() * topOpacity));
-    QColor bottom = color;
-    bottom.setAlphaF(static_cast<float>(color.alphaF() * 0.02));
-    gradient.setColorAt(0, top);
-    gradient.setColorAt(1, bottom);
-    painter.fillPath(area, gradient);
-
-    QPen pen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    pen.setMiterLimit(10);
-    painter.strokePath(line, pen);
 }
 
 } // namespace
@@ -152,21 +109,18 @@ void AreaSparklineView::paint(QPainter& painter, const QRectF& rect, const std::
     const std::vector<double>* secondary, std::optional<double> maxValue, const QColor& primaryColor,
     const QColor& secondaryColor)
 {
-    if (!isFinite(rect) || rect.isEmpty())
+    ChartLayer layer(painter, rect);
+    if (layer.isNull())
         return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    // Continuous corners approximated by circular ones.
-    QPainterPath track;
-    track.addRoundedRect(rect, trackRadius, trackRadius);
-    painter.fillPath(track, KestroTheme::trackBg());
-    painter.setClipPath(track, Qt::IntersectClip);
-
     const double top = scaleTop(primary, secondary, maxValue);
-    drawSeries(painter, rect, seriesPoints(primary, top, rect.size()), primaryColor, 0.22, 1.7);
+    std::vector<SparklineRaster::Series> series;
+    series.push_back({seriesPoints(primary, top, layer.size()), primaryColor, 0.22, 0.02, 1.7});
     if (secondary != nullptr)
-        drawSeries(painter, rect, seriesPoints(*secondary, top, rect.size()), secondaryColor, 0.14, 1.3);
-    painter.restore();
+        series.push_back({seriesPoints(*secondary, top, layer.size()), secondaryColor, 0.14, 0.02, 1.3});
+    SparklineRaster(layer.image(), layer.scale()).draw(KestroTheme::trackBg(), series);
+    // Continuous corners approximated by circular ones.
+    layer.clipToRoundedRect(trackRadius);
+    layer.drawTo(painter);
 }
 
 void AreaSparklineView::paintEvent(QPaintEvent*)

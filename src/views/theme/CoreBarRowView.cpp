@@ -1,13 +1,14 @@
 #include "views/theme/CoreBarRowView.h"
 
 #include <QFontMetricsF>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "menubar/ShapeRaster.h"
 #include "models/NumberText.h"
+#include "views/theme/ChartLayer.h"
 #include "views/theme/KestroTheme.h"
 
 namespace {
@@ -25,14 +26,6 @@ QFont averageFont()
 double finiteOrZero(double value)
 {
     return std::isfinite(value) ? value : 0.0;
-}
-
-void fillRounded(QPainter& painter, const QRectF& rect, const QColor& color)
-{
-    // Continuous corners approximated by circular ones; the radius never exceeds half a side.
-    QPainterPath path;
-    path.addRoundedRect(rect, CoreBarRowView::cellRadius, CoreBarRowView::cellRadius);
-    painter.fillPath(path, color);
 }
 
 } // namespace
@@ -116,8 +109,6 @@ void CoreBarRowView::paint(
     if (rect.isEmpty() || !std::isfinite(rect.width()) || !std::isfinite(rect.height()))
         return;
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-
     const QFont name = nameFont();
     const QFont average = averageFont();
     const qreal headerHeight = std::max(
@@ -134,18 +125,27 @@ void CoreBarRowView::paint(
     painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
         QFontMetricsF(name, painter.device()).elidedText(tier.name, Qt::ElideRight, nameBox.width()));
 
+    painter.restore();
+
+    if (tier.cores.empty())
+        return;
     const QRectF bars(rect.left(), rect.top() + headerHeight + spacing, rect.width(), cellHeight);
-    const std::vector<QRectF> cells = cellRects(tier.cores.size(), bars);
+    ChartLayer layer(painter, bars);
+    if (layer.isNull())
+        return;
+    ShapeRaster raster(layer.image());
+    const std::vector<QRectF> cells = cellRects(tier.cores.size(), QRectF(QPointF(0, 0), layer.size()));
     const QColor track = KestroTheme::trackBg();
     for (size_t i = 0; i < cells.size(); ++i) {
+        // Continuous corners approximated by circular ones; the radius never exceeds half a side.
         const QRectF& cell = cells[i];
-        fillRounded(painter, cell, track);
+        raster.fillRoundedRect(cell, cellRadius, track, ShapeRaster::Blend::sourceOver);
         const double usage = tier.cores[i].usagePercent;
         const qreal height = barHeight(usage, cell.height());
-        fillRounded(painter, QRectF(cell.left(), cell.bottom() - height, cell.width(), height),
-            barColor(usage, accent).resolve());
+        raster.fillRoundedRect(QRectF(cell.left(), cell.bottom() - height, cell.width(), height), cellRadius,
+            barColor(usage, accent).resolve(), ShapeRaster::Blend::sourceOver);
     }
-    painter.restore();
+    layer.drawTo(painter);
 }
 
 void CoreBarRowView::paintEvent(QPaintEvent*)

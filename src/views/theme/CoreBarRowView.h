@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
 #include "models/CoreTierUsage.h"
 #include "views/theme/ThemeColor.h"
 
@@ -31,16 +33,17 @@ public:
 
     // The header's average, "%.0f%%"; a value that is not finite counts as 0.
     static QString averageText(double averagePercent);
-    // The height of a core's bar in a cell `cellHeight` tall: its share of the cell, at least 3 pt.
-    static qreal barHeight(double usagePercent, qreal cellHeight = CoreBarRowView::cellHeight);
-    // Red from 90 %, orange from 75 %, else the accent.
+    // The height of a core's bar in a cell `height` tall: its share of the cell, at least 3 pt; a
+    // usage that is not finite counts as 0.
+    static qreal barHeight(double usagePercent, qreal height = CoreBarRowView::cellHeight);
+    // Red from 90 %, orange from 75 %, else the accent (also for a usage that is not finite).
     static ThemeColor barColor(double usagePercent, const ThemeColor& accent);
     // The cells of `count` cores sharing `barsRect`, left to right.
     static std::vector<QRectF> cellRects(size_t count, const QRectF& barsRect);
     // The row's height: the header line, the spacing and the cells.
     static qreal rowHeight();
 
-    // Draws the row in `rect`, its cells along the bottom.
+    // Draws the row from the top of `rect`: the header, then the cells.
     static void paint(
         QPainter& painter, const QRectF& rect, const CoreTierUsage& tier, const ThemeColor& accent);
 

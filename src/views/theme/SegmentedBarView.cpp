@@ -1,25 +1,12 @@
 #include "views/theme/SegmentedBarView.h"
 
-#include <QPainterPath>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "menubar/ShapeRaster.h"
+#include "views/theme/ChartLayer.h"
 #include "views/theme/KestroTheme.h"
-
-namespace {
-
-QPainterPath capsule(const QRectF& rect)
-{
-    // Continuous corners approximated by circular ones.
-    const qreal radius = std::min(rect.width(), rect.height()) / 2;
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
-
-} // namespace
 
 SegmentedBarView::SegmentedBarView(std::vector<BarSegment> segments, qreal height, QWidget* parent)
     : QWidget(parent)
@@ -76,21 +63,21 @@ std::vector<SegmentedBarView::Piece> SegmentedBarView::layout(
 
 void SegmentedBarView::paint(QPainter& painter, const QRectF& rect, const std::vector<BarSegment>& segments)
 {
-    if (rect.isEmpty() || !std::isfinite(rect.width()) || !std::isfinite(rect.height()))
+    ChartLayer layer(painter, rect);
+    if (layer.isNull())
         return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath track = capsule(rect);
-    painter.fillPath(track, KestroTheme::trackBg());
-    const std::vector<Piece> pieces = layout(segments, rect);
-    if (!pieces.empty()) {
-        // Only minimums that overflow the bar reach its ends; clip just then.
-        if (pieces.back().rect.right() > rect.right() - padding)
-            painter.setClipPath(track, Qt::IntersectClip);
-        for (const Piece& piece : pieces)
-            painter.fillPath(capsule(piece.rect), segments[piece.index].color.resolve());
+    const QRectF local(QPointF(0, 0), layer.size());
+    ShapeRaster raster(layer.image());
+    // The track fills the bar and the capsule clip cuts everything, also segments whose minimum
+    // widths overflow the bar. Continuous corners approximated by circular ones.
+    raster.fillRoundedRect(local, 0, KestroTheme::trackBg(), ShapeRaster::Blend::source);
+    for (const Piece& piece : layout(segments, local)) {
+        const QRectF& r = piece.rect;
+        raster.fillRoundedRect(r, std::min(r.width(), r.height()) / 2, segments[piece.index].color.resolve(),
+            ShapeRaster::Blend::sourceOver);
     }
-    painter.restore();
+    layer.clipToRoundedRect(std::min(local.width(), local.height()) / 2);
+    layer.drawTo(painter);
 }
 
 void SegmentedBarView::paintEvent(QPaintEvent*)
