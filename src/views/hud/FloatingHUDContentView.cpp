@@ -201,6 +201,8 @@ void FloatingHUDContentView::paintEvent(QPaintEvent*)
 {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (pixels.isEmpty())
+        return;
     const std::array<PastelTone, 3> tones = tileTones();
     updateChrome(pixels, ratio, tones);
     if (m_layer.size() != pixels || m_layer.devicePixelRatio() != ratio) {
