@@ -157,6 +157,36 @@ TEST(FloatingHUDController, WindowFloatsWithoutFocusOnEveryDesktopAndReturnsWher
     EXPECT_EQ(panel->pos(), QPoint(40, 50));
 }
 
+// Presses the panel's background at `from`, moves to `to` and lets go, in screen coordinates.
+void drag(FloatingHUDPanel& panel, QPoint from, QPoint to)
+{
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(panel.mapFromGlobal(at)), QPointF(at), Qt::LeftButton, buttons, {});
+        QApplication::sendEvent(&panel, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, {});
+}
+
+TEST(FloatingHUDController, DraggingTheBackgroundMovesTheWindowAndKeepsItOnScreen)
+{
+    Rig rig;
+    rig.hud->show();
+    FloatingHUDPanel& panel = *rig.hud->panel();
+    panel.move(100, 100);
+    drag(panel, QPoint(200, 105), QPoint(150, 185));
+    EXPECT_EQ(panel.pos(), QPoint(50, 180));
+
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    drag(panel, QPoint(100, 185), QPoint(work.right() + 400, 185));
+    EXPECT_EQ(panel.pos(), QPoint(work.right() + 1 - panel.width(), 180));
+    rig.hud->hide();
+    rig.hud->show();
+    EXPECT_EQ(panel.pos(), QPoint(work.right() + 1 - panel.width(), 180));
+}
+
 struct OpacityCase {
     double stored;
     double applied;
