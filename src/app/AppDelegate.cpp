@@ -7,6 +7,8 @@
 #include "platform/DesktopColorScheme.h"
 #include "platform/SleepMonitor.h"
 #include "views/dashboard/DashboardView.h"
+#include "views/hud/FloatingHUDController.h"
+#include "views/preferences/PreferencesWindowController.h"
 #include "views/statusarea/RoutingStatusBar.h"
 #include "views/theme/AppearanceResolver.h"
 #include "views/theme/KestroTheme.h"
@@ -44,8 +46,7 @@ void AppDelegate::applicationDidFinishLaunching()
     applyAppearance();
 
     configurePopover();
-    // The HUD and the preferences window come later as well; until they do, the status menu
-    // shows their entries disabled, since nothing sets those callbacks.
+    makeWindowControllers();
 
     // The menu-bar fonts are registered before the first image is drawn.
     StatusItemRenderer::roundedFont(StatusItemRenderer::imageHeight / 2, QFont::Normal, true);
@@ -55,6 +56,14 @@ void AppDelegate::applicationDidFinishLaunching()
     m_statusBarController->setOnTogglePopover([self](StatusItem& item) {
         if (AppDelegate* delegate = self.data())
             delegate->togglePopover(item);
+    });
+    m_statusBarController->setOnToggleHUD([self] {
+        if (AppDelegate* delegate = self.data())
+            delegate->toggleHUD();
+    });
+    m_statusBarController->setOnOpenPreferences([self] {
+        if (AppDelegate* delegate = self.data())
+            delegate->openPreferences();
     });
 
     store().setOnMetricsUpdated([self] {
@@ -74,7 +83,18 @@ void AppDelegate::applicationWillTerminate()
 
 void AppDelegate::anotherInstanceStarted()
 {
-    // Nothing to show yet: this is where the dashboard panel will open once it exists.
+    // Whoever started the program again is looking for it: the dashboard opens under the first
+    // status item, as a click on it would open it.
+    if (!m_statusBarController || m_popover.isShown())
+        return;
+    StatusItem* item = m_statusBarController->primaryItem();
+    if (item == nullptr && !m_settings.enabledModularItems().empty()) {
+        const auto& modular = m_statusBarController->modularItems();
+        if (const auto found = modular.find(m_settings.enabledModularItems().front()); found != modular.end())
+            item = found->second;
+    }
+    if (item != nullptr)
+        togglePopover(*item);
 }
 
 std::unique_ptr<StatusBar> AppDelegate::makeStatusBar()
@@ -122,14 +142,15 @@ QWidget* AppDelegate::makeDashboardRootView()
     return new DashboardView(
         store(), m_settings,
         [self] {
-            // The HUD comes with its own window; until then the panel only closes.
-            if (AppDelegate* delegate = self.data())
+            // The panel closes first; the status menu's entry leaves it as it is.
+            if (AppDelegate* delegate = self.data()) {
                 delegate->closePopover();
+                delegate->toggleHUD();
+            }
         },
         [self] {
-            // The preferences window comes with its own window; until then the panel only closes.
             if (AppDelegate* delegate = self.data())
-                delegate->closePopover();
+                delegate->openPreferences();
         },
         [] { QCoreApplication::quit(); });
 }
@@ -173,7 +194,7 @@ void AppDelegate::observeAppSettings()
                 applyAppearance();
         },
         Qt::QueuedConnection);
-    // The HUD's opacity and click-through have nothing to act on until the HUD exists.
+    observeHUDSettings();
 }
 
 void AppDelegate::observeSystemSleepWake()
@@ -183,4 +204,36 @@ void AppDelegate::observeSystemSleepWake()
         &monitor, &SleepMonitor::willSleep, this, [this] { store().pauseForSleep(); }, Qt::QueuedConnection);
     connect(
         &monitor, &SleepMonitor::didWake, this, [this] { store().resumeAfterWake(); }, Qt::QueuedConnection);
+}
+
+void AppDelegate::makeWindowControllers()
+{
+    // Neither makes a window yet.
+    m_hudController = std::make_unique<FloatingHUDController>(store(), m_desktopWindows);
+    m_preferencesController = std::make_unique<PreferencesWindowController>(
+        store(), m_desktopWindows, m_platform.installedCopy());
+}
+
+void AppDelegate::toggleHUD()
+{
+    if (m_hudController)
+        m_hudController->toggle();
+}
+
+void AppDelegate::openPreferences()
+{
+    // From the dashboard and the status menu alike, the panel closes first.
+    closePopover();
+    if (m_preferencesController)
+        m_preferencesController->show();
+}
+
+void AppDelegate::observeHUDSettings()
+{
+    const auto apply = [this] {
+        if (m_hudController)
+            m_hudController->applyWindowSettings();
+    };
+    connect(&m_settings, &AppSettings::hudOpacityChanged, this, apply, Qt::QueuedConnection);
+    connect(&m_settings, &AppSettings::hudClickThroughChanged, this, apply, Qt::QueuedConnection);
 }

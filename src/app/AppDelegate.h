@@ -9,13 +9,16 @@
 #include "platform/QtDelayedCalls.h"
 #include "platform/QtSerialExecutor.h"
 #include "platform/QtTimerFactory.h"
+#include "platform/linux/LinuxDesktopWindows.h"
 #include "platform/linux/LinuxGlobalInputMonitor.h"
 #include "platform/linux/LinuxPanelReservation.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/LinuxTaskbarPresence.h"
 #include "views/dashboard/PopoverPanelController.h"
 
+class FloatingHUDController;
 class MetricsStore;
+class PreferencesWindowController;
 class StatusBar;
 class StatusBarController;
 class StatusItem;
@@ -42,6 +45,11 @@ public:
     // The program was started again while running; that copy has ended.
     void anotherInstanceStarted();
 
+    // Shows the HUD, or hides it while it is shown.
+    void toggleHUD();
+    // Brings up the preferences window.
+    void openPreferences();
+
 private:
     // The store, made on first use.
     MetricsStore& store();
@@ -58,6 +66,8 @@ private:
     void closePopover();
     void observeAppSettings();
     void observeSystemSleepWake();
+    void makeWindowControllers();
+    void observeHUDSettings();
     std::unique_ptr<StatusBar> makeStatusBar();
 
     LinuxPlatform m_platform;
@@ -69,7 +79,10 @@ private:
     LinuxTaskbarPresence m_taskbarPresence;
     LinuxGlobalInputMonitor m_inputMonitor;
     PopoverPanelController m_popover {m_inputMonitor};
+    LinuxDesktopWindows m_desktopWindows;
     std::unique_ptr<MetricsStore> m_store;
+    std::unique_ptr<FloatingHUDController> m_hudController;
+    std::unique_ptr<PreferencesWindowController> m_preferencesController;
     // The strip's band along the top edge; declared before the bar that uses it.
     LinuxPanelReservation m_panelReservation;
     std::unique_ptr<StatusBar> m_statusBar;

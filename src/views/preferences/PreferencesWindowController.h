@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "engine/LaunchAtLoginManager.h"
+
+class DesktopWindows;
+class InstalledCopy;
+class MetricsStore;
+class PreferencesView;
+
+// Owns the preferences window: built on the first show(), raised on the later ones, and kept
+// when the user closes it, with its size, place and selected tab. Also owns the login-item
+// state the window shows, read again at every show(). Main thread only.
+class PreferencesWindowController final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int contentWidth = 860;
+    static constexpr int minimumWidth = 760;
+    static constexpr int minimumHeight = 680;
+    static constexpr int tallestHeight = 790;
+
+    // Builds nothing visible. `store`, `desktops` and `installedCopy` must outlive the controller.
+    PreferencesWindowController(MetricsStore& store, DesktopWindows& desktops,
+        const InstalledCopy& installedCopy,
+        QString autostartDirectory = LaunchAtLoginManager::defaultAutostartDirectory(),
+        std::function<void(const QUrl&)> openUrl = {}, QObject* parent = nullptr);
+    ~PreferencesWindowController() override;
+
+    // Reads the login-item state; then builds, centres and shows the window, or brings the one
+    // there is onto the current desktop and to the front, as the user left it.
+    void show();
+
+    // The window, once built.
+    PreferencesView* window() const { return m_window.get(); }
+    LaunchAtLoginManager& launchAtLogin() { return m_launchAtLogin; }
+
+    // The first window's content height for a screen whose work area is `visibleHeight` high.
+    static int contentHeightFor(std::optional<int> visibleHeight);
+
+private:
+    std::unique_ptr<PreferencesView> m_window;
+    MetricsStore& m_store;
+    DesktopWindows& m_desktops;
+    LaunchAtLoginManager m_launchAtLogin;
+    std::function<void(const QUrl&)> m_openUrl;
+};

@@ -1,0 +1,209 @@
+#include "views/preferences/PreferencesWindowController.h"
+
+#include "engine/MetricsStore.h"
+#include "models/AppSettings.h"
+#include "views/preferences/PreferencesView.h"
+#include "views/preferences/PrefsPillButton.h"
+#include "views/preferences/PrefsSidebarItem.h"
+#include "views/preferences/PrefsText.h"
+#include "views/preferences/PrefsWebLink.h"
+
+#include "FakeDesktopWindows.h"
+#include "FakeKeyValueStore.h"
+#include "FakeMachine.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Rig : public FakeMachine {
+public:
+    Rig()
+    {
+        mach.ticks = std::vector<MachHost::ProcessorTicks> {{}};
+        mach.vm = MachHost::VmStatistics {};
+        settings = std::make_unique<AppSettings>(defaults);
+        store = std::make_unique<MetricsStore>(*settings, collectors(), services());
+        controller = std::make_unique<PreferencesWindowController>(*store, desktops, installed,
+            autostart.path(), [this](const QUrl& url) { opened.push_back(url); });
+    }
+
+    FakeKeyValueStore defaults;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<MetricsStore> store;
+    FakeDesktopWindows desktops;
+    QTemporaryDir autostart;
+    std::vector<QUrl> opened;
+    std::unique_ptr<PreferencesWindowController> controller;
+};
+
+TEST(PreferencesWindowController, BuildsTheWindowOnceAndRaisesItLater)
+{
+    Rig rig;
+    EXPECT_EQ(rig.controller->window(), nullptr);
+    int refreshed = 0;
+    QObject::connect(
+        &rig.controller->launchAtLogin(), &LaunchAtLoginManager::isEnabledChanged, [&] { ++refreshed; });
+
+    rig.controller->show();
+    PreferencesView* window = rig.controller->window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(window->windowType(), Qt::Window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Mireval 偏好设置"));
+    EXPECT_EQ(window->width(), 860);
+    EXPECT_EQ(window->minimumSize(), QSize(760, 680));
+    EXPECT_TRUE(rig.desktops.movedToCurrent.empty());
+    EXPECT_EQ(refreshed, 1);
+
+    window->selectTab(PrefsTab::alerts);
+    window->move(33, 44);
+    window->resize(900, 700);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+
+    rig.controller->show();
+    EXPECT_EQ(rig.controller->window(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->selectedTab(), PrefsTab::alerts);
+    EXPECT_EQ(window->pos(), QPoint(33, 44));
+    EXPECT_EQ(window->size(), QSize(900, 700));
+    EXPECT_EQ(rig.desktops.movedToCurrent, std::vector<quintptr> {window->winId()});
+    EXPECT_EQ(refreshed, 2) << "the login item is read at every show";
+}
+
+TEST(PreferencesWindowController, ContentHeightFollowsTheWorkArea)
+{
+    const std::vector<std::pair<std::optional<int>, int>> cases {
+        {700, 680}, {720, 680}, {760, 720}, {830, 790}, {1000, 790}, {400, 680}, {std::nullopt, 790}};
+    for (const auto& [visible, height] : cases) {
+        SCOPED_TRACE(visible.value_or(-1));
+        EXPECT_EQ(PreferencesWindowController::contentHeightFor(visible), height);
+    }
+}
+
+struct TabCase {
+    PrefsTab tab;
+    QString title;
+    QString subtitle;
+    bool resetPill;
+};
+
+class PreferencesTabs : public ::testing::TestWithParam<TabCase> { };
+
+TEST_P(PreferencesTabs, SidebarButtonShowsItsTabWithTitleSubtitleAndResetPill)
+{
+    Rig rig;
+    rig.controller->show();
+    PreferencesView& view = *rig.controller->window();
+    EXPECT_EQ(view.selectedTab(), PrefsTab::menuBar);
+    const QPointer<QWidget> before = view.tabContent();
+    view.sidebarItem(GetParam().tab).click();
+
+    EXPECT_EQ(view.selectedTab(), GetParam().tab);
+    EXPECT_EQ(view.detailTitle().text(), GetParam().title);
+    EXPECT_EQ(view.detailSubtitle().text(), GetParam().subtitle);
+    EXPECT_EQ(view.resetPill().isVisible(), GetParam().resetPill);
+    for (const PrefsTab tab : allCases<PrefsTab>())
+        EXPECT_EQ(view.sidebarItem(tab).isSelected(), tab == GetParam().tab);
+    if (GetParam().tab != PrefsTab::menuBar)
+        EXPECT_TRUE(before.isNull()) << "only the selected tab's content exists";
+    EXPECT_NE(view.tabContent(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, PreferencesTabs,
+    ::testing::Values(TabCase {PrefsTab::menuBar, QStringLiteral("菜单栏"),
+                          QStringLiteral("定制顶部状态栏排版、实时预览宽度预算与色彩策略"), true},
+        TabCase {PrefsTab::general, QStringLiteral("通用与外观"),
+            QStringLiteral("调整面板风格、浅深色外观、开机自启与计量单位"), true},
+        TabCase {PrefsTab::performance, QStringLiteral("性能与采集"),
+            QStringLiteral("控制后台采样频率、省电自动降频与置顶悬浮窗"), false},
+        TabCase {PrefsTab::alerts, QStringLiteral("告警与通知"),
+            QStringLiteral("配置持续超限阈值规则与防打扰冷却策略"), false}));
+
+TEST(PrefsTab, StoredValuesAreTheCaseNames)
+{
+    EXPECT_EQ(prefsTabFromRaw(u"performance"), PrefsTab::performance);
+    EXPECT_EQ(rawValue(PrefsTab::menuBar), QStringLiteral("menuBar"));
+    EXPECT_EQ(prefsTabFromRaw(u"MenuBar"), std::nullopt);
+    EXPECT_EQ(prefsTabFromRaw(u""), std::nullopt);
+}
+
+TEST(PreferencesView, ResetPillRestoresTheElevenLookSettingsAndNothingElse)
+{
+    Rig rig;
+    AppSettings& s = *rig.settings;
+    s.setLayoutMode(MenuBarLayoutMode::modular);
+    s.setColorStrategy(MenuBarColorStrategy::colorfulAlways);
+    s.setCompactShowTemp(false);
+    s.setCompactShowFan(false);
+    s.setCompactShowNetwork(false);
+    s.setSingleIconItems({MenuBarModuleKind::gpu, MenuBarModuleKind::fan});
+    s.setSingleIconBadgeMode(SingleIconBadgeMode::none);
+    s.setCompactDashboard(false);
+    s.setExpandedCards({DashboardCardKind::cpu, DashboardCardKind::disk});
+    s.setVisualStyle(DashboardVisualStyle::pastelCards);
+    s.setMenuBarBackgroundOpacity(0.6);
+    // Settings outside the group.
+    s.setEnabledModularItems({MenuBarModuleKind::battery});
+    s.setModularStyle(ModuleDisplayStyle::ring);
+    s.setShowGPUCard(false);
+    s.setTemperatureUnit(TemperatureUnit::fahrenheit);
+    s.setAppearance(AppAppearance::dark);
+    s.setShowDockIcon(true);
+    s.setRefreshInterval(RefreshIntervalPreset::fast);
+    s.setHudOpacity(0.55);
+    s.setHudClickThrough(true);
+    AlertRuleConfig rules;
+    rules.cpuThresholdPercent = 77;
+    s.setAlertRules(rules);
+
+    rig.controller->show();
+    const int writes = rig.defaults.writeCount();
+    int changes = 0;
+    QObject::connect(&s, &AppSettings::changed, [&] { ++changes; });
+    rig.controller->window()->resetPill().click();
+
+    EXPECT_EQ(changes, 11);
+    EXPECT_EQ(rig.defaults.writeCount() - writes, 11);
+    EXPECT_EQ(s.layoutMode(), MenuBarLayoutMode::compactStack);
+    EXPECT_EQ(s.colorStrategy(), MenuBarColorStrategy::monochromeAlways);
+    EXPECT_TRUE(s.compactShowTemp());
+    EXPECT_TRUE(s.compactShowFan());
+    EXPECT_TRUE(s.compactShowNetwork());
+    EXPECT_EQ(s.singleIconItems(), std::vector<MenuBarModuleKind> {MenuBarModuleKind::cpu});
+    EXPECT_EQ(s.singleIconBadgeMode(), SingleIconBadgeMode::automatic);
+    EXPECT_TRUE(s.compactDashboard());
+    EXPECT_EQ(s.expandedCards(), std::set<DashboardCardKind> {DashboardCardKind::memory});
+    EXPECT_EQ(s.visualStyle(), DashboardVisualStyle::cleanPills);
+    EXPECT_EQ(s.menuBarBackgroundOpacity(), 0.0);
+
+    EXPECT_EQ(s.enabledModularItems(), std::vector<MenuBarModuleKind> {MenuBarModuleKind::battery});
+    EXPECT_EQ(s.modularStyle(), ModuleDisplayStyle::ring);
+    EXPECT_FALSE(s.showGPUCard());
+    EXPECT_EQ(s.temperatureUnit(), TemperatureUnit::fahrenheit);
+    EXPECT_EQ(s.appearance(), AppAppearance::dark);
+    EXPECT_TRUE(s.showDockIcon());
+    EXPECT_EQ(s.refreshInterval(), RefreshIntervalPreset::fast);
+    EXPECT_EQ(s.hudOpacity(), 0.55);
+    EXPECT_TRUE(s.hudClickThrough());
+    EXPECT_EQ(s.alertRules().cpuThresholdPercent, 77);
+}
+
+TEST(PreferencesView, WebLinkOpensTheProductPage)
+{
+    Rig rig;
+    rig.controller->show();
+    PreferencesView& view = *rig.controller->window();
+    view.webLink().click();
+    ASSERT_EQ(rig.opened.size(), 1u);
+    EXPECT_EQ(rig.opened[0].scheme(), QStringLiteral("https"));
+    EXPECT_EQ(rig.opened[0].path(), QStringLiteral("/Mireval"));
+    EXPECT_EQ(rig.opened[0].host() + QStringLiteral("/Mireval"), PreferencesView::webAddressText());
+}
+
+} // namespace
