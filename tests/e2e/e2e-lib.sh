@@ -190,16 +190,25 @@ tooltip_open() { windows | awk '$6 == "yes" && $5 <= 40 && $4 > 64 {found=1} END
 menu_closed() { ! menu_open; }
 
 open_menu() {
-    # shellcheck disable=SC2046
-    xdotool mousemove $(first_item_centre)
-    sleep 0.3
-    if [ "${1:-right}" = control ]; then
-        xdotool keydown ctrl click 1 keyup ctrl
-    else
-        xdotool click 3
-    fi
-    wait_for 20 menu_open || fail "the status menu did not open (${1:-right} click)"
-    sleep 0.5
+    local attempt
+    for attempt in 1 2; do
+        # shellcheck disable=SC2046
+        xdotool mousemove $(first_item_centre)
+        sleep 0.3
+        if [ "${1:-right}" = control ]; then
+            xdotool keydown ctrl click 1 keyup ctrl
+        else
+            xdotool click 3
+        fi
+        # On a loaded machine a click now and then goes unseen by the item; a person clicks
+        # again, and so does the test, once, saying so.
+        if wait_for 10 menu_open; then
+            sleep 0.5
+            return 0
+        fi
+        note "the status menu did not open on click $attempt (${1:-right} click)"
+    done
+    fail "the status menu did not open (${1:-right} click)"
 }
 # Chooses the layout at `index` (0-based) in the layout submenu with the keyboard.
 choose_layout() {

@@ -121,7 +121,8 @@ menu_open() {
 menu_closed() { ! menu_open; }
 
 # Opens the status menu with a right click on the strip and chooses the entry `n` places from
-# the end (1 is quit, 3 preferences, 6 the HUD), with the keyboard.
+# the end (1 is quit, 3 preferences, 5 the HUD), with the keyboard. The keys skip the greyed-out
+# system-monitor entry: none of the known system monitors is installed here.
 menu_entry_from_end() {
     local n=$1 at
     at=$(strip_centre) || fail "no status strip"
@@ -194,7 +195,7 @@ xdotool windowactivate --sync "$recorder_id" 2>/dev/null || true
 
 start_app mireval-dark.log
 focused_before=$(xdotool getwindowfocus)
-menu_entry_from_end 6
+menu_entry_from_end 5
 wait_for 20 hud_id || fail "the HUD entry opened no HUD"
 sleep 1
 hud=$(hud_id)
@@ -257,10 +258,10 @@ read -r cx cy _ _ <<<"$(geometry_of "$hud")"
 note "dragged to $dx,$dy; kept inside at $cx,$cy"
 
 # The HUD entry hides it and shows it again where it was left.
-menu_entry_from_end 6
+menu_entry_from_end 5
 wait_for 10 sh -c '[ -z "$(xdotool search --onlyvisible --name "^Mireval HUD\$" 2>/dev/null)" ]' ||
     fail "the HUD entry did not hide the HUD"
-menu_entry_from_end 6
+menu_entry_from_end 5
 wait_for 10 hud_id || fail "the HUD did not come back"
 read -r bx by _ _ <<<"$(geometry_of "$(hud_id)")"
 [ "$bx" -eq "$cx" ] && [ "$by" -eq "$cy" ] || fail "the HUD came back at $bx,$by, not where it was left"
@@ -335,7 +336,7 @@ for variant in light low-opacity; do
     fi
     : >"$recorder_out"
     start_app "mireval-$variant.log"
-    menu_entry_from_end 6
+    menu_entry_from_end 5
     wait_for 20 hud_id || fail "no HUD in the $variant run"
     hud=$(hud_id)
     sleep 2
