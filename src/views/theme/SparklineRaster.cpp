@@ -49,6 +49,25 @@ inline float unit(float value)
 using Floats = float __attribute__((vector_size(16)));
 using Ints = int32_t __attribute__((vector_size(16)));
 
+// Lane by lane; with SSE one instruction each, which the conditional form does not always become.
+inline Floats lesser(Floats a, Floats b)
+{
+#if defined(__SSE__)
+    return std::bit_cast<Floats>(_mm_min_ps(std::bit_cast<__m128>(a), std::bit_cast<__m128>(b)));
+#else
+    return a < b ? a : b;
+#endif
+}
+
+inline Floats greater(Floats a, Floats b)
+{
+#if defined(__SSE__)
+    return std::bit_cast<Floats>(_mm_max_ps(std::bit_cast<__m128>(a), std::bit_cast<__m128>(b)));
+#else
+    return a > b ? a : b;
+#endif
+}
+
 inline Floats squareRoot(Floats v)
 {
 #if defined(__SSE__)
@@ -216,8 +235,13 @@ void SparklineRaster::fillAreas(const std::vector<Prepared>& series)
             pixels[px] = (only0 & in0) | (not0 & ~in0);
         }
     }
-    // The row each area's top edge crosses, covered in part.
-    for (const Prepared& s : series) {
+    // The row each area's top edge crosses, covered in part. The line runs through that pixel
+    // (within half a pixel of its centre), and the first of two lines is drawn over what lies
+    // under it without reading it, so it leaves these pixels to its line where it has one.
+    for (size_t i = 0; i < series.size(); ++i) {
+        const Prepared& s = series[i];
+        if (i + 1 < series.size() && s.lineWidth >= 0.02F)
+            continue;
         for (int px = 0; px < m_width; ++px) {
             const int py = static_cast<int>(s.top[static_cast<size_t>(px)]);
             if (py < m_height && py < s.fullFrom[static_cast<size_t>(px)])
@@ -240,15 +264,18 @@ template<bool last> void SparklineRaster::strokeLine(const std::vector<Prepared>
     const size_t segmentCount = p.x.size() - 1;
 
     struct Segment {
-        float ax, ay, bx, dx, dy, inverseLength2, slope;
+        // The projection onto the segment, 0 at its start and 1 at its end, is
+        // ux × alongX + uy × alongY for a point (ux, uy) from its start.
+        float ax, ay, bx, dx, dy, alongX, alongY, slope;
     };
     std::vector<Segment> segments(segmentCount);
     for (size_t i = 0; i < segmentCount; ++i) {
         const float dx = p.x[i + 1] - p.x[i];
         const float dy = p.y[i + 1] - p.y[i];
         const float length2 = dx * dx + dy * dy;
-        segments[i] = {
-            p.x[i], p.y[i], p.x[i + 1], dx, dy, length2 > 0 ? 1.0F / length2 : 0.0F, dx > 0 ? dy / dx : 0.0F};
+        const float inverse = length2 > 0 ? 1.0F / length2 : 0.0F;
+        segments[i]
+            = {p.x[i], p.y[i], p.x[i + 1], dx, dy, dx * inverse, dy * inverse, dx > 0 ? dy / dx : 0.0F};
     }
 
     const int firstColumn = std::max(0, static_cast<int>(std::floor(p.x.front() - reach)));
@@ -256,19 +283,25 @@ template<bool last> void SparklineRaster::strokeLine(const std::vector<Prepared>
     uint32_t* const bits = reinterpret_cast<uint32_t*>(m_image.bits());
     const qsizetype stride = m_image.bytesPerLine() / 4;
     // Per block of four rows of one column: the squared distance of each pixel centre to the
-    // nearest segment, then the coverage it gives.
+    // nearest segment (the reach where none comes closer), then the coverage it gives.
     const size_t blockCount = static_cast<size_t>(m_height) / 4 + 1;
-    std::vector<Floats> nearest(blockCount);
+    const Floats outside {reach2, reach2, reach2, reach2};
+    std::vector<Floats> nearest(blockCount, outside);
     std::vector<int32_t> covers(blockCount * 4);
     const Floats rowCentres {0.5F, 1.5F, 2.5F, 3.5F};
-    struct Reached {
-        const Segment* segment;
-        int firstBlock, lastBlock;
-    };
-    std::vector<Reached> reached(segmentCount);
+    const Floats zero {0, 0, 0, 0};
+    const Floats one {1, 1, 1, 1};
+    const Floats mostShare {most, most, most, most};
     const uint32_t line = p.line;
     const bool opaque = (line >> 24) == 255;
     const Prepared* const second = last ? nullptr : &series[index + 1];
+    // The line wholly under the next series' area, by row.
+    std::vector<uint32_t> lineUnderNext;
+    if (!last) {
+        lineUnderNext.resize(static_cast<size_t>(m_height));
+        for (size_t row = 0; row < lineUnderNext.size(); ++row)
+            lineUnderNext[row] = over(line, second->area[row], 255);
+    }
     const float bottom = static_cast<float>(m_height - 1);
     size_t start = 0;
     for (int px = firstColumn; px <= lastColumn; ++px) {
@@ -277,13 +310,12 @@ template<bool last> void SparklineRaster::strokeLine(const std::vector<Prepared>
         const float windowRight = cx + reach;
         while (start + 1 < segmentCount && segments[start].bx < windowLeft)
             ++start;
-        // The rows each segment can reach in this column: its part within the window, grown by
-        // the reach.
-        size_t reachedCount = 0;
         float columnTop = bottom;
         float columnBottom = 0;
         for (size_t i = start; i < segmentCount && segments[i].ax <= windowRight; ++i) {
             const Segment& s = segments[i];
+            // The rows the segment can reach in this column: its part within the window, grown
+            // by the reach.
             const float x0 = std::min(std::max(windowLeft, s.ax), s.bx);
             const float x1 = std::min(std::max(windowRight, s.ax), s.bx);
             // A vertical segment has no slope; its ends are level with themselves.
@@ -291,72 +323,70 @@ template<bool last> void SparklineRaster::strokeLine(const std::vector<Prepared>
             const float y1 = s.dx > 0 ? s.ay + (x1 - s.ax) * s.slope : s.ay + s.dy;
             const float r0 = std::max(std::min(y0, y1) - reach, 0.0F);
             const float r1 = std::min(std::max(y0, y1) + reach, bottom);
+            if (!(r0 <= r1))
+                continue;
+            columnTop = std::min(columnTop, r0);
+            columnBottom = std::max(columnBottom, r1);
             // Truncation is the floor here: both are at least 0.
-            reached[reachedCount] = {&s, static_cast<int>(r0) / 4, static_cast<int>(r1) / 4};
-            const bool hit = r0 <= r1;
-            reachedCount += hit ? 1 : 0;
-            columnTop = hit ? std::min(columnTop, r0) : columnTop;
-            columnBottom = hit ? std::max(columnBottom, r1) : columnBottom;
-        }
-        if (reachedCount == 0)
-            continue;
-        const int firstBlock = static_cast<int>(columnTop) / 4;
-        const int lastBlock = static_cast<int>(columnBottom) / 4;
-        for (int b = firstBlock; b <= lastBlock; ++b)
-            nearest[static_cast<size_t>(b)] = Floats {reach2, reach2, reach2, reach2};
-        for (size_t k = 0; k < reachedCount; ++k) {
-            const Reached& r = reached[k];
-            const Segment s = *r.segment;
+            const int firstBlock = static_cast<int>(r0) / 4;
+            const int lastBlock = static_cast<int>(r1) / 4;
             const float ux = cx - s.ax;
             // Along the segment and down the column, one block at a time.
-            Floats uy = rowCentres + (static_cast<float>(4 * r.firstBlock) - s.ay);
-            Floats along = (ux * s.dx + uy * s.dy) * s.inverseLength2;
-            const float alongStep = 4 * s.dy * s.inverseLength2;
-            for (int b = r.firstBlock; b <= r.lastBlock; ++b) {
-                Floats t = along < 0.0F ? 0.0F : along;
-                t = t > 1.0F ? 1.0F : t;
+            Floats uy = rowCentres + (static_cast<float>(4 * firstBlock) - s.ay);
+            Floats along = ux * s.alongX + uy * s.alongY;
+            const float alongStep = 4 * s.alongY;
+            for (int b = firstBlock; b <= lastBlock; ++b) {
+                const Floats t = lesser(greater(along, zero), one);
                 const Floats ex = ux - s.dx * t;
                 const Floats ey = uy - s.dy * t;
-                const Floats d2 = ex * ex + ey * ey;
                 Floats& n = nearest[static_cast<size_t>(b)];
-                n = d2 < n ? d2 : n;
+                n = lesser(ex * ex + ey * ey, n);
                 uy += 4.0F;
                 along += alongStep;
             }
         }
+        if (columnTop > columnBottom)
+            continue;
+        const int firstBlock = static_cast<int>(columnTop) / 4;
+        const int lastBlock = static_cast<int>(columnBottom) / 4;
         for (int b = firstBlock; b <= lastBlock; ++b) {
-            Floats share = reach - squareRoot(nearest[static_cast<size_t>(b)]);
-            share = share < 0.0F ? 0.0F : share;
-            share = share > most ? most : share;
+            Floats& n = nearest[static_cast<size_t>(b)];
+            const Floats share = lesser(greater(reach - squareRoot(n), zero), mostShare);
+            n = outside;
             const Ints cover = __builtin_convertvector(share * 255.0F + 0.5F, Ints);
             std::memcpy(&covers[static_cast<size_t>(4 * b)], &cover, sizeof cover);
         }
 
-        const int firstRow = 4 * firstBlock;
-        const int lastRow = std::min(4 * lastBlock + 3, m_height - 1);
+        const int firstRow = static_cast<int>(columnTop);
+        const int lastRow = static_cast<int>(columnBottom);
         uint32_t* pixel = bits + firstRow * stride + px;
+        const size_t column = static_cast<size_t>(px);
         for (int py = firstRow; py <= lastRow; ++py, pixel += stride) {
             const auto c = static_cast<uint32_t>(covers[static_cast<size_t>(py)]);
             if (c == 0)
                 continue;
             // Where an opaque line covers the pixel wholly, what lies under it does not matter.
             const bool hides = c == 255 && opaque;
+            const size_t row = static_cast<size_t>(py);
             if constexpr (last) {
                 *pixel = hides ? line : over(*pixel, line, c);
             } else {
                 // The first of two series: its line lies between its own area and the second's.
+                if (hides && py >= second->fullFrom[column]) {
+                    *pixel = lineUnderNext[row];
+                    continue;
+                }
                 uint32_t value = line;
                 if (!hides) {
-                    const size_t column = static_cast<size_t>(px);
-                    const uint32_t below = py >= p.fullFrom[column] ? p.overTrack[static_cast<size_t>(py)]
+                    const uint32_t below = py >= p.fullFrom[column] ? p.overTrack[row]
                         : static_cast<float>(py + 1) > p.top[column]
-                        ? over(m_track, p.area[static_cast<size_t>(py)], p.areaCover(px, py))
+                        ? over(m_track, p.area[row], p.areaCover(px, py))
                         : m_track;
                     value = over(below, line, c);
                 }
-                const uint32_t above = second->areaCover(px, py);
+                const uint32_t above = py >= second->fullFrom[column] ? 255 : second->areaCover(px, py);
                 if (above > 0)
-                    value = over(value, second->area[static_cast<size_t>(py)], above);
+                    value = over(value, second->area[row], above);
                 *pixel = value;
             }
         }
