@@ -100,8 +100,9 @@ void ChartLayer::clipToRoundedRect(qreal radius)
         static_cast<float>(height) / 2});
     if (isNull() || !(r > 0))
         return;
-    const auto at
-        = [this](int x, int y) -> uint32_t& { return reinterpret_cast<uint32_t*>(m_image.scanLine(y))[x]; };
+    uint32_t* const bits = reinterpret_cast<uint32_t*>(m_image.bits());
+    const qsizetype stride = m_image.bytesPerLine() / 4;
+    const auto at = [bits, stride](int x, int y) -> uint32_t& { return bits[y * stride + x]; };
     const int side = static_cast<int>(std::ceil(r));
     for (int dy = 0; dy < side; ++dy) {
         for (int dx = 0; dx < side; ++dx) {

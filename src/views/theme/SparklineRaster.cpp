@@ -32,6 +32,12 @@ inline uint32_t over(uint32_t pixel, uint32_t source, uint32_t cover)
     return s + byteMul(pixel, 255 - (s >> 24));
 }
 
+// `source` (premultiplied, already weighted by its cover) over `pixel`.
+inline uint32_t over(uint32_t pixel, uint32_t source)
+{
+    return source + byteMul(pixel, 255 - (source >> 24));
+}
+
 // `rgba` with its alpha times `opacity`, premultiplied.
 uint32_t premultiplied(QRgb rgba, qreal opacity = 1)
 {
@@ -266,7 +272,7 @@ template<bool last> void SparklineRaster::strokeLine(const std::vector<Prepared>
     struct Segment {
         // The projection onto the segment, 0 at its start and 1 at its end, is
         // ux × alongX + uy × alongY for a point (ux, uy) from its start.
-        float ax, ay, bx, dx, dy, alongX, alongY, slope;
+        float ax, ay, bx, by, dx, dy, alongX, alongY, slope;
     };
     std::vector<Segment> segments(segmentCount);
     for (size_t i = 0; i < segmentCount; ++i) {
@@ -274,8 +280,8 @@ template<bool last> void SparklineRaster::strokeLine(const std::vector<Prepared>
         const float dy = p.y[i + 1] - p.y[i];
         const float length2 = dx * dx + dy * dy;
         const float inverse = length2 > 0 ? 1.0F / length2 : 0.0F;
-        segments[i]
-            = {p.x[i], p.y[i], p.x[i + 1], dx, dy, dx * inverse, dy * inverse, dx > 0 ? dy / dx : 0.0F};
+        segments[i] = {p.x[i], p.y[i], p.x[i + 1], p.y[i + 1], dx, dy, dx * inverse, dy * inverse,
+            dx > 0 ? dy / dx : 0.0F};
     }
 
     const int firstColumn = std::max(0, static_cast<int>(std::floor(p.x.front() - reach)));
@@ -294,6 +300,10 @@ template<bool last> void SparklineRaster::strokeLine(const std::vector<Prepared>
     const Floats mostShare {most, most, most, most};
     const uint32_t line = p.line;
     const bool opaque = (line >> 24) == 255;
+    // The line's colour at each coverage.
+    std::array<uint32_t, 256> lineAt;
+    for (uint32_t c = 0; c < lineAt.size(); ++c)
+        lineAt[c] = byteMul(line, c);
     const Prepared* const second = last ? nullptr : &series[index + 1];
     // The line wholly under the next series' area, by row.
     std::vector<uint32_t> lineUnderNext;
@@ -318,9 +328,9 @@ template<bool last> void SparklineRaster::strokeLine(const std::vector<Prepared>
             // by the reach.
             const float x0 = std::min(std::max(windowLeft, s.ax), s.bx);
             const float x1 = std::min(std::max(windowRight, s.ax), s.bx);
-            // A vertical segment has no slope; its ends are level with themselves.
+            // A vertical segment has no slope: its ends themselves.
             const float y0 = s.ay + (x0 - s.ax) * s.slope;
-            const float y1 = s.dx > 0 ? s.ay + (x1 - s.ax) * s.slope : s.ay + s.dy;
+            const float y1 = s.by - (s.bx - x1) * s.slope;
             const float r0 = std::max(std::min(y0, y1) - reach, 0.0F);
             const float r1 = std::min(std::max(y0, y1) + reach, bottom);
             if (!(r0 <= r1))
@@ -328,8 +338,8 @@ template<bool last> void SparklineRaster::strokeLine(const std::vector<Prepared>
             columnTop = std::min(columnTop, r0);
             columnBottom = std::max(columnBottom, r1);
             // Truncation is the floor here: both are at least 0.
-            const int firstBlock = static_cast<int>(r0) / 4;
-            const int lastBlock = static_cast<int>(r1) / 4;
+            const int firstBlock = static_cast<int>(r0) >> 2;
+            const int lastBlock = static_cast<int>(r1) >> 2;
             const float ux = cx - s.ax;
             // Along the segment and down the column, one block at a time.
             Floats uy = rowCentres + (static_cast<float>(4 * firstBlock) - s.ay);
@@ -347,8 +357,8 @@ template<bool last> void SparklineRaster::strokeLine(const std::vector<Prepared>
         }
         if (columnTop > columnBottom)
             continue;
-        const int firstBlock = static_cast<int>(columnTop) / 4;
-        const int lastBlock = static_cast<int>(columnBottom) / 4;
+        const int firstBlock = static_cast<int>(columnTop) >> 2;
+        const int lastBlock = static_cast<int>(columnBottom) >> 2;
         for (int b = firstBlock; b <= lastBlock; ++b) {
             Floats& n = nearest[static_cast<size_t>(b)];
             const Floats share = lesser(greater(reach - squareRoot(n), zero), mostShare);
@@ -369,7 +379,7 @@ template<bool last> void SparklineRaster::strokeLine(const std::vector<Prepared>
             const bool hides = c == 255 && opaque;
             const size_t row = static_cast<size_t>(py);
             if constexpr (last) {
-                *pixel = hides ? line : over(*pixel, line, c);
+                *pixel = hides ? line : over(*pixel, lineAt[c]);
             } else {
                 // The first of two series: its line lies between its own area and the second's.
                 if (hides && py >= second->fullFrom[column]) {
@@ -382,7 +392,7 @@ template<bool last> void SparklineRaster::strokeLine(const std::vector<Prepared>
                         : static_cast<float>(py + 1) > p.top[column]
                         ? over(m_track, p.area[row], p.areaCover(px, py))
                         : m_track;
-                    value = over(below, line, c);
+                    value = over(below, lineAt[c]);
                 }
                 const uint32_t above = py >= second->fullFrom[column] ? 255 : second->areaCover(px, py);
                 if (above > 0)
