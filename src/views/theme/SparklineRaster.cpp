@@ -248,10 +248,20 @@ void SparklineRaster::fillAreas(const std::vector<Prepared>& series)
         const Prepared& s = series[i];
         if (i + 1 < series.size() && s.lineWidth >= 0.02F)
             continue;
+        const bool lastSeries = i + 1 == series.size();
         for (int px = 0; px < m_width; ++px) {
-            const int py = static_cast<int>(s.top[static_cast<size_t>(px)]);
-            if (py < m_height && py < s.fullFrom[static_cast<size_t>(px)])
-                bits[py * stride + px] = areasAt(series, px, py);
+            const size_t column = static_cast<size_t>(px);
+            const int py = static_cast<int>(s.top[column]);
+            if (py >= m_height || py >= s.fullFrom[column])
+                continue;
+            uint32_t& pixel = bits[py * stride + px];
+            // The last area goes over what the rows above drew, unless an earlier area's edge
+            // crosses the same pixel.
+            const bool alone = lastSeries
+                && (i == 0 || py >= series[0].fullFrom[column]
+                    || py != static_cast<int>(series[0].top[column]));
+            pixel = alone ? over(pixel, s.area[static_cast<size_t>(py)], s.areaCover(px, py))
+                          : areasAt(series, px, py);
         }
     }
 }
@@ -371,6 +381,11 @@ template<bool last> void SparklineRaster::strokeLine(const std::vector<Prepared>
         const int lastRow = static_cast<int>(columnBottom);
         uint32_t* pixel = bits + firstRow * stride + px;
         const size_t column = static_cast<size_t>(px);
+        // Where each area's edge crosses this column (unused for the last series).
+        const int ownFull = p.fullFrom[column];
+        const float ownTop = p.top[column];
+        const int nextFull = last ? 0 : second->fullFrom[column];
+        const float nextTop = last ? 0 : second->top[column];
         for (int py = firstRow; py <= lastRow; ++py, pixel += stride) {
             const auto c = static_cast<uint32_t>(covers[static_cast<size_t>(py)]);
             if (c == 0)
@@ -382,21 +397,22 @@ template<bool last> void SparklineRaster::strokeLine(const std::vector<Prepared>
                 *pixel = hides ? line : over(*pixel, lineAt[c]);
             } else {
                 // The first of two series: its line lies between its own area and the second's.
-                if (hides && py >= second->fullFrom[column]) {
+                if (hides && py >= nextFull) {
                     *pixel = lineUnderNext[row];
                     continue;
                 }
                 uint32_t value = line;
                 if (!hides) {
-                    const uint32_t below = py >= p.fullFrom[column] ? p.overTrack[row]
-                        : static_cast<float>(py + 1) > p.top[column]
+                    const uint32_t below = py >= ownFull ? p.overTrack[row]
+                        : static_cast<float>(py + 1) > ownTop
                         ? over(m_track, p.area[row], p.areaCover(px, py))
                         : m_track;
                     value = over(below, lineAt[c]);
                 }
-                const uint32_t above = py >= second->fullFrom[column] ? 255 : second->areaCover(px, py);
-                if (above > 0)
-                    value = over(value, second->area[row], above);
+                if (py >= nextFull)
+                    value = over(value, second->area[row]);
+                else if (static_cast<float>(py + 1) > nextTop)
+                    value = over(value, second->area[row], second->areaCover(px, py));
                 *pixel = value;
             }
         }
