@@ -37,7 +37,7 @@ inline uint32_t byteMul(uint32_t x, uint32_t a)
 
 } // namespace
 
-ChartLayer::ChartLayer(const QPainter& painter, const QRectF& rect)
+ChartLayer::ChartLayer(const QPainter& painter, const QRectF& rect, Start start)
 {
     if (!(std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
             && std::isfinite(rect.height()))
@@ -83,7 +83,8 @@ ChartLayer::ChartLayer(const QPainter& painter, const QRectF& rect)
     m_image = QImage(reinterpret_cast<uchar*>(m_pixels->data()), pixels.width(), pixels.height(),
         static_cast<qsizetype>(pixels.width()) * 4, QImage::Format_ARGB32_Premultiplied);
     m_image.setDevicePixelRatio(m_scale);
-    m_image.fill(Qt::transparent);
+    if (start == Start::transparent)
+        m_image.fill(Qt::transparent);
 }
 
 ChartLayer::~ChartLayer()

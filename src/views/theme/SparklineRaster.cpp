@@ -203,10 +203,10 @@ void SparklineRaster::fillAreas(const std::vector<Prepared>& series)
     // Above every area's top the rows are bare track; below every top they are all one colour.
     int firstMixed = m_height;
     int lastMixed = -1;
-    const bool both = series.size() > 1;
+    const bool two = series.size() > 1;
     for (size_t px = 0; px < width; ++px) {
         firstMixed = std::min({firstMixed, full0[px], full1[px]});
-        lastMixed = std::max(lastMixed, both ? std::max(full0[px], full1[px]) : full0[px]);
+        lastMixed = std::max(lastMixed, two ? std::max(full0[px], full1[px]) : full0[px]);
     }
     uint32_t* const bits = reinterpret_cast<uint32_t*>(m_image.bits());
     const qsizetype stride = m_image.bytesPerLine() / 4;
@@ -231,14 +231,16 @@ void SparklineRaster::fillAreas(const std::vector<Prepared>& series)
         }
         const int* __restrict f0 = full0.data();
         const int* __restrict f1 = full1.data();
-        const uint32_t c0 = colors[0], c1 = colors[1], c2 = colors[2], c3 = colors[3];
-        // Masks rather than branches, so the compiler can do several pixels at once.
+        // Masks rather than branches, so the compiler can do several pixels at once: the colour
+        // outside both areas, changed by what each area and both together add.
+        const uint32_t bare = colors[0];
+        const uint32_t first = colors[0] ^ colors[1];
+        const uint32_t second = colors[0] ^ colors[2];
+        const uint32_t both = colors[0] ^ colors[1] ^ colors[2] ^ colors[3];
         for (size_t px = 0; px < width; ++px) {
             const uint32_t in0 = 0U - static_cast<uint32_t>(py >= f0[px]);
             const uint32_t in1 = 0U - static_cast<uint32_t>(py >= f1[px]);
-            const uint32_t only0 = (c1 & ~in1) | (c3 & in1);
-            const uint32_t not0 = (c0 & ~in1) | (c2 & in1);
-            pixels[px] = (only0 & in0) | (not0 & ~in0);
+            pixels[px] = bare ^ (in0 & first) ^ (in1 & second) ^ (in0 & in1 & both);
         }
     }
     // The row each area's top edge crosses, covered in part. The line runs through that pixel
