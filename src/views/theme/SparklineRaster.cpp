@@ -11,6 +11,14 @@
 #include <xmmintrin.h>
 #endif
 
+// The pixel loops once for processors of the last ten years (wider vectors, fused multiply-add) and
+// once for any other, chosen when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SPARKLINE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define SPARKLINE_CLONES
+#endif
+
 namespace {
 
 // x times a / 255 in each of the four 8-bit channels at once.
@@ -116,159 +124,8 @@ SparklineRaster::SparklineRaster(QImage& image, qreal scale)
 {
 }
 
-void SparklineRaster::draw(const QColor& track, const std::vector<Series>& series)
-{
-    m_track = premultiplied(track.rgba());
-    if (m_width <= 0 || m_height <= 0)
-        return;
-    std::vector<Prepared> prepared;
-    for (const Series& s : series) {
-        if (prepared.size() == 2)
-            break;
-        Prepared p;
-        p.x.reserve(s.points.size());
-        p.y.reserve(s.points.size());
-        bool drawable = s.points.size() >= 2;
-        for (const QPointF& point : s.points) {
-            const float x = static_cast<float>(point.x()) * m_scale;
-            const float y = static_cast<float>(point.y()) * m_scale;
-            // Farther out than this, pixel indices would overflow.
-            drawable
-                = drawable && std::abs(x) < 1e6F && std::abs(y) < 1e6F && (p.x.empty() || x >= p.x.back());
-            p.x.push_back(x);
-            p.y.push_back(y);
-        }
-        if (!drawable)
-            continue;
-        const QRgb color = s.color.rgba();
-        p.line = premultiplied(color);
-        p.lineWidth = static_cast<float>(s.lineWidth) * m_scale;
-        p.area.resize(static_cast<size_t>(m_height));
-        p.overTrack.resize(static_cast<size_t>(m_height));
-        for (int py = 0; py < m_height; ++py) {
-            // The gradient runs from the top edge to the bottom edge of the image.
-            const qreal along = (py + 0.5) / m_height;
-            p.area[static_cast<size_t>(py)]
-                = premultiplied(color, s.topOpacity + (s.bottomOpacity - s.topOpacity) * along);
-            p.overTrack[static_cast<size_t>(py)] = over(m_track, p.area[static_cast<size_t>(py)], 255);
-        }
-        p.top.assign(static_cast<size_t>(m_width), static_cast<float>(m_height));
-        p.fullFrom.assign(static_cast<size_t>(m_width), m_height);
-        const size_t n = p.x.size();
-        size_t k = 0;
-        for (int px = 0; px < m_width; ++px) {
-            const float cx = static_cast<float>(px) + 0.5F;
-            if (cx < p.x.front() || cx > p.x.back())
-                continue;
-            while (k + 2 < n && p.x[k + 1] < cx)
-                ++k;
-            const float dx = p.x[k + 1] - p.x[k];
-            const float t = dx > 0 ? (cx - p.x[k]) / dx : 1.0F;
-            const float top
-                = std::clamp(p.y[k] + (p.y[k + 1] - p.y[k]) * t, 0.0F, static_cast<float>(m_height));
-            p.top[static_cast<size_t>(px)] = top;
-            p.fullFrom[static_cast<size_t>(px)] = static_cast<int>(std::ceil(top));
-        }
-        prepared.push_back(std::move(p));
-    }
-
-    fillAreas(prepared);
-    for (size_t i = 0; i + 1 < prepared.size(); ++i)
-        strokeLine<false>(prepared, i);
-    if (!prepared.empty())
-        strokeLine<true>(prepared, prepared.size() - 1);
-}
-
-uint32_t SparklineRaster::areasAt(const std::vector<Prepared>& series, int px, int py) const
-{
-    uint32_t pixel = m_track;
-    for (const Prepared& s : series) {
-        const size_t row = static_cast<size_t>(py);
-        if (py >= s.fullFrom[static_cast<size_t>(px)])
-            pixel = over(pixel, s.area[row], 255);
-        else if (const uint32_t cover = s.areaCover(px, py); cover > 0)
-            pixel = over(pixel, s.area[row], cover);
-    }
-    return pixel;
-}
-
-void SparklineRaster::fillAreas(const std::vector<Prepared>& series)
-{
-    // Where every area covers a pixel wholly or not at all, its colour depends on the row and on
-    // which areas cover it: one of four colours per row.
-    const size_t width = static_cast<size_t>(m_width);
-    const std::vector<int> none(width, m_height);
-    const std::vector<int>& full0 = series.empty() ? none : series[0].fullFrom;
-    const std::vector<int>& full1 = series.size() < 2 ? none : series[1].fullFrom;
-    // Above every area's top the rows are bare track; below every top they are all one colour.
-    int firstMixed = m_height;
-    int lastMixed = -1;
-    const bool two = series.size() > 1;
-    for (size_t px = 0; px < width; ++px) {
-        firstMixed = std::min({firstMixed, full0[px], full1[px]});
-        lastMixed = std::max(lastMixed, two ? std::max(full0[px], full1[px]) : full0[px]);
-    }
-    uint32_t* const bits = reinterpret_cast<uint32_t*>(m_image.bits());
-    const qsizetype stride = m_image.bytesPerLine() / 4;
-    for (int py = 0; py < m_height; ++py) {
-        uint32_t* __restrict pixels = bits + py * stride;
-        if (py < firstMixed) {
-            std::fill_n(pixels, width, m_track);
-            continue;
-        }
-        std::array<uint32_t, 4> colors {m_track, m_track, m_track, m_track};
-        if (!series.empty()) {
-            colors[1] = series[0].overTrack[static_cast<size_t>(py)];
-            colors[3] = colors[1];
-        }
-        if (series.size() > 1) {
-            colors[2] = series[1].overTrack[static_cast<size_t>(py)];
-            colors[3] = over(colors[1], series[1].area[static_cast<size_t>(py)], 255);
-        }
-        if (py >= lastMixed) {
-            std::fill_n(pixels, width, colors[3]);
-            continue;
-        }
-        const int* __restrict f0 = full0.data();
-        const int* __restrict f1 = full1.data();
-        // Masks rather than branches, so the compiler can do several pixels at once: the colour
-        // outside both areas, changed by what each area and both together add.
-        const uint32_t bare = colors[0];
-        const uint32_t first = colors[0] ^ colors[1];
-        const uint32_t second = colors[0] ^ colors[2];
-        const uint32_t both = colors[0] ^ colors[1] ^ colors[2] ^ colors[3];
-        for (size_t px = 0; px < width; ++px) {
-            const uint32_t in0 = 0U - static_cast<uint32_t>(py >= f0[px]);
-            const uint32_t in1 = 0U - static_cast<uint32_t>(py >= f1[px]);
-            pixels[px] = bare ^ (in0 & first) ^ (in1 & second) ^ (in0 & in1 & both);
-        }
-    }
-    // The row each area's top edge crosses, covered in part. The line runs through that pixel
-    // (within half a pixel of its centre), and the first of two lines is drawn over what lies
-    // under it without reading it, so it leaves these pixels to its line where it has one.
-    for (size_t i = 0; i < series.size(); ++i) {
-        const Prepared& s = series[i];
-        if (i + 1 < series.size() && s.lineWidth >= 0.02F)
-            continue;
-        const bool lastSeries = i + 1 == series.size();
-        for (int px = 0; px < m_width; ++px) {
-            const size_t column = static_cast<size_t>(px);
-            const int py = static_cast<int>(s.top[column]);
-            if (py >= m_height || py >= s.fullFrom[column])
-                continue;
-            uint32_t& pixel = bits[py * stride + px];
-            // The last area goes over what the rows above drew, unless an earlier area's edge
-            // crosses the same pixel.
-            const bool alone = lastSeries
-                && (i == 0 || py >= series[0].fullFrom[column]
-                    || py != static_cast<int>(series[0].top[column]));
-            pixel = alone ? over(pixel, s.area[static_cast<size_t>(py)], s.areaCover(px, py))
-                          : areasAt(series, px, py);
-        }
-    }
-}
-
-template<bool last> void SparklineRaster::strokeLine(const std::vector<Prepared>& series, size_t index)
+template<bool last>
+SPARKLINE_CLONES void SparklineRaster::strokeLine(const std::vector<Prepared>& series, size_t index)
 {
     const Prepared& p = series[index];
     const float half = p.lineWidth / 2;
@@ -417,6 +274,158 @@ template<bool last> void SparklineRaster::strokeLine(const std::vector<Prepared>
                     value = over(value, second->area[row], second->areaCover(px, py));
                 *pixel = value;
             }
+        }
+    }
+}
+
+void SparklineRaster::draw(const QColor& track, const std::vector<Series>& series)
+{
+    m_track = premultiplied(track.rgba());
+    if (m_width <= 0 || m_height <= 0)
+        return;
+    std::vector<Prepared> prepared;
+    for (const Series& s : series) {
+        if (prepared.size() == 2)
+            break;
+        Prepared p;
+        p.x.reserve(s.points.size());
+        p.y.reserve(s.points.size());
+        bool drawable = s.points.size() >= 2;
+        for (const QPointF& point : s.points) {
+            const float x = static_cast<float>(point.x()) * m_scale;
+            const float y = static_cast<float>(point.y()) * m_scale;
+            // Farther out than this, pixel indices would overflow.
+            drawable
+                = drawable && std::abs(x) < 1e6F && std::abs(y) < 1e6F && (p.x.empty() || x >= p.x.back());
+            p.x.push_back(x);
+            p.y.push_back(y);
+        }
+        if (!drawable)
+            continue;
+        const QRgb color = s.color.rgba();
+        p.line = premultiplied(color);
+        p.lineWidth = static_cast<float>(s.lineWidth) * m_scale;
+        p.area.resize(static_cast<size_t>(m_height));
+        p.overTrack.resize(static_cast<size_t>(m_height));
+        for (int py = 0; py < m_height; ++py) {
+            // The gradient runs from the top edge to the bottom edge of the image.
+            const qreal along = (py + 0.5) / m_height;
+            p.area[static_cast<size_t>(py)]
+                = premultiplied(color, s.topOpacity + (s.bottomOpacity - s.topOpacity) * along);
+            p.overTrack[static_cast<size_t>(py)] = over(m_track, p.area[static_cast<size_t>(py)], 255);
+        }
+        p.top.assign(static_cast<size_t>(m_width), static_cast<float>(m_height));
+        p.fullFrom.assign(static_cast<size_t>(m_width), m_height);
+        const size_t n = p.x.size();
+        size_t k = 0;
+        for (int px = 0; px < m_width; ++px) {
+            const float cx = static_cast<float>(px) + 0.5F;
+            if (cx < p.x.front() || cx > p.x.back())
+                continue;
+            while (k + 2 < n && p.x[k + 1] < cx)
+                ++k;
+            const float dx = p.x[k + 1] - p.x[k];
+            const float t = dx > 0 ? (cx - p.x[k]) / dx : 1.0F;
+            const float top
+                = std::clamp(p.y[k] + (p.y[k + 1] - p.y[k]) * t, 0.0F, static_cast<float>(m_height));
+            p.top[static_cast<size_t>(px)] = top;
+            p.fullFrom[static_cast<size_t>(px)] = static_cast<int>(std::ceil(top));
+        }
+        prepared.push_back(std::move(p));
+    }
+
+    fillAreas(prepared);
+    for (size_t i = 0; i + 1 < prepared.size(); ++i)
+        strokeLine<false>(prepared, i);
+    if (!prepared.empty())
+        strokeLine<true>(prepared, prepared.size() - 1);
+}
+
+uint32_t SparklineRaster::areasAt(const std::vector<Prepared>& series, int px, int py) const
+{
+    uint32_t pixel = m_track;
+    for (const Prepared& s : series) {
+        const size_t row = static_cast<size_t>(py);
+        if (py >= s.fullFrom[static_cast<size_t>(px)])
+            pixel = over(pixel, s.area[row], 255);
+        else if (const uint32_t cover = s.areaCover(px, py); cover > 0)
+            pixel = over(pixel, s.area[row], cover);
+    }
+    return pixel;
+}
+
+SPARKLINE_CLONES void SparklineRaster::fillAreas(const std::vector<Prepared>& series)
+{
+    // Where every area covers a pixel wholly or not at all, its colour depends on the row and on
+    // which areas cover it: one of four colours per row.
+    const size_t width = static_cast<size_t>(m_width);
+    const std::vector<int> none(width, m_height);
+    const std::vector<int>& full0 = series.empty() ? none : series[0].fullFrom;
+    const std::vector<int>& full1 = series.size() < 2 ? none : series[1].fullFrom;
+    // Above every area's top the rows are bare track; below every top they are all one colour.
+    int firstMixed = m_height;
+    int lastMixed = -1;
+    const bool two = series.size() > 1;
+    for (size_t px = 0; px < width; ++px) {
+        firstMixed = std::min({firstMixed, full0[px], full1[px]});
+        lastMixed = std::max(lastMixed, two ? std::max(full0[px], full1[px]) : full0[px]);
+    }
+    uint32_t* const bits = reinterpret_cast<uint32_t*>(m_image.bits());
+    const qsizetype stride = m_image.bytesPerLine() / 4;
+    for (int py = 0; py < m_height; ++py) {
+        uint32_t* __restrict pixels = bits + py * stride;
+        if (py < firstMixed) {
+            std::fill_n(pixels, width, m_track);
+            continue;
+        }
+        std::array<uint32_t, 4> colors {m_track, m_track, m_track, m_track};
+        if (!series.empty()) {
+            colors[1] = series[0].overTrack[static_cast<size_t>(py)];
+            colors[3] = colors[1];
+        }
+        if (series.size() > 1) {
+            colors[2] = series[1].overTrack[static_cast<size_t>(py)];
+            colors[3] = over(colors[1], series[1].area[static_cast<size_t>(py)], 255);
+        }
+        if (py >= lastMixed) {
+            std::fill_n(pixels, width, colors[3]);
+            continue;
+        }
+        const int* __restrict f0 = full0.data();
+        const int* __restrict f1 = full1.data();
+        // Masks rather than branches, so the compiler can do several pixels at once: the colour
+        // outside both areas, changed by what each area and both together add.
+        const uint32_t bare = colors[0];
+        const uint32_t first = colors[0] ^ colors[1];
+        const uint32_t second = colors[0] ^ colors[2];
+        const uint32_t both = colors[0] ^ colors[1] ^ colors[2] ^ colors[3];
+        for (size_t px = 0; px < width; ++px) {
+            const uint32_t in0 = 0U - static_cast<uint32_t>(py >= f0[px]);
+            const uint32_t in1 = 0U - static_cast<uint32_t>(py >= f1[px]);
+            pixels[px] = bare ^ (in0 & first) ^ (in1 & second) ^ (in0 & in1 & both);
+        }
+    }
+    // The row each area's top edge crosses, covered in part. The line runs through that pixel
+    // (within half a pixel of its centre), and the first of two lines is drawn over what lies
+    // under it without reading it, so it leaves these pixels to its line where it has one.
+    for (size_t i = 0; i < series.size(); ++i) {
+        const Prepared& s = series[i];
+        if (i + 1 < series.size() && s.lineWidth >= 0.02F)
+            continue;
+        const bool lastSeries = i + 1 == series.size();
+        for (int px = 0; px < m_width; ++px) {
+            const size_t column = static_cast<size_t>(px);
+            const int py = static_cast<int>(s.top[column]);
+            if (py >= m_height || py >= s.fullFrom[column])
+                continue;
+            uint32_t& pixel = bits[py * stride + px];
+            // The last area goes over what the rows above drew, unless an earlier area's edge
+            // crosses the same pixel.
+            const bool alone = lastSeries
+                && (i == 0 || py >= series[0].fullFrom[column]
+                    || py != static_cast<int>(series[0].top[column]));
+            pixel = alone ? over(pixel, s.area[static_cast<size_t>(py)], s.areaCover(px, py))
+                          : areasAt(series, px, py);
         }
     }
 }
