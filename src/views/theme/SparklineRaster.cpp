@@ -12,11 +12,14 @@
 #endif
 
 // The pixel loops once for processors of the last ten years (wider vectors, fused multiply-add) and
-// once for any other, chosen when the program loads.
+// once for any other, chosen when the program loads. Defining it empty on the command line builds
+// only the second, to test it on a machine that would choose the first.
+#if !defined(SPARKLINE_CLONES)
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define SPARKLINE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define SPARKLINE_CLONES
+#endif
 #endif
 
 namespace {
