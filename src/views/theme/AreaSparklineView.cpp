@@ -109,7 +109,8 @@ void AreaSparklineView::paint(QPainter& painter, const QRectF& rect, const std::
     const std::vector<double>* secondary, std::optional<double> maxValue, const QColor& primaryColor,
     const QColor& secondaryColor)
 {
-    ChartLayer layer(painter, rect);
+    // The raster draws every pixel.
+    ChartLayer layer(painter, rect, ChartLayer::Start::undefined);
     if (layer.isNull())
         return;
     const double top = scaleTop(primary, secondary, maxValue);

@@ -37,7 +37,7 @@ inline uint32_t byteMul(uint32_t x, uint32_t a)
 
 } // namespace
 
-ChartLayer::ChartLayer(const QPainter& painter, const QRectF& rect)
+ChartLayer::ChartLayer(const QPainter& painter, const QRectF& rect, Start start)
 {
     if (!(std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
             && std::isfinite(rect.height()))
@@ -83,7 +83,8 @@ ChartLayer::ChartLayer(const QPainter& painter, const QRectF& rect)
     m_image = QImage(reinterpret_cast<uchar*>(m_pixels->data()), pixels.width(), pixels.height(),
         static_cast<qsizetype>(pixels.width()) * 4, QImage::Format_ARGB32_Premultiplied);
     m_image.setDevicePixelRatio(m_scale);
-    m_image.fill(Qt::transparent);
+    if (start == Start::transparent)
+        m_image.fill(Qt::transparent);
 }
 
 ChartLayer::~ChartLayer()
@@ -100,8 +101,9 @@ void ChartLayer::clipToRoundedRect(qreal radius)
         static_cast<float>(height) / 2});
     if (isNull() || !(r > 0))
         return;
-    const auto at
-        = [this](int x, int y) -> uint32_t& { return reinterpret_cast<uint32_t*>(m_image.scanLine(y))[x]; };
+    uint32_t* const bits = reinterpret_cast<uint32_t*>(m_image.bits());
+    const qsizetype stride = m_image.bytesPerLine() / 4;
+    const auto at = [bits, stride](int x, int y) -> uint32_t& { return bits[y * stride + x]; };
     const int side = static_cast<int>(std::ceil(r));
     for (int dy = 0; dy < side; ++dy) {
         for (int dx = 0; dx < side; ++dx) {

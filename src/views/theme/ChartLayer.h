@@ -15,8 +15,12 @@
 // layer to layer, so drawing allocates nothing. Main thread only.
 class ChartLayer {
 public:
+    // What the pixels hold at first: transparent, or whatever the last layer left, for a chart
+    // that draws every pixel itself.
+    enum class Start { transparent, undefined };
+
     // A null layer when `rect` is empty or not finite.
-    ChartLayer(const QPainter& painter, const QRectF& rect);
+    ChartLayer(const QPainter& painter, const QRectF& rect, Start start = Start::transparent);
     ~ChartLayer();
     ChartLayer(const ChartLayer&) = delete;
     ChartLayer& operator=(const ChartLayer&) = delete;

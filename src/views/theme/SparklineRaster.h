@@ -35,7 +35,8 @@ private:
     struct Prepared;
 
     void fillAreas(const std::vector<Prepared>& series);
-    void strokeLine(const std::vector<Prepared>& series, size_t index);
+    // The line of series `index`; unless it is the last, the next series' area goes over it.
+    template<bool last> void strokeLine(const std::vector<Prepared>& series, size_t index);
     // The track with every area over it as far as each covers the pixel.
     uint32_t areasAt(const std::vector<Prepared>& series, int px, int py) const;
 
