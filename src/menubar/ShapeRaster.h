@@ -42,6 +42,18 @@ public:
     void strokePath(
         const QPainterPath& path, qreal width, Qt::PenCapStyle cap, const QColor& color, Blend blend);
 
+    // A premultiplied pixel times a / 255, in each of its four 8-bit channels at once.
+    static constexpr uint32_t byteMul(uint32_t x, uint32_t a)
+    {
+        uint32_t t = (x & 0xff00ffU) * a;
+        t = (t + ((t >> 8) & 0xff00ffU) + 0x800080U) >> 8;
+        t &= 0xff00ffU;
+        x = ((x >> 8) & 0xff00ffU) * a;
+        x = x + ((x >> 8) & 0xff00ffU) + 0x800080U;
+        x &= 0xff00ff00U;
+        return x | t;
+    }
+
 private:
     uint8_t* m_bits = nullptr;
     qsizetype m_bytesPerLine = 0;

@@ -47,7 +47,7 @@ start_desktop() {
     local n=${#pids[@]}
     Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp 3>"$work/display-$n" 2>"$work/xvfb-$n.log" &
     pids+=($!)
-    wait_for 20 test -s "$work/display-$n" || fail "Xvfb did not start"
+    wait_for 60 test -s "$work/display-$n" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$work/display-$n")"
     dbus-daemon --session --nofork --print-address=4 4>"$work/bus-$n" 2>/dev/null &
     pids+=($!)
@@ -59,7 +59,7 @@ start_desktop() {
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_SESSION_TYPE GTK_THEME
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     pids+=($!)
-    wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+    wait_for 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start: $(tail -n 5 "$work"/openbox*.log 2>/dev/null)"
     note "display $DISPLAY ${1}x${2}"
 }
 

@@ -57,7 +57,7 @@ wait_for() {
 start_session() {
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     pids+=($!)
-    wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
+    wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$work/display")"
     dbus-daemon --session --nofork --print-address=4 4>"$work/bus" 2>/dev/null &
     pids+=($!)
@@ -79,7 +79,7 @@ start_session() {
 XML
     openbox --sm-disable --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
     pids+=($!)
-    wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+    wait_for 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start: $(tail -n 5 "$work"/openbox*.log 2>/dev/null)"
 
     if [ "$compositor" = xcompmgr ]; then
         xcompmgr >"$work/xcompmgr.log" 2>&1 &

@@ -1,5 +1,7 @@
 #include "views/theme/ChartLayer.h"
 
+#include "menubar/ShapeRaster.h"
+
 #include <QTransform>
 
 #include <algorithm>
@@ -23,17 +25,7 @@ Shared& shared()
     return pool;
 }
 
-// x times a / 255 in each of the four 8-bit channels at once.
-inline uint32_t byteMul(uint32_t x, uint32_t a)
-{
-    uint32_t t = (x & 0xff00ffU) * a;
-    t = (t + ((t >> 8) & 0xff00ffU) + 0x800080U) >> 8;
-    t &= 0xff00ffU;
-    x = ((x >> 8) & 0xff00ffU) * a;
-    x = x + ((x >> 8) & 0xff00ffU) + 0x800080U;
-    x &= 0xff00ff00U;
-    return x | t;
-}
+constexpr auto byteMul = ShapeRaster::byteMul;
 
 } // namespace
 

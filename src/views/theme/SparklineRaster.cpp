@@ -1,5 +1,7 @@
 #include "views/theme/SparklineRaster.h"
 
+#include "menubar/ShapeRaster.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -24,17 +26,7 @@
 
 namespace {
 
-// x times a / 255 in each of the four 8-bit channels at once.
-inline uint32_t byteMul(uint32_t x, uint32_t a)
-{
-    uint32_t t = (x & 0xff00ffU) * a;
-    t = (t + ((t >> 8) & 0xff00ffU) + 0x800080U) >> 8;
-    t &= 0xff00ffU;
-    x = ((x >> 8) & 0xff00ffU) * a;
-    x = x + ((x >> 8) & 0xff00ffU) + 0x800080U;
-    x &= 0xff00ff00U;
-    return x | t;
-}
+constexpr auto byteMul = ShapeRaster::byteMul;
 
 // `source` (premultiplied) at `cover` (0…255) over `pixel`.
 inline uint32_t over(uint32_t pixel, uint32_t source, uint32_t cover)
