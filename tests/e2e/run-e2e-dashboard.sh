@@ -109,7 +109,7 @@ looks() {
     note "expanded on this machine: $(grep -o '"expandedCards":[^]]*]' "$(settings_file)")"
 
     # The recorded workstation: every card has readings. The column is taller than the panel,
-    # so it is shot again scrolled to its end.
+    # so it is shot again scrolled halfway and to its end.
     local all='["cpu","memory","thermal","gpu","network","disk","battery"]'
     for appearance in dark light; do
         style=$([ $appearance = dark ] && echo pastelCards || echo cleanPills)
@@ -120,9 +120,12 @@ looks() {
         sleep 3
         shoot_panel "workstation-$appearance-$style"
         xdotool mousemove $((px + 186)) $((py + 300))
+        for _ in $(seq 8); do xdotool click 5; done
+        sleep 1
+        shoot_panel "workstation-$appearance-$style-middle"
         for _ in $(seq 30); do xdotool click 5; done
         sleep 1
-        shoot_panel "workstation-$appearance-$style-scrolled"
+        shoot_panel "workstation-$appearance-$style-end"
         close_panel
         stop_program
     done
