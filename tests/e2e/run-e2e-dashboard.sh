@@ -177,6 +177,18 @@ while True:
     sleep 1.5
 }
 victim_gone() { ! kill -0 "$victim" 2>/dev/null; }
+# Before a click that sends a signal: the helper is the only process of the machine at 4 GiB or
+# more (the list's footprint, anonymous resident memory plus swap), so the one red row is its.
+check_victim_alone() {
+    local others
+    others=$(awk -v self="$victim" 'FNR == 1 {anon = 0; swap = 0}
+        /^RssAnon:/ {anon = $2} /^VmSwap:/ {swap = $2}
+        /^Pid:/ {pid = $2} /^Threads:/ {if (anon + swap >= 4 * 1024 * 1024 && pid != self) print pid}' \
+        /proc/[0-9]*/status 2>/dev/null || true)
+    [ -z "$others" ] || fail "other processes hold 4 GiB or more ($others); no signal is sent"
+    [ "$(column_runs $((px + 4 + 13 + 10 + 8 + 8)) $((list_top + 40)) $((py + ph - 60)) $red_fg | wc -l)" -eq 1 ] ||
+        fail "more than one red row in the memory tab"
+}
 
 # The red value dots of the process list's rows run down one column, 8 + 8 right of the row's
 # left edge (the card's 13, the list's 10); the victim's row is the one whose dot is red.
@@ -222,6 +234,7 @@ actions() {
     left=$(pill_left "$y")
     [ -n "$left" ] || fail "no value pill in the hovered row"
     shoot_panel process-hovered
+    check_victim_alone
     # The force button stands 7.5 left of the pill, the gentle one 4 further left; both 15 wide.
     xdotool mousemove $((left - 8 - 15 - 4 - 7)) "$y" click 1
     wait_for 10 victim_gone || fail "the quit button did not end the process"
@@ -237,6 +250,8 @@ actions() {
     xdotool mousemove $((px + 4 + 13 + 100)) "$y"
     sleep 0.5
     left=$(pill_left "$y")
+    [ -n "$left" ] || fail "no value pill in the hovered row"
+    check_victim_alone
     xdotool mousemove $((left - 8 - 7)) "$y" click 1
     sleep 0.5
     kill -0 "$victim" || fail "the force button ended the process without confirmation"
@@ -267,6 +282,7 @@ actions() {
     [ "$b" -gt $((g + 15)) ] && [ "$r" -gt $((g + 5)) ] ||
         fail "no purple lock pill beside a protected process ($r $g $b)"
     shoot_panel process-protected
+    check_victim_alone
     xdotool mousemove $((left - 8 - 15 - 4 - 7)) "$y" click 1
     sleep 1.5
     kill -0 "$victim" || fail "a click on the protected row ended the process"
