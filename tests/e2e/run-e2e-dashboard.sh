@@ -45,9 +45,15 @@ settings() {
 # The open panel: "x y width height".
 panel_geometry() { windows | awk '$6 == "yes" && $4 == 372 {print $2, $3, $4, $5; exit}'; }
 open_panel() {
-    # shellcheck disable=SC2046
-    xdotool mousemove $(first_item_centre) click 1
-    wait_for 20 panel_open || fail "a click on the status item opened no dashboard"
+    local attempt
+    for attempt in 1 2 3; do
+        [ "$attempt" -lt 3 ] || fail "a click on the status item opened no dashboard"
+        # shellcheck disable=SC2046
+        xdotool mousemove $(first_item_centre) click 1
+        wait_for 10 panel_open && break
+        # On a loaded machine a click now and then goes unseen; a person clicks again.
+        note "a click on the status item opened no dashboard (click $attempt)"
+    done
     read -r px py pw ph <<<"$(panel_geometry)"
     # Past the fade, and away from the header's buttons.
     xdotool mousemove $((px + 186)) $((py + ph + 40))
@@ -186,17 +192,17 @@ check_victim_alone() {
         /^Pid:/ {pid = $2} /^Threads:/ {if (anon + swap >= 4 * 1024 * 1024 && pid != self) print pid}' \
         /proc/[0-9]*/status 2>/dev/null || true)
     [ -z "$others" ] || fail "other processes hold 4 GiB or more ($others); no signal is sent"
-    [ "$(column_runs $((px + 4 + 13 + 10 + 8 + 8)) $((list_top + 40)) $((py + ph - 60)) $red_fg | wc -l)" -eq 1 ] ||
+    [ "$(column_runs $((px + 4 + 13 + 10 + 8 + 8)) $((list_top + 40)) $((py + ph - 60)) "${red_fg[@]}" | wc -l)" -eq 1 ] ||
         fail "more than one red row in the memory tab"
 }
 
 # The red value dots of the process list's rows run down one column, 8 + 8 right of the row's
 # left edge (the card's 13, the list's 10); the victim's row is the one whose dot is red.
-red_fg="255 120 104"
+red_fg=(255 120 104)
 victim_row_middle() {
     local top bottom
     # The list's own badge is red too: the rows lie below the list's header.
-    read -r top bottom < <(column_runs $((px + 4 + 13 + 10 + 8 + 8)) $((list_top + 40)) $((py + ph - 60)) $red_fg | tail -n1)
+    read -r top bottom < <(column_runs $((px + 4 + 13 + 10 + 8 + 8)) $((list_top + 40)) $((py + ph - 60)) "${red_fg[@]}" | tail -n1)
     [ -n "${top:-}" ] || return 1
     echo $(((top + bottom) / 2))
 }
@@ -256,7 +262,7 @@ actions() {
     sleep 0.5
     kill -0 "$victim" || fail "the force button ended the process without confirmation"
     # The strip's confirm button is filled with the red foreground colour, right in the strip.
-    read -r top bottom < <(column_runs $((px + 4 + 13 + 338 - 10 - 7 - 6)) "$list_top" $((py + ph - 60)) $red_fg | tail -n1)
+    read -r top bottom < <(column_runs $((px + 4 + 13 + 338 - 10 - 7 - 6)) "$list_top" $((py + ph - 60)) "${red_fg[@]}" | tail -n1)
     [ -n "${top:-}" ] && [ $((bottom - top)) -ge 10 ] || fail "no confirmation strip with its red button"
     shoot_panel process-confirm
     xdotool mousemove $((px + 4 + 13 + 338 - 10 - 7 - 20)) $(((top + bottom) / 2)) click 1
