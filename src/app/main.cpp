@@ -49,7 +49,8 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mireval"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Mireval"));
+    // No display name: on X11 Qt would append it to every window title ("… — Mireval"), and the
+    // windows name the program in their titles themselves.
     QApplication::setDesktopFileName(QStringLiteral(MIREVAL_APP_ID));
     // The program lives in the status area; closing any of its windows does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
