@@ -6,8 +6,12 @@
 #include "models/AppSettings.h"
 #include "models/MetricFormatter.h"
 #include "models/NumberText.h"
+#include "views/preferences/AlertsTab.h"
 #include "views/preferences/CardTogglePill.h"
+#include "views/preferences/GeneralTab.h"
 #include "views/preferences/LayoutModeCard.h"
+#include "views/preferences/MenuBarTab.h"
+#include "views/preferences/PerformanceTab.h"
 #include "views/preferences/PrefsAnimation.h"
 #include "views/preferences/PrefsPillButton.h"
 #include "views/preferences/PrefsSidebarItem.h"
@@ -210,25 +214,24 @@ QWidget* PreferencesView::contentFor(PrefsTab tab)
     return alertsContent();
 }
 
-// The tabs' sections are still to come; each tab shows its header over an empty pane.
 QWidget* PreferencesView::menuBarContent()
 {
-    return new QWidget;
+    return new MenuBarTab(*this, m_store);
 }
 
 QWidget* PreferencesView::generalContent()
 {
-    return new QWidget;
+    return new GeneralTab(*this, m_settings, m_launchAtLogin);
 }
 
 QWidget* PreferencesView::performanceContent()
 {
-    return new QWidget;
+    return new PerformanceTab(*this, m_store);
 }
 
 QWidget* PreferencesView::alertsContent()
 {
-    return new QWidget;
+    return new AlertsTab(m_store);
 }
 
 SelectableChip* PreferencesView::selectableChip(
