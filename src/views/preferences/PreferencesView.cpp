@@ -153,6 +153,16 @@ QWidget* PreferencesView::detailPane()
         QString(), KestroTheme::roundedFont(11.5, QFont::Normal), &KestroTheme::textSecondary);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
+    // While the settings cannot be written, the changes hold for this run only; say so.
+    m_saveProblem
+        = new PrefsText(QStringLiteral("设置暂时无法写入磁盘（配置文件夹不可写）：更改在本次运行中仍然生效，"
+                                       "恢复可写后的下一次更改会把全部设置一并保存。"),
+            KestroTheme::roundedFont(11, QFont::Medium),
+            ThemeColor::tone(PastelTone::red, ThemeColor::ToneRole::fg));
+    m_saveProblem->setVisible(!m_settings.isSaved());
+    connect(&m_settings, &AppSettings::savedChanged, m_saveProblem,
+        [this](bool saved) { m_saveProblem->setVisible(!saved); });
+    titles->addWidget(m_saveProblem);
     header->addLayout(titles, 1);
     m_resetPill = new PrefsPillButton(QStringLiteral("恢复默认样式"), PastelTone::blue,
         QStringLiteral("arrow.counterclockwise"), 11, QFont::Medium);

@@ -12,6 +12,7 @@
 #include "views/preferences/PrefsSectionCard.h"
 #include "views/preferences/PrefsSlider.h"
 #include "views/preferences/PrefsStepper.h"
+#include "views/preferences/PrefsText.h"
 #include "views/preferences/PrefsSwitch.h"
 #include "views/preferences/PrefsToggleRow.h"
 #include "views/preferences/SelectableChip.h"
@@ -350,6 +351,23 @@ TEST(AlertsTab, TestButtonPostsOneNotificationPerPressAlsoWhileMuted)
     tab.testButton().click();
     ASSERT_EQ(rig.notifications.posted.size(), 2U);
     EXPECT_EQ(rig.notifications.posted[0].title, QStringLiteral("Mireval 告警测试"));
+}
+
+TEST(PreferencesView, UnwritableSettingsAreSaidAndTheChangeHoldsAndIsSavedLater)
+{
+    Rig rig;
+    EXPECT_FALSE(rig.view().saveProblem().isVisibleTo(&rig.view()));
+    rig.defaults.setFailWrites(true);
+    rig.tab<PerformanceTab>(PrefsTab::performance);
+    rig.chip(QStringLiteral("0.5s 极速"))->click();
+    EXPECT_EQ(rig.settings->refreshInterval(), RefreshIntervalPreset::fast) << "in effect for the session";
+    EXPECT_TRUE(rig.view().saveProblem().isVisibleTo(&rig.view()));
+
+    rig.defaults.setFailWrites(false);
+    rig.chip(QStringLiteral("5.0s 省电"))->click();
+    rig.chip(QStringLiteral("0.5s 极速"))->click();
+    EXPECT_FALSE(rig.view().saveProblem().isVisibleTo(&rig.view()));
+    EXPECT_TRUE(rig.defaults.data(AppSettings::storageKey())->contains("\"refreshInterval\":0.5"));
 }
 
 // Pictures of the four tabs, light and dark, when a folder is named for them.
