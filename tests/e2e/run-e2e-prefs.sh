@@ -18,7 +18,7 @@ rm -rf "$out"
 mkdir -p "$out"
 # shellcheck source=e2e-lib.sh
 source "$(dirname "$0")/e2e-lib.sh"
-need Xvfb openbox xdotool xprop xwininfo import convert dbus-daemon dbus-send cmake
+need Xvfb openbox xev xdotool xprop xwininfo import convert dbus-daemon dbus-send cmake
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install failed: $(tail -n3 "$work/install.log")"
@@ -64,21 +64,46 @@ shoot_prefs() {
 }
 
 # ---- first run: every tab edited
+export QT_LOGGING_RULES="mireval.sampling.debug=true"
 start_program first
 wait_for 60 has_strip || fail "no status strip appeared"
 sleep 2
 compact_width=$(strip_width)
 open_prefs
 
+# Stamps every new size of the strip as the X server reports it, in milliseconds, one line each.
+spy_on_strip() {
+    touch "$work/resizes"
+    mkfifo "$work/strip-events"
+    xev -id "$(strip | cut -d' ' -f1)" -event structure >"$work/strip-events" 2>/dev/null &
+    pids+=($!)
+    while IFS= read -r line; do
+        case $line in ConfigureNotify*) now_ms >>"$work/resizes" ;; esac
+    done <"$work/strip-events" >/dev/null 2>&1 &
+    pids+=($!)
+    sleep 0.5
+}
+# Clicks at the window point and prints the milliseconds from the start of the xdotool that
+# clicks to the strip's next new size: an upper bound of the program's part.
+click_until_strip_resizes() {
+    local seen start
+    xdotool mousemove $((px + $1)) $((py + $2))
+    sleep 0.3
+    seen=$(wc -l <"$work/resizes")
+    start=$(now_ms)
+    xdotool click 1
+    until [ "$(wc -l <"$work/resizes")" -gt "$seen" ]; do
+        [ $(($(now_ms) - start)) -lt 10000 ] || fail "the click at $1,$2 left the strip as it was"
+        sleep 0.005
+    done
+    echo $(($(head -n $((seen + 1)) "$work/resizes" | tail -n1) - start))
+}
+
 # The menu-bar tab: the modular layout card, then one module off. The strip's items change.
-start=$(now_ms)
-click_at 730 340
-until [ "$(strip_width)" != "$compact_width" ]; do
-    [ $(($(now_ms) - start)) -lt 10000 ] || fail "choosing the modular layout left the strip at $compact_width"
-    sleep 0.01
-done
-note "layout card to a new strip: $(($(now_ms) - start)) ms (polled; xdotool's own click included)"
-echo "layout-click-to-strip-ms $(($(now_ms) - start))" >"$out/timings.txt"
+spy_on_strip
+layout_ms=$(click_until_strip_resizes 730 340)
+note "layout card to the strip's new size: $layout_ms ms (the xdotool that clicks included)"
+echo "layout-click-to-strip-ms $layout_ms" >"$out/timings.txt"
 wait_for 10 layout_is modular || fail "the modular layout was not stored"
 sleep 1
 modular_width=$(strip_width)
@@ -91,6 +116,16 @@ wait_for 10 sh -c "! grep -q '\"enabledModularItems\":\[\"cpu\",\"memory\",\"the
 wait_for 10 sh -c "[ \"\$(xwininfo -id $(strip | cut -d' ' -f1) | awk '/Width:/ {print \$NF}')\" -lt $modular_width ]" ||
     fail "switching a module off left the strip $modular_width wide"
 note "modules now $(grep -o '"enabledModularItems":\[[^]]*\]' "$(settings_file)"), strip $compact_width -> $modular_width -> $(strip_width)"
+# Two changes in a row, a few milliseconds apart: the fan and the battery modules on.
+reduced_width=$(strip_width)
+xdotool mousemove $((px + 423)) $((py + 501)) click 1 mousemove $((px + 580)) $((py + 501)) click 1
+wait_for 10 grep -q '"enabledModularItems":\["cpu","memory","network","fan","battery"\]' "$(settings_file)" ||
+    fail "two quick module clicks stored $(grep -o '"enabledModularItems":\[[^]]*\]' "$(settings_file)")"
+wait_for 10 sh -c "[ \"\$(xwininfo -id $(strip | cut -d' ' -f1) | awk '/Width:/ {print \$NF}')\" -gt $reduced_width ]" ||
+    fail "two modules more left the strip $reduced_width wide"
+sleep 1
+modular_width=$(strip_width)
+note "two quick clicks: modules $(grep -o '"enabledModularItems":\[[^]]*\]' "$(settings_file)"), strip $reduced_width -> $modular_width"
 
 # The general tab: launch at login on, then off, then on again.
 tab 1
@@ -108,6 +143,9 @@ note "autostart entry written, removed and written again"
 tab 2
 click_at 310 196
 wait_for 10 grep -q '"refreshInterval":0.5' "$(settings_file)" || fail "the fast interval was not stored"
+# The store rebuilt its timer with the new interval (the program says so in its log).
+wait_for 10 grep -q 'sampling every 0.5 s' "$out/mireval-first.log" ||
+    fail "the store did not take the fast interval: $(grep 'sampling every' "$out/mireval-first.log" | tr '\n' ';')"
 sleep 1
 shoot_prefs performance-fast
 
@@ -137,7 +175,7 @@ wait_for 60 has_strip || fail "no status strip on the second run"
 sleep 2
 layout_is modular || fail "the layout did not survive a restart"
 grep -q '"refreshInterval":0.5' "$(settings_file)" || fail "the interval did not survive a restart"
-[ "$(strip_width)" -lt "$modular_width" ] || fail "the strip came back $(strip_width) wide"
+[ "$(strip_width)" -eq "$modular_width" ] || fail "the strip came back $(strip_width) wide, not $modular_width"
 test -f "$entry" || fail "the autostart entry went away"
 open_prefs
 tab 1
