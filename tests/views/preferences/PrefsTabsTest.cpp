@@ -12,8 +12,8 @@
 #include "views/preferences/PrefsSectionCard.h"
 #include "views/preferences/PrefsSlider.h"
 #include "views/preferences/PrefsStepper.h"
-#include "views/preferences/PrefsText.h"
 #include "views/preferences/PrefsSwitch.h"
+#include "views/preferences/PrefsText.h"
 #include "views/preferences/PrefsToggleRow.h"
 #include "views/preferences/SelectableChip.h"
 #include "views/theme/KestroTheme.h"
@@ -212,6 +212,8 @@ TEST(GeneralTab, DefaultsShowSelectedAndLoginOutsideAnInstalledCopyStaysOff)
 TEST(GeneralTab, LoginSwitchWritesAndRemovesTheAutostartEntryOrShowsWhyNot)
 {
     Rig rig;
+    // A folder that does not exist yet is made by the first switch-on.
+    ASSERT_TRUE(QDir(rig.autostart.path()).removeRecursively());
     rig.installed.installed = true;
     auto& tab = rig.tab<GeneralTab>(PrefsTab::general);
     const QString entry = rig.autostart.filePath(QStringLiteral(MIREVAL_APP_ID ".desktop"));
@@ -223,10 +225,12 @@ TEST(GeneralTab, LoginSwitchWritesAndRemovesTheAutostartEntryOrShowsWhyNot)
     EXPECT_FALSE(QFile::exists(entry));
     EXPECT_FALSE(tab.loginRow().isOn());
 
-    // A folder that cannot be written: the switch stays off and says why.
-    QFile::setPermissions(rig.autostart.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(rig.autostart.path()).isWritable())
-        GTEST_SKIP() << "running as a user who may write anywhere";
+    // An autostart folder that cannot be made (a file stands in its place): the switch stays off
+    // and says why.
+    ASSERT_TRUE(QDir(rig.autostart.path()).removeRecursively());
+    QFile blocker(rig.autostart.path());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     tab.loginRow().switchButton().click();
     EXPECT_FALSE(tab.loginRow().isOn());
     EXPECT_TRUE(tab.loginRow().subtitle().startsWith(QStringLiteral("设置失败：")))
@@ -338,6 +342,25 @@ TEST(AlertsTab, ControlsWriteOneFieldAndShowOnlyWhileTheirRuleIsOn)
     EXPECT_FALSE(rig.settings->alertRules().fanAlertEnabled);
     EXPECT_FALSE(sliders[2]->isVisibleTo(&tab));
     EXPECT_EQ(rig.settings->alertRules().fanThresholdPercent, 85);
+}
+
+TEST(MenuBarTab, TwoQuickChangesBothStoreAndTheTabShowsTheLast)
+{
+    Rig rig;
+    rig.settings->setLayoutMode(MenuBarLayoutMode::modular);
+    rig.tab<MenuBarTab>(PrefsTab::menuBar);
+    // Both within one turn of the event loop.
+    rig.chip(QStringLiteral("风扇"))->click();
+    rig.chip(QStringLiteral("电池"))->click();
+    rig.chip(QStringLiteral("环形进度"))->click();
+    rig.chip(QStringLiteral("纯数值"))->click();
+    using enum MenuBarModuleKind;
+    EXPECT_EQ(
+        rig.settings->enabledModularItems(), (std::vector {cpu, memory, thermal, network, fan, battery}));
+    EXPECT_EQ(rig.settings->modularStyle(), ModuleDisplayStyle::valueOnly);
+    EXPECT_TRUE(rig.chip(QStringLiteral("纯数值"))->isSelected());
+    EXPECT_FALSE(rig.chip(QStringLiteral("环形进度"))->isSelected());
+    EXPECT_TRUE(rig.defaults.data(AppSettings::storageKey())->contains(R"("modularStyle":"valueOnly")"));
 }
 
 TEST(AlertsTab, TestButtonPostsOneNotificationPerPressAlsoWhileMuted)
