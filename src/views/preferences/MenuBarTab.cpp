@@ -7,9 +7,9 @@
 #include "models/SingleIconBadgeMode.h"
 #include "views/preferences/LayoutModeCard.h"
 #include "views/preferences/LiveMenuBarPreview.h"
+#include "views/preferences/OrderArrow.h"
 #include "views/preferences/PreferencesView.h"
 #include "views/preferences/PrefsAnimation.h"
-#include "views/preferences/PrefsButton.h"
 #include "views/preferences/PrefsRowDivider.h"
 #include "views/preferences/PrefsSectionCard.h"
 #include "views/preferences/PrefsSlider.h"
@@ -50,28 +50,6 @@ QWidget* column(int spacing, QVBoxLayout** layout)
     (*layout)->setSpacing(spacing);
     return holder;
 }
-
-// One arrow of an order cell: a bare chevron that moves its module one place.
-class OrderArrow final : public PrefsButton {
-public:
-    OrderArrow(QString symbol, QString name)
-        : m_symbol(std::move(symbol))
-    {
-        setAccessibleName(name);
-        setFixedSize(
-            qCeil(SymbolImage::sideForFontSize(8.5)) + 2, qCeil(SymbolImage::sideForFontSize(8.5)) + 2);
-    }
-
-protected:
-    void paintButton(QPainter& painter) override
-    {
-        SymbolImage::paint(
-            painter, QRectF(rect()).adjusted(1, 1, -1, -1), m_symbol, KestroTheme::textSecondary());
-    }
-
-private:
-    QString m_symbol;
-};
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "views/preferences/PrefsSlider.h"
 #include "views/preferences/PrefsText.h"
 #include "views/preferences/PrefsToggleRow.h"
+#include "views/preferences/SamplingNote.h"
 #include "views/preferences/SelectableChip.h"
 #include "views/theme/KestroTheme.h"
 #include "views/theme/PastelPill.h"
@@ -17,8 +18,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -31,73 +30,6 @@ PrefsText* rowLabel(const QString& label)
     return new PrefsText(label, KestroTheme::roundedFont(12.5, QFont::Medium), &KestroTheme::textPrimary,
         PrefsText::Lines::one);
 }
-
-// The note on how sampling is organised: a leaf and a text wrapped to the width given, on the
-// blue tone's pale fill.
-class SamplingNote final : public QWidget {
-public:
-    SamplingNote()
-    {
-        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    static constexpr qreal padding = 13;
-    static constexpr qreal gap = 10;
-    static constexpr qreal lineGap = 3;
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return qCeil(layoutText(width).height() + 2 * padding); }
-    QSize sizeHint() const override { return {400, heightForWidth(400)}; }
-    QSize minimumSizeHint() const override { return {200, heightForWidth(200)}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 13, 13);
-        painter.fillPath(shape, KestroTheme::colors(PastelTone::blue).pillBg);
-        const qreal side = SymbolImage::sideForFontSize(13);
-        SymbolImage::paint(painter, QRectF(padding, padding + 1, side, side), QStringLiteral("leaf.fill"),
-            KestroTheme::colors(PastelTone::blue).fg);
-        QColor ink = KestroTheme::colors(PastelTone::blue).fg;
-        ink.setAlphaF(ink.alphaF() * 0.92F);
-        painter.setPen(ink);
-        std::unique_ptr<QTextLayout> layout = lines(width());
-        layout->draw(&painter, QPointF(padding + side + gap, padding));
-    }
-
-private:
-    static QString text()
-    {
-        return QStringLiteral(
-            "Mireval 采用可见性驱动采集架构：弹出面板收起时自动停止全量进程扫描，系统休眠自动挂起定时器，"
-            "历史曲线使用固定容量环形缓冲区，确保长期常驻 CPU 占用 < 1%、内存零泄漏。");
-    }
-    // The text set in lines 3 pt apart for a note `width` wide.
-    std::unique_ptr<QTextLayout> lines(int width) const
-    {
-        const qreal textWidth = std::max(width - 2 * padding - SymbolImage::sideForFontSize(13) - gap, 40.0);
-        auto layout = std::make_unique<QTextLayout>(text(), KestroTheme::roundedFont(11.5, QFont::Normal));
-        layout->beginLayout();
-        qreal y = 0;
-        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-            line.setLineWidth(textWidth);
-            line.setPosition(QPointF(0, y));
-            y += line.height() + lineGap;
-        }
-        layout->endLayout();
-        return layout;
-    }
-    QRectF layoutText(int width) const
-    {
-        std::unique_ptr<QTextLayout> layout = lines(width);
-        return layout->boundingRect();
-    }
-};
 
 } // namespace
 
