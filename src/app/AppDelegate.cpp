@@ -13,9 +13,15 @@
 #include "views/theme/AppearanceResolver.h"
 #include "views/theme/KestroTheme.h"
 
+#include "models/NumberText.h"
+
 #include <QApplication>
 #include <QCursor>
+#include <QLoggingCategory>
 #include <QStyle>
+
+// Says each new sampling interval when switched on (QT_LOGGING_RULES="mireval.sampling.debug=true").
+Q_LOGGING_CATEGORY(samplingLog, "mireval.sampling", QtInfoMsg)
 
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent)
@@ -72,6 +78,9 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     observeAppSettings();
     observeSystemSleepWake();
+    connect(&store(), &MetricsStore::effectiveIntervalSecondsChanged, this, [](double seconds) {
+        qCDebug(samplingLog).noquote() << "sampling every" << NumberText::fixed(seconds, 1) << "s";
+    });
     store().start();
 }
 

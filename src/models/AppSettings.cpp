@@ -378,8 +378,14 @@ void AppSettings::save()
 {
     // A record that cannot be written keeps the last good one in the store; the settings in
     // memory keep their new values and the next successful save writes them all.
-    if (const std::optional<QByteArray> bytes = encode(m))
-        m_defaults.setData(storageKey(), *bytes);
+    const std::optional<QByteArray> bytes = encode(m);
+    if (!bytes)
+        return;
+    const bool saved = m_defaults.setData(storageKey(), *bytes);
+    if (saved != m_saved) {
+        m_saved = saved;
+        emit savedChanged(saved);
+    }
 }
 
 template<typename T, typename Signal>

@@ -109,10 +109,15 @@ public:
     void moveSingleIconItem(MenuBarModuleKind kind, int64_t direction);
     // The expected width of the status items, in points, for the current layout settings.
     double estimatedMenuBarWidthPt() const;
+    // False while the last save could not be written (the settings stay in effect in memory and
+    // the next successful save writes them all).
+    bool isSaved() const { return m_saved; }
 
 signals:
     // Emitted for every store, before the setting's own signal.
     void changed();
+    // A save failed after saves that succeeded, or succeeded again after failing.
+    void savedChanged(bool saved);
 
     void layoutModeChanged(MenuBarLayoutMode value);
     void colorStrategyChanged(MenuBarColorStrategy value);
@@ -186,4 +191,5 @@ private:
 
     KeyValueStore& m_defaults;
     StoragePayload m;
+    bool m_saved = true;
 };

@@ -6,8 +6,12 @@
 #include "models/AppSettings.h"
 #include "models/MetricFormatter.h"
 #include "models/NumberText.h"
+#include "views/preferences/AlertsTab.h"
 #include "views/preferences/CardTogglePill.h"
+#include "views/preferences/GeneralTab.h"
 #include "views/preferences/LayoutModeCard.h"
+#include "views/preferences/MenuBarTab.h"
+#include "views/preferences/PerformanceTab.h"
 #include "views/preferences/PrefsAnimation.h"
 #include "views/preferences/PrefsPillButton.h"
 #include "views/preferences/PrefsSidebarItem.h"
@@ -149,6 +153,16 @@ QWidget* PreferencesView::detailPane()
         QString(), KestroTheme::roundedFont(11.5, QFont::Normal), &KestroTheme::textSecondary);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
+    // While the settings cannot be written, the changes hold for this run only; say so.
+    m_saveProblem
+        = new PrefsText(QStringLiteral("设置暂时无法写入磁盘（配置文件夹不可写）：更改在本次运行中仍然生效，"
+                                       "恢复可写后的下一次更改会把全部设置一并保存。"),
+            KestroTheme::roundedFont(11, QFont::Medium),
+            ThemeColor::tone(PastelTone::red, ThemeColor::ToneRole::fg));
+    m_saveProblem->setVisible(!m_settings.isSaved());
+    connect(&m_settings, &AppSettings::savedChanged, m_saveProblem,
+        [this](bool saved) { m_saveProblem->setVisible(!saved); });
+    titles->addWidget(m_saveProblem);
     header->addLayout(titles, 1);
     m_resetPill = new PrefsPillButton(QStringLiteral("恢复默认样式"), PastelTone::blue,
         QStringLiteral("arrow.counterclockwise"), 11, QFont::Medium);
@@ -210,25 +224,24 @@ QWidget* PreferencesView::contentFor(PrefsTab tab)
     return alertsContent();
 }
 
-// The tabs' sections are still to come; each tab shows its header over an empty pane.
 QWidget* PreferencesView::menuBarContent()
 {
-    return new QWidget;
+    return new MenuBarTab(*this, m_store);
 }
 
 QWidget* PreferencesView::generalContent()
 {
-    return new QWidget;
+    return new GeneralTab(*this, m_settings, m_launchAtLogin);
 }
 
 QWidget* PreferencesView::performanceContent()
 {
-    return new QWidget;
+    return new PerformanceTab(*this, m_store);
 }
 
 QWidget* PreferencesView::alertsContent()
 {
-    return new QWidget;
+    return new AlertsTab(m_store);
 }
 
 SelectableChip* PreferencesView::selectableChip(

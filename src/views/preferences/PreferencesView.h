@@ -52,6 +52,8 @@ public:
     PrefsWebLink& webLink() const { return *m_webLink; }
     const PrefsText& detailTitle() const { return *m_title; }
     const PrefsText& detailSubtitle() const { return *m_subtitle; }
+    // The line under the subtitle that says the settings cannot be saved; shown only then.
+    const PrefsText& saveProblem() const { return *m_saveProblem; }
     QWidget* tabContent() const { return m_tabContent; }
 
     // The building blocks the tabs are made of.
@@ -82,6 +84,7 @@ private:
     std::map<PrefsTab, PrefsSidebarItem*> m_sidebarItems;
     PrefsText* m_title = nullptr;
     PrefsText* m_subtitle = nullptr;
+    PrefsText* m_saveProblem = nullptr;
     PrefsPillButton* m_resetPill = nullptr;
     PrefsWebLink* m_webLink = nullptr;
     QVBoxLayout* m_contentStack = nullptr;

@@ -10,6 +10,8 @@
 PrefsToggleRow::PrefsToggleRow(const QString& title, const QString& subtitle, bool isOn, QWidget* parent)
     : QWidget(parent)
     , m_switch(new PrefsSwitch(this))
+    , m_subtitle(
+          new PrefsText(subtitle, KestroTheme::roundedFont(10.5, QFont::Normal), &KestroTheme::textSecondary))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
@@ -18,8 +20,7 @@ PrefsToggleRow::PrefsToggleRow(const QString& title, const QString& subtitle, bo
     texts->setSpacing(2);
     texts->addWidget(
         new PrefsText(title, KestroTheme::roundedFont(12.5, QFont::Medium), &KestroTheme::textPrimary));
-    texts->addWidget(
-        new PrefsText(subtitle, KestroTheme::roundedFont(10.5, QFont::Normal), &KestroTheme::textSecondary));
+    texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
     m_switch->setAccessibleName(title);
@@ -35,4 +36,14 @@ bool PrefsToggleRow::isOn() const
 void PrefsToggleRow::setOn(bool on)
 {
     m_switch->setChecked(on);
+}
+
+void PrefsToggleRow::setSubtitle(const QString& subtitle)
+{
+    m_subtitle->setText(subtitle);
+}
+
+QString PrefsToggleRow::subtitle() const
+{
+    return m_subtitle->text();
 }

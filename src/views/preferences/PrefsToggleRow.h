@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class PrefsSwitch;
+class PrefsText;
 
 // A setting switched on or off: its title and a subtitle at the left, a small switch at the
 // right. The switch shows what setOn() last gave it; the user's toggle is announced by toggled().
@@ -14,6 +15,8 @@ public:
 
     bool isOn() const;
     void setOn(bool on);
+    void setSubtitle(const QString& subtitle);
+    QString subtitle() const;
     PrefsSwitch& switchButton() const { return *m_switch; }
 
 signals:
@@ -22,4 +25,5 @@ signals:
 
 private:
     PrefsSwitch* m_switch;
+    PrefsText* m_subtitle;
 };
