@@ -47,7 +47,17 @@ int main(int argc, char** argv)
     // Before any D-Bus client, Qt's own included, can wait on a bus that never answers.
     LinuxBuses::screenBeforeStart();
 
+    // Under X, a window painted through shared memory waits for the server before every paint
+    // that overlaps the last one: on each tick the strip blocks on a round trip and wakes a
+    // second thread for the answer, which is most of what the idle program costs beside sampling.
+    // Its few kilobytes go through the socket instead. Only this process's connection is meant,
+    // so programs started from here do not inherit the setting; one the user made is kept.
+    const bool sharedMemoryChosen = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (!sharedMemoryChosen)
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
+    if (!sharedMemoryChosen)
+        qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setApplicationName(QStringLiteral("mireval"));
     QApplication::setApplicationDisplayName(QStringLiteral("Mireval"));
     QApplication::setDesktopFileName(QStringLiteral(MIREVAL_APP_ID));
