@@ -48,15 +48,15 @@ int main(int argc, char** argv)
     LinuxBuses::screenBeforeStart();
 
     // Under X, a window painted through shared memory waits for the server before every paint
-    // that overlaps the last one: on each tick the strip blocks on a round trip and wakes a
-    // second thread for the answer, which is most of what the idle program costs beside sampling.
-    // Its few kilobytes go through the socket instead. Only this process's connection is meant,
-    // so programs started from here do not inherit the setting; one the user made is kept.
-    const bool sharedMemoryChosen = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
-    if (!sharedMemoryChosen)
+    // that overlaps the last one: on each tick the strip would block on a round trip and wake a
+    // second thread for the answer. Its few kilobytes go through the socket instead. Only this
+    // process's connection is meant, so programs started from here do not inherit the setting;
+    // one the user made is kept.
+    const bool userChoseTransfer = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (!userChoseTransfer)
         qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
-    if (!sharedMemoryChosen)
+    if (!userChoseTransfer)
         qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setApplicationName(QStringLiteral("mireval"));
     QApplication::setApplicationDisplayName(QStringLiteral("Mireval"));
