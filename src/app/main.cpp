@@ -47,7 +47,17 @@ int main(int argc, char** argv)
     // Before any D-Bus client, Qt's own included, can wait on a bus that never answers.
     LinuxBuses::screenBeforeStart();
 
+    // Under X, a window painted through shared memory waits for the server before every paint
+    // that overlaps the last one: on each tick the strip would block on a round trip and wake a
+    // second thread for the answer. Its few kilobytes go through the socket instead. Only this
+    // process's connection is meant, so programs started from here do not inherit the setting;
+    // one the user made is kept.
+    const bool userChoseTransfer = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (!userChoseTransfer)
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
+    if (!userChoseTransfer)
+        qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setApplicationName(QStringLiteral("mireval"));
     // No display name: on X11 Qt would append it to every window title ("… — Mireval"), and the
     // windows name the program in their titles themselves.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -163,9 +164,16 @@ void putContrastShadowUnder(QImage& image, bool isDarkMenuBar)
 
 void tintInBase(QImage& image, const QColor& base)
 {
-    std::array<QRgb, 256> premultiplied {};
-    for (int a = 0; a < 256; ++a)
-        premultiplied[static_cast<size_t>(a)] = qPremultiply(qRgba(base.red(), base.green(), base.blue(), a));
+    // The base colour is the same image after image: its table is made once.
+    thread_local std::optional<QRgb> tableBase;
+    thread_local std::array<QRgb, 256> premultiplied {};
+    const QRgb rgb = base.rgb();
+    if (tableBase != rgb) {
+        for (int a = 0; a < 256; ++a)
+            premultiplied[static_cast<size_t>(a)]
+                = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), a));
+        tableBase = rgb;
+    }
     auto* pixels = reinterpret_cast<QRgb*>(image.bits());
     const qsizetype count = image.sizeInBytes() / qsizetype(sizeof(QRgb));
     for (qsizetype i = 0; i < count; ++i)

@@ -679,6 +679,18 @@ TEST(StatusItemRendererPixels, FontIsNunitoWithTabularDigitsAndChineseFallback)
     EXPECT_GT(chinese.glyphBounds.height(), 5);
 }
 
+// Text lines and tints are kept from one image to the next: a second drawing of the same readings
+// is the same image, and one in the other appearance in between changes nothing about it.
+TEST_F(RendererTest, KeptTextsAndTintsDrawTheSameImageAgain)
+{
+    const MenuBarReadings r = sampleReadings();
+    const QImage first = R::renderCompactStack(r, settings, true).image;
+    const QImage other = R::renderCompactStack(r, settings, false).image;
+    EXPECT_NE(first, other);
+    EXPECT_EQ(R::renderCompactStack(r, settings, true).image, first);
+    EXPECT_EQ(R::renderCompactStack(r, settings, false).image, other);
+}
+
 TEST_F(RendererTest, ImagesAreTwentyTwoPointsAtTwoPixelsPerPoint)
 {
     const MenuBarReadings r = sampleReadings();

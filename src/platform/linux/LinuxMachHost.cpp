@@ -15,18 +15,20 @@ std::string_view nextLine(std::string_view& text)
     return line;
 }
 
-// The next blank-separated token of `line`, removed from it.
+// The next blank-separated token of `line`, removed from it. Scanned by hand: the rows of a
+// machine with many processors are read every tick, and a search for any of a set of characters
+// looks the set up again for every character of the row.
 std::string_view nextToken(std::string_view& line)
 {
-    const auto start = line.find_first_not_of(" \t\r");
-    if (start == std::string_view::npos) {
-        line = {};
-        return {};
-    }
-    line.remove_prefix(start);
-    const auto end = line.find_first_of(" \t\r");
-    const auto token = line.substr(0, end);
-    line = end == std::string_view::npos ? std::string_view() : line.substr(end);
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    std::size_t start = 0;
+    while (start < line.size() && blank(line[start]))
+        ++start;
+    std::size_t end = start;
+    while (end < line.size() && !blank(line[end]))
+        ++end;
+    const auto token = line.substr(start, end - start);
+    line.remove_prefix(end);
     return token;
 }
 
