@@ -21,6 +21,31 @@ FloatingHUDController::FloatingHUDController(MetricsStore& store, DesktopWindows
     , m_store(store)
     , m_desktops(desktops)
 {
+    // The place the user left the window in stays while its screen does; a screen removed or
+    // resized under it must not leave it where no one can reach it.
+    for (QScreen* screen : QGuiApplication::screens())
+        followScreen(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, &FloatingHUDController::followScreen);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &FloatingHUDController::keepOnScreen,
+        Qt::QueuedConnection);
+}
+
+void FloatingHUDController::followScreen(QScreen* screen)
+{
+    connect(screen, &QScreen::availableGeometryChanged, this, &FloatingHUDController::keepOnScreen,
+        Qt::QueuedConnection);
+}
+
+void FloatingHUDController::keepOnScreen()
+{
+    if (!m_panel)
+        return;
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas.push_back(screen->availableGeometry());
+    const QRect frame(m_panel->pos(), m_panel->size());
+    if (const QPoint kept = keptInside(frame, areas); kept != frame.topLeft())
+        m_panel->move(kept);
 }
 
 FloatingHUDController::~FloatingHUDController() = default;
@@ -32,15 +57,9 @@ void FloatingHUDController::makePanel()
         if (self)
             self->hide();
     });
-    m_panel->setOnDragEnded([self](const QRect& frame) {
-        if (!self || !self->m_panel)
-            return;
-        QList<QRect> areas;
-        for (const QScreen* screen : QGuiApplication::screens())
-            areas.push_back(screen->availableGeometry());
-        const QPoint kept = keptInside(frame, areas);
-        if (kept != frame.topLeft())
-            self->m_panel->move(kept);
+    m_panel->setOnDragEnded([self](const QRect&) {
+        if (self)
+            self->keepOnScreen();
     });
     const QScreen* screen = QGuiApplication::primaryScreen();
     m_panel->move(
@@ -55,6 +74,8 @@ void FloatingHUDController::show()
         makePanel();
     applyWindowSettings();
     applyShape();
+    // The screens may have changed while it was hidden.
+    keepOnScreen();
     m_panel->show();
     m_panel->raise();
     // Once more now that it is mapped: a window manager takes a mapped window's desktops only

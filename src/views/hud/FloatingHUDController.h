@@ -12,6 +12,7 @@
 class DesktopWindows;
 class FloatingHUDPanel;
 class MetricsStore;
+class QScreen;
 
 // Owns the HUD window: made on the first show(), then only shown and hidden, kept where the user
 // left it for the rest of the run. Showing and hiding tell the store, which samples more while
@@ -52,6 +53,10 @@ public:
 private:
     void makePanel();
     void applyShape();
+    // Brings the window back inside the work areas, where a screen was removed or shrunk or the
+    // window was otherwise left outside them.
+    void keepOnScreen();
+    void followScreen(QScreen* screen);
 
     MetricsStore& m_store;
     DesktopWindows& m_desktops;

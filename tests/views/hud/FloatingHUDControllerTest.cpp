@@ -187,6 +187,19 @@ TEST(FloatingHUDController, DraggingTheBackgroundMovesTheWindowAndKeepsItOnScree
     EXPECT_EQ(panel.pos(), QPoint(work.right() + 1 - panel.width(), 180));
 }
 
+TEST(FloatingHUDController, AWindowLeftOutsideTheScreensComesBackWhenShownAgain)
+{
+    // As when the screen it was on is removed while it is hidden.
+    Rig rig;
+    rig.hud->show();
+    FloatingHUDPanel& panel = *rig.hud->panel();
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    rig.hud->hide();
+    panel.move(work.right() + 2000, work.bottom() + 2000);
+    rig.hud->show();
+    EXPECT_TRUE(work.contains(QRect(panel.pos(), panel.size()))) << panel.pos().x() << "," << panel.pos().y();
+}
+
 struct OpacityCase {
     double stored;
     double applied;
