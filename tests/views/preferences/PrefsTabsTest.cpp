@@ -393,25 +393,4 @@ TEST(PreferencesView, UnwritableSettingsAreSaidAndTheChangeHoldsAndIsSavedLater)
     EXPECT_TRUE(rig.defaults.data(AppSettings::storageKey())->contains("\"refreshInterval\":0.5"));
 }
 
-// Pictures of the four tabs, light and dark, when a folder is named for them.
-TEST(PrefsTabsShots, EveryTabInBothAppearances)
-{
-    const QString folder = qEnvironmentVariable("MIREVAL_PREFS_SHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set MIREVAL_PREFS_SHOTS to a folder for the pictures";
-    QDir().mkpath(folder);
-    for (const bool dark : {false, true}) {
-        KestroTheme::setDarkAppearance(dark);
-        Rig rig;
-        rig.view().resize(860, 1400);
-        for (const PrefsTab tab : allCases<PrefsTab>()) {
-            rig.view().selectTab(tab);
-            QApplication::processEvents();
-            rig.view().grab().save(folder + u'/' + rawValue(tab)
-                + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
-        }
-    }
-    KestroTheme::setDarkAppearance(false);
-}
-
 } // namespace
