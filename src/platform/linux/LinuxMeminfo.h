@@ -31,6 +31,10 @@ public:
         bool operator==(const Values&) const = default;
     };
 
+    // Readings taken right after one another within a tick share one copy of the file when it
+    // is at most this old.
+    static constexpr std::chrono::milliseconds shareAge {100};
+
     explicit LinuxMeminfo(const LinuxRoots& roots);
 
     // The values, read anew unless the last read is at most `maxAge` old; nothing when the

@@ -74,7 +74,7 @@ struct LinuxPlatform::Parts {
     LinuxBlockStorage blockStorage {roots};
     LinuxGpuAccelerators gpus {roots, clock};
     LinuxPowerSupplies powerSupplies {roots, clock};
-    LinuxProcessTable processes {roots};
+    LinuxProcessTable processes {roots, std::nullopt, &meminfo};
     LinuxWorkspace workspace {roots};
     LinuxRegistry registry;
 

@@ -112,12 +112,15 @@ std::optional<int32_t> pidFromName(std::string_view name)
 
 } // namespace
 
-LinuxProcessTable::LinuxProcessTable(const LinuxRoots& roots, std::optional<std::size_t> descriptorBudget)
+LinuxProcessTable::LinuxProcessTable(
+    const LinuxRoots& roots, std::optional<std::size_t> descriptorBudget, LinuxMeminfo* sharedMeminfo)
     : m_procFd(::open(roots.proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     , m_listFd(::open(roots.proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     , m_cLocale(::newlocale(LC_ALL_MASK, "C", nullptr))
     , m_budget(descriptorBudget.value_or(defaultDescriptorBudget()))
-    , m_meminfo(roots)
+    , m_ownMeminfo(
+          sharedMeminfo != nullptr ? std::nullopt : std::optional<LinuxMeminfo>(std::in_place, roots))
+    , m_meminfo(sharedMeminfo != nullptr ? *sharedMeminfo : *m_ownMeminfo)
 {
     refreshSwapInUse();
     if (const long pageSize = ::sysconf(_SC_PAGESIZE); pageSize > 0)
@@ -448,7 +451,8 @@ void LinuxProcessTable::keepListed(const std::vector<int32_t>& pids)
 
 void LinuxProcessTable::refreshSwapInUse()
 {
-    const auto memory = m_meminfo.read();
+    // Within a tick the memory readings have just read the file.
+    const auto memory = m_meminfo.read(LinuxMeminfo::shareAge);
     m_readStatus
         = !memory || !memory->swapTotal || !memory->swapFree || *memory->swapFree < *memory->swapTotal;
 }

@@ -27,9 +27,11 @@
 class LinuxProcessTable final : public ProcessTable {
 public:
     // `descriptorBudget` bounds the descriptors kept open between scans; without one it is
-    // what the descriptor limit leaves beyond a reserve for the rest of the program.
-    explicit LinuxProcessTable(
-        const LinuxRoots& roots = {}, std::optional<std::size_t> descriptorBudget = std::nullopt);
+    // what the descriptor limit leaves beyond a reserve for the rest of the program. Given
+    // `sharedMeminfo` (the one the memory readings come from, which must outlive the table), a scan
+    // takes the swap figures from its read of the same tick instead of reading the file again.
+    explicit LinuxProcessTable(const LinuxRoots& roots = {},
+        std::optional<std::size_t> descriptorBudget = std::nullopt, LinuxMeminfo* sharedMeminfo = nullptr);
     ~LinuxProcessTable() override;
     LinuxProcessTable(const LinuxProcessTable&) = delete;
     LinuxProcessTable& operator=(const LinuxProcessTable&) = delete;
@@ -104,6 +106,7 @@ private:
     std::vector<int32_t> m_sortedPids; // scratch of keepListed()
     std::size_t m_budget = 0;
     std::size_t m_held = 0;
-    LinuxMeminfo m_meminfo;
+    std::optional<LinuxMeminfo> m_ownMeminfo; // without a shared one
+    LinuxMeminfo& m_meminfo;
     bool m_readStatus = true;
 };

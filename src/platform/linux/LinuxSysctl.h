@@ -35,8 +35,8 @@ public:
     };
 
     // The swap and pressure values taken right after a memory reading share its copy of
-    // /proc/meminfo when it is at most this old.
-    static constexpr std::chrono::milliseconds meminfoShareAge {100};
+    // /proc/meminfo.
+    static constexpr std::chrono::milliseconds meminfoShareAge = LinuxMeminfo::shareAge;
 
     // An empty `mibReader` makes every numbered read fail.
     LinuxSysctl(const LinuxRoots& roots, LinuxMeminfo& meminfo, MibReader mibReader = {});
