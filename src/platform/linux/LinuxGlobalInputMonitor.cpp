@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxGlobalInputMonitor.h"
 
+#include "platform/linux/X11Session.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -8,7 +10,6 @@
 #include <xcb/xinput.h>
 
 #include <cstdlib>
-#include <string>
 
 namespace {
 
@@ -16,45 +17,15 @@ namespace {
 constexpr std::uint32_t leftButton = 1;
 constexpr std::uint32_t rightButton = 3;
 
-// The screen of $DISPLAY ("host:display.screen"), the one the program's connection uses.
-int defaultScreenNumber()
-{
-    int screen = 0;
-    int display = 0;
-    char* host = nullptr;
-    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0)
-        return 0;
-    std::free(host);
-    return screen;
-}
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name)
-{
-    const xcb_intern_atom_cookie_t cookie
-        = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str());
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
 } // namespace
 
 LinuxGlobalInputMonitor::LinuxGlobalInputMonitor()
 {
-    auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    m_connection = x11 != nullptr ? x11->connection() : nullptr;
+    m_connection = X11Session::connection();
     if (m_connection == nullptr)
         return;
 
-    const int screenNumber = defaultScreenNumber();
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    for (int i = 0; screens.rem > 0 && i < screenNumber; ++i)
-        xcb_screen_next(&screens);
-    if (screens.rem <= 0)
-        screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    m_root = screens.data->root;
-    m_compositorSelection = internAtom(m_connection, "_NET_WM_CM_S" + std::to_string(screenNumber));
+    m_root = X11Session::rootWindow(m_connection);
 
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &xcb_input_id);
     if (extension == nullptr || extension->present == 0)
@@ -113,14 +84,7 @@ QPoint LinuxGlobalInputMonitor::pointerPosition() const
 
 bool LinuxGlobalInputMonitor::isCompositing() const
 {
-    if (m_connection == nullptr || m_compositorSelection == XCB_ATOM_NONE)
-        return false;
-    const xcb_get_selection_owner_cookie_t cookie
-        = xcb_get_selection_owner(m_connection, m_compositorSelection);
-    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(m_connection, cookie, nullptr);
-    const bool owned = reply != nullptr && reply->owner != XCB_WINDOW_NONE;
-    std::free(reply);
-    return owned;
+    return m_connection != nullptr && X11Session::isCompositing(m_connection);
 }
 
 bool LinuxGlobalInputMonitor::selectRawPresses(bool on)

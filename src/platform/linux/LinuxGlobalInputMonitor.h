@@ -35,7 +35,6 @@ private:
 
     xcb_connection_t* m_connection = nullptr;
     std::uint32_t m_root = 0;
-    std::uint32_t m_compositorSelection = 0;
     std::uint8_t m_xinputOpcode = 0;
     bool m_hasXInput = false;
     bool m_selected = false;

@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxPanelReservation.h"
 
+#include "platform/linux/X11Session.h"
+
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -8,30 +10,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <vector>
 
 namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    const xcb_intern_atom_cookie_t cookie
-        = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    xcb_atom_t atom = XCB_ATOM_NONE;
-    if (reply != nullptr) {
-        atom = reply->atom;
-        std::free(reply);
-    }
-    return atom;
-}
-
-xcb_connection_t* x11Connection()
-{
-    auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
 
 // A property of 32-bit values; empty when absent.
 std::vector<uint32_t> cardinals(
@@ -55,14 +37,14 @@ std::vector<uint32_t> cardinals(
 
 std::optional<int> LinuxPanelReservation::topTakenByOthers(const QWindow& window, const QRect& screen) const
 {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = X11Session::connection();
     if (connection == nullptr)
         return std::nullopt;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     // Asked only when the strip is placed: on a change of its width, the screens or the panels.
-    const xcb_atom_t clientList = internAtom(connection, "_NET_CLIENT_LIST");
-    const xcb_atom_t partial = internAtom(connection, "_NET_WM_STRUT_PARTIAL");
-    const xcb_atom_t plain = internAtom(connection, "_NET_WM_STRUT");
+    const xcb_atom_t clientList = X11Session::internAtom(connection, "_NET_CLIENT_LIST");
+    const xcb_atom_t partial = X11Session::internAtom(connection, "_NET_WM_STRUT_PARTIAL");
+    const xcb_atom_t plain = X11Session::internAtom(connection, "_NET_WM_STRUT");
     const std::vector<uint32_t> clients = cardinals(connection, root, clientList, XCB_ATOM_WINDOW, 4096);
     if (clients.empty())
         return std::nullopt; // no window manager keeps a list
@@ -93,12 +75,12 @@ std::optional<int> LinuxPanelReservation::topTakenByOthers(const QWindow& window
 
 void LinuxPanelReservation::reserveTop(QWindow& window, const QRect& band)
 {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = X11Session::connection();
     if (connection == nullptr)
         return;
     const auto id = static_cast<xcb_window_t>(window.winId());
-    const xcb_atom_t partial = internAtom(connection, "_NET_WM_STRUT_PARTIAL");
-    const xcb_atom_t plain = internAtom(connection, "_NET_WM_STRUT");
+    const xcb_atom_t partial = X11Session::internAtom(connection, "_NET_WM_STRUT_PARTIAL");
+    const xcb_atom_t plain = X11Session::internAtom(connection, "_NET_WM_STRUT");
     if (band.isEmpty()) {
         xcb_delete_property(connection, id, partial);
         xcb_delete_property(connection, id, plain);

@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxTaskbarPresence.h"
 
+#include "platform/linux/X11Session.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -11,22 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    const xcb_intern_atom_cookie_t cookie
-        = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    xcb_atom_t atom = XCB_ATOM_NONE;
-    if (reply != nullptr)
-        atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
 
 bool isOrdinaryWindow(const QWidget& widget)
 {
@@ -69,9 +58,9 @@ void LinuxTaskbarPresence::apply(QWindow& window) const
     xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
     if (connection == nullptr)
         return;
-    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
-    const std::array<xcb_atom_t, 2> skips {internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
-        internAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    const xcb_atom_t state = X11Session::internAtom(connection, "_NET_WM_STATE");
+    const std::array<xcb_atom_t, 2> skips {X11Session::internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+        X11Session::internAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
     if (state == XCB_ATOM_NONE || skips[0] == XCB_ATOM_NONE || skips[1] == XCB_ATOM_NONE)
         return;
     const auto id = static_cast<xcb_window_t>(window.winId());

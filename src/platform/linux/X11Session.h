@@ -1,0 +1,23 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <string_view>
+
+// The few questions the X11 backends ask of the program's own connection to the X server. Main
+// thread only, like the connection Qt made.
+class X11Session {
+public:
+    X11Session() = delete;
+
+    // Qt's connection; nothing when the program does not run on X11.
+    static xcb_connection_t* connection();
+    // The screen of $DISPLAY ("host:display.screen"), the one the connection uses.
+    static int screenNumber();
+    // The root window of that screen.
+    static xcb_window_t rootWindow(xcb_connection_t* connection);
+    // The atom of `name`, made if new; none when the server does not answer.
+    static xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name);
+    // Whether a compositing manager runs on the screen: it owns the screen's _NET_WM_CM_S<n>.
+    static bool isCompositing(xcb_connection_t* connection);
+};
