@@ -11,33 +11,14 @@
 #include <memory>
 #include <utility>
 
-#include "engine/MetricsStore.h"
+#include "LiveStore.h"
 #include "models/AllCases.h"
-#include "models/AppSettings.h"
-#include "platform/MemoryKeyValueStore.h"
-#include "platform/NotificationCenter.h"
-#include "platform/QtDelayedCalls.h"
-#include "platform/QtTimerFactory.h"
-#include "platform/SerialExecutor.h"
-#include "platform/linux/LinuxPlatform.h"
 #include "views/dashboard/DashboardView.h"
 #include "views/dashboard/MetricCardContainer.h"
 #include "views/theme/AreaSparklineView.h"
 #include "views/theme/KestroTheme.h"
 
 namespace {
-
-class SilentNotifications final : public NotificationCenter {
-public:
-    void requestAuthorization() override { }
-    void post(const QString&, const QString&, const QString&) override { }
-};
-
-// Runs each job at once on the calling thread, then its hand-back.
-class InlineExecutor final : public SerialExecutor {
-public:
-    void submit(QObject*, Job job) override { job()(); }
-};
 
 // 300 samples of a slowly wandering load.
 std::vector<double> history()
@@ -73,16 +54,9 @@ struct Dashboard {
         QApplication::processEvents();
     }
 
-    LinuxPlatform platform;
-    MemoryKeyValueStore defaults;
-    AppSettings settings {defaults};
-    InlineExecutor executor;
-    QtTimerFactory timers;
-    QtDelayedCalls delayed;
-    SilentNotifications notifications;
-    MetricsStore store {settings, MetricsStoreCollectors::over(platform),
-        MetricsStore::Services {executor, timers, delayed, platform.hostInfo(), platform.clock(),
-            notifications, platform.installedCopy()}};
+    LiveStore live;
+    AppSettings& settings = live.settings;
+    MetricsStore& store = live.store;
     DashboardView view {store, settings, {}, {}, {}};
 };
 

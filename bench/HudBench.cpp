@@ -1,12 +1,6 @@
 // The cost of painting the HUD's content once, at a device-pixel ratio of 2, with full
 // histories from the real backends of this machine.
-#include "engine/MetricsStore.h"
-#include "models/AppSettings.h"
-#include "platform/MemoryKeyValueStore.h"
-#include "platform/QtDelayedCalls.h"
-#include "platform/QtTimerFactory.h"
-#include "platform/SerialExecutor.h"
-#include "platform/linux/LinuxPlatform.h"
+#include "LiveStore.h"
 #include "views/hud/FloatingHUDContentView.h"
 
 #include <QApplication>
@@ -16,28 +10,10 @@
 
 namespace {
 
-// Runs each job at once on the calling thread, and its hand-back right after.
-class InlineExecutor final : public SerialExecutor {
-public:
-    void submit(QObject*, Job job) override
-    {
-        if (HandBack handBack = job())
-            handBack();
-    }
-};
-
 void hudPaint(benchmark::State& state)
 {
-    LinuxPlatform platform;
-    InlineExecutor queue;
-    QtTimerFactory timers;
-    QtDelayedCalls delayed;
-    MemoryKeyValueStore defaults;
-    AppSettings settings(defaults);
-    LinuxPlatform& p = platform;
-    MetricsStore store(settings, MetricsStoreCollectors::over(p),
-        MetricsStore::Services {
-            queue, timers, delayed, p.hostInfo(), p.clock(), p.notifications(), p.installedCopy()});
+    LiveStore live;
+    MetricsStore& store = live.store;
     // Full histories: the store keeps at most its capacity.
     for (int64_t i = 0; i < store.historyCapacity(); ++i)
         store.sampleOnce(true);

@@ -1,13 +1,7 @@
 // The cost of the menu-bar preview's redraw after a settings change: the change itself (stored in
 // memory), the width row read again, and the bar painted with fresh status-item images at a
 // device-pixel ratio of 2, for each layout, from the real backends of this machine.
-#include "engine/MetricsStore.h"
-#include "models/AppSettings.h"
-#include "platform/MemoryKeyValueStore.h"
-#include "platform/QtDelayedCalls.h"
-#include "platform/QtTimerFactory.h"
-#include "platform/SerialExecutor.h"
-#include "platform/linux/LinuxPlatform.h"
+#include "LiveStore.h"
 #include "views/preferences/LiveMenuBarPreview.h"
 
 #include <QApplication>
@@ -16,27 +10,11 @@
 
 namespace {
 
-class InlineExecutor final : public SerialExecutor {
-public:
-    void submit(QObject*, Job job) override
-    {
-        if (HandBack handBack = job())
-            handBack();
-    }
-};
-
 void previewRedraw(benchmark::State& state)
 {
-    LinuxPlatform platform;
-    InlineExecutor queue;
-    QtTimerFactory timers;
-    QtDelayedCalls delayed;
-    MemoryKeyValueStore defaults;
-    AppSettings settings(defaults);
-    LinuxPlatform& p = platform;
-    MetricsStore store(settings, MetricsStoreCollectors::over(p),
-        MetricsStore::Services {
-            queue, timers, delayed, p.hostInfo(), p.clock(), p.notifications(), p.installedCopy()});
+    LiveStore live;
+    AppSettings& settings = live.settings;
+    MetricsStore& store = live.store;
     for (int i = 0; i < 30; ++i)
         store.sampleOnce(true);
     using enum MenuBarModuleKind;

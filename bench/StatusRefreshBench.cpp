@@ -1,15 +1,9 @@
 // The cost of one status-item refresh (draw, compare lengths, install) in the per-module layout
 // with all seven modules, over the real backends of this machine.
-#include "engine/MetricsStore.h"
+#include "LiveStore.h"
 #include "menubar/StatusBar.h"
 #include "menubar/StatusBarController.h"
 #include "menubar/StatusItem.h"
-#include "models/AppSettings.h"
-#include "platform/MemoryKeyValueStore.h"
-#include "platform/QtDelayedCalls.h"
-#include "platform/QtTimerFactory.h"
-#include "platform/SerialExecutor.h"
-#include "platform/linux/LinuxPlatform.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -67,31 +61,14 @@ private:
     std::vector<std::unique_ptr<KeptItem>> m_items;
 };
 
-// Runs each job at once on the calling thread, and its hand-back right after.
-class InlineExecutor final : public SerialExecutor {
-public:
-    void submit(QObject*, Job job) override
-    {
-        if (HandBack handBack = job())
-            handBack();
-    }
-};
-
 void modularRefresh(benchmark::State& state)
 {
-    LinuxPlatform platform;
-    InlineExecutor queue;
-    QtTimerFactory timers;
-    QtDelayedCalls delayed;
-    MemoryKeyValueStore defaults;
-    AppSettings settings(defaults);
+    LiveStore live;
+    AppSettings& settings = live.settings;
+    MetricsStore& store = live.store;
     const auto all = allCases<MenuBarModuleKind>();
     settings.setEnabledModularItems({all.begin(), all.end()});
     settings.setLayoutMode(MenuBarLayoutMode::modular);
-    LinuxPlatform& p = platform;
-    MetricsStore store(settings, MetricsStoreCollectors::over(p),
-        MetricsStore::Services {
-            queue, timers, delayed, p.hostInfo(), p.clock(), p.notifications(), p.installedCopy()});
     // Enough samples for every sparkline.
     for (int i = 0; i < 30; ++i)
         store.sampleOnce(true);
