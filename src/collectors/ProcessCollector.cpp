@@ -93,9 +93,8 @@ ProcessCollector::TopProcesses ProcessCollector::sampleTopProcesses(int64_t limi
         const double share = previous
             ? computeCPUPercent(previous->cpuNanoseconds, nanoseconds, now - previous->timestamp)
             : 0.0;
-        m_nextSamples.push_back(
-            {pid, nanoseconds, now, startTime, previous && previous->startTime != startTime});
-        m_candidates.push_back({pid, share, memory});
+        m_nextSamples.push_back({pid, nanoseconds, now});
+        m_candidates.push_back({pid, share, memory, startTime});
     }
 
     // Kept sorted by pid for the lookups; of a pid listed twice the later reading counts.
@@ -104,10 +103,7 @@ ProcessCollector::TopProcesses ProcessCollector::sampleTopProcesses(int64_t limi
     const auto last = std::unique(m_nextSamples.rbegin(), m_nextSamples.rend(),
         [](const PreviousSample& a, const PreviousSample& b) { return a.pid == b.pid; });
     m_nextSamples.erase(m_nextSamples.begin(), last.base());
-    {
-        const std::lock_guard lock(m_previousLock);
-        m_previousSamples.swap(m_nextSamples);
-    }
+    m_previousSamples.swap(m_nextSamples);
 
     // The first `limit` rows of a stable sort, larger first; the index breaks ties so that
     // equal values keep the order of the process list.
@@ -150,23 +146,15 @@ std::optional<ProcessActionError> ProcessCollector::terminate(const ProcessSnaps
     if (isProtected(pid, process.name, m_host.processIdentifier()))
         return ProcessActionError::protectedProcess(process.name);
 
-    // The row names the process that a scan read; a pid that the latest scan did not read,
-    // or that named another process in the scan before, may now belong to someone else.
-    std::optional<uint64_t> startTime;
-    {
-        const std::lock_guard lock(m_previousLock);
-        if (const PreviousSample* sample = find(m_previousSamples, pid); sample && !sample->pidReused)
-            startTime = sample->startTime;
-    }
-    int32_t error = ESRCH;
-    if (startTime) {
-        if (force)
-            error = m_table.sendSignal(pid, *startTime, SIGKILL);
-        else if (m_workspace.terminateApplication(pid))
-            return std::nullopt;
-        else
-            error = m_table.sendSignal(pid, *startTime, SIGTERM);
-    }
+    // The row names the process its scan read: the table signals only that one, never another
+    // that has the pid since.
+    int32_t error = 0;
+    if (force)
+        error = m_table.sendSignal(pid, process.startTime, SIGKILL);
+    else if (m_workspace.terminateApplication(pid))
+        return std::nullopt;
+    else
+        error = m_table.sendSignal(pid, process.startTime, SIGTERM);
     if (error != 0)
         return ProcessActionError::failedToSignal(pid, error, m_table.errorText(error));
     return std::nullopt;
@@ -280,6 +268,7 @@ ProcessSnapshot ProcessCollector::makeRow(const Candidate& candidate)
     row.cpuPercent = candidate.cpuPercent;
     row.memoryBytes = candidate.memoryBytes;
     row.isProtected = isProtected(row.pid, row.name, m_host.processIdentifier());
+    row.startTime = candidate.startTime;
     return row;
 }
 

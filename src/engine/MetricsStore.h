@@ -137,8 +137,8 @@ public:
     // The highest of the processor, memory and thermal grades; the fan is left out.
     MetricSeverity overallSeverity() const;
 
-    // Asks `process` (its pid and name) to end, or forces it with `force`. Nothing on success,
-    // which only means the request was delivered; a full sample follows 0.4 s later.
+    // Asks `process` (the one its row's scan read) to end, or forces it with `force`. Nothing on
+    // success, which only means the request was delivered; a full sample follows 0.4 s later.
     std::optional<ProcessActionError> terminateProcess(const ProcessSnapshot& process, bool force);
 
 signals:

@@ -1069,8 +1069,9 @@ TEST(MetricsStoreTest, ADeliveredRequestTakesAFullSampleFourTenthsOfASecondLater
     store.start();
     rig.drain();
 
-    EXPECT_FALSE(store.terminateProcess({.pid = workerPid, .name = QStringLiteral("worker")}, true));
-    EXPECT_FALSE(store.terminateProcess({.pid = workerPid, .name = QStringLiteral("worker")}, true));
+    const ProcessSnapshot worker = store.topCPUProcesses().at(0);
+    EXPECT_FALSE(store.terminateProcess(worker, true));
+    EXPECT_FALSE(store.terminateProcess(worker, true));
 
     ASSERT_EQ(rig.delayed.pending().size(), 2u);
     EXPECT_EQ(rig.delayed.pending()[0].delay, ms(400));
@@ -1092,7 +1093,7 @@ TEST(MetricsStoreTest, ADelayedResampleOfAReleasedStoreDoesNothing)
     MetricsStore& store = rig.makeStore();
     store.start();
     rig.drain();
-    EXPECT_FALSE(store.terminateProcess({.pid = workerPid, .name = QStringLiteral("worker")}, false));
+    EXPECT_FALSE(store.terminateProcess(store.topCPUProcesses().at(0), false));
 
     rig.store.reset();
     rig.delayed.runAll();
