@@ -84,8 +84,35 @@ ProcessListView::ProcessListView(MetricsStore& store, QWidget* parent)
         updateGeometry();
         update();
     });
+    // The store publishes both lists of a scan, the memory list last.
     connect(&store, &MetricsStore::topCPUProcessesChanged, this, &ProcessListView::changed);
-    connect(&store, &MetricsStore::topMemoryProcessesChanged, this, &ProcessListView::changed);
+    connect(&store, &MetricsStore::topMemoryProcessesChanged, this, &ProcessListView::listsChanged);
+}
+
+void ProcessListView::listsChanged()
+{
+    // A confirmation names the process of a row the user saw; once no list holds that process (it
+    // ended, or its pid names another), there is nothing left to confirm.
+    if (m_confirmingForceKill) {
+        const auto isConfirmed = [this](const ProcessSnapshot& row) {
+            return row.pid == m_confirmingForceKill->pid && row.startTime == m_confirmingForceKill->startTime;
+        };
+        if (std::none_of(m_store.topCPUProcesses().begin(), m_store.topCPUProcesses().end(), isConfirmed)
+            && std::none_of(
+                m_store.topMemoryProcesses().begin(), m_store.topMemoryProcesses().end(), isConfirmed))
+            m_confirmingForceKill.reset();
+    }
+    changed();
+}
+
+void ProcessListView::hideEvent(QHideEvent* event)
+{
+    // Closing the panel drops a pending confirmation: it is confirmed only where it was asked.
+    if (m_confirmingForceKill) {
+        m_confirmingForceKill.reset();
+        changed();
+    }
+    QWidget::hideEvent(event);
 }
 
 void ProcessListView::setSelectedTab(SortTab tab)

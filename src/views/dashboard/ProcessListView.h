@@ -19,7 +19,7 @@ class QPainter;
 // most five rows (three until expanded), with a gentle and a forced quit on the hovered row; a
 // forced quit waits for confirmation in a red strip, and every outcome shows in a strip of its
 // own until dismissed. Drawn in one pass; the state is the view's own and survives closing the
-// panel.
+// panel, but for a confirmation, which lasts while the panel is open and its process is listed.
 class ProcessListView : public QWidget {
     Q_OBJECT
 
@@ -66,6 +66,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -83,6 +84,7 @@ private:
     qreal drawRow(QPainter* painter, qreal y, qreal width, const ProcessSnapshot& process,
         std::vector<Target>* targets) const;
     void performTerminate(const ProcessSnapshot& process, bool force);
+    void listsChanged();
     void changed();
     // The tabs and the show-more toggle move the height in an ease-in-out animation.
     void changedAnimated(int durationMs);

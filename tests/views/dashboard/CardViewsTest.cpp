@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,6 +101,49 @@ TEST(ProcessListViews, ForceQuitWaitsForConfirmationAndShowsTheOutcome)
     QImage image(list.size(), QImage::Format_ARGB32_Premultiplied);
     list.render(&image);
     EXPECT_EQ(list.width(), 338);
+}
+
+// A confirmation reaches only the process of the row it was asked on, and lasts only while that
+// process is listed and the panel is open.
+TEST(ProcessListViews, AConfirmationLastsWhileItsProcessIsListedAndThePanelOpen)
+{
+    DashboardRig rig;
+    const auto runAs = [&rig](const char* path, uint64_t startTime) {
+        rig.processes.processes[700] = FakeProcessTable::running(0, 5 << 20, path, startTime);
+    };
+    rig.processes.pids = std::vector<int32_t> {700};
+    runAs("/bin/editor", 100);
+    rig.sample();
+    ProcessListView list(*rig.store);
+    list.resize(338, 300);
+    list.show();
+
+    // Scans that still list the process keep the confirmation.
+    list.requestForceQuit(list.shownRows().at(0));
+    rig.sample();
+    ASSERT_TRUE(list.confirmingForceKill().has_value());
+    EXPECT_EQ(list.confirmingForceKill()->name, QStringLiteral("editor"));
+
+    // The process ended and another has its pid: the next scan drops the confirmation.
+    runAs("/bin/shell", 200);
+    rig.sample();
+    EXPECT_FALSE(list.confirmingForceKill().has_value());
+    EXPECT_EQ(list.shownRows().at(0).name, QStringLiteral("shell"));
+
+    // The pid is taken again before any scan shows it: confirming sends nothing to the newcomer.
+    list.requestForceQuit(list.shownRows().at(0));
+    runAs("/bin/daemon", 300);
+    list.confirmForceQuit();
+    EXPECT_EQ(list.actionFeedback(), QStringLiteral("无法终止进程 (PID 700)：No such process"));
+    EXPECT_EQ(
+        rig.processes.signalRequests, (std::vector<FakeProcessTable::SignalRequest> {{700, 200, SIGKILL}}));
+
+    // Closing the panel drops a confirmation; the last outcome stays.
+    rig.sample();
+    list.requestForceQuit(list.shownRows().at(0));
+    list.hide();
+    EXPECT_FALSE(list.confirmingForceKill().has_value());
+    EXPECT_TRUE(list.actionFeedback().has_value());
 }
 
 TEST(ProcessListViews, TabsAndShowMoreKeepTheirOwnState)
