@@ -7,6 +7,7 @@
 #include <numeric>
 #include <string_view>
 
+#include "models/DisplayName.h"
 #include "models/NumberText.h"
 #include "platform/Clock.h"
 #include "platform/HostInfo.h"
@@ -267,7 +268,9 @@ ProcessSnapshot ProcessCollector::makeRow(const Candidate& candidate)
     }
     row.cpuPercent = candidate.cpuPercent;
     row.memoryBytes = candidate.memoryBytes;
+    // Protection goes by the real name; no protected name holds a control that showing it changes.
     row.isProtected = isProtected(row.pid, row.name, m_host.processIdentifier());
+    row.name = DisplayName::from(std::move(row.name));
     row.startTime = candidate.startTime;
     return row;
 }

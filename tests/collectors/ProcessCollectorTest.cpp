@@ -336,6 +336,29 @@ TEST_F(ProcessCollectorTest, ProtectionByPidOwnProcessAndExactName)
     EXPECT_EQ(ProcessCollector::protectedProcessNames().size(), 19 + 14);
 }
 
+// A name cannot reorder itself into another on screen; whether it is protected goes by the name
+// itself.
+TEST_F(ProcessCollectorTest, NamesShowTheirBidiControlsAsReplacementCharacters)
+{
+    add(10, 1000, 4, "/tmp/\u202Ertl-gnp.exe\u202C-x");
+    add(20, 1000, 3, "/usr/bin/X\u200Eorg");
+    add(30, 1000, 2, "/usr/bin/Xorg");
+    add(40, 1000, 1, "/usr/bin/app");
+    workspace.applications
+        = {{40, QStringLiteral("\u2067Files\u2069"), std::nullopt, QStringLiteral("files")}};
+    ProcessCollector collector(table, workspace, host, clock);
+
+    const auto rows = collector.sampleTopProcesses(5).topMemory;
+
+    ASSERT_EQ(rows.size(), 4U);
+    EXPECT_EQ(rows[0].name, QStringLiteral("\uFFFDrtl-gnp.exe\uFFFD-x"));
+    EXPECT_EQ(rows[1].name, QStringLiteral("X\uFFFDorg"));
+    EXPECT_FALSE(rows[1].isProtected);
+    EXPECT_EQ(rows[2].name, QStringLiteral("Xorg"));
+    EXPECT_TRUE(rows[2].isProtected);
+    EXPECT_EQ(rows[3].name, QStringLiteral("\uFFFDFiles\uFFFD"));
+}
+
 TEST_F(ProcessCollectorTest, RowsCarryTheirProtection)
 {
     add(host.pid, 1000, 3, "/usr/local/bin/mireval");
