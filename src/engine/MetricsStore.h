@@ -183,8 +183,7 @@ private:
         std::optional<NetworkMetrics> network;
         std::optional<DiskMetrics> disk;
         std::optional<BatteryMetrics> battery;
-        std::optional<std::vector<ProcessSnapshot>> topCPUProcesses;
-        std::optional<std::vector<ProcessSnapshot>> topMemoryProcesses;
+        std::optional<ProcessCollector::TopProcesses> processes;
     };
 
     struct History {
@@ -195,6 +194,12 @@ private:
     static RawSampleBatch collect(MetricsStoreCollectors& collectors, CollectionDemand demand);
     CollectionDemand buildDemand(bool forceAll) const;
     void apply(RawSampleBatch batch);
+    void publishProcesses(ProcessCollector::TopProcesses top);
+    // Runs the alert rules on the published readings and posts what fires.
+    void judgeAlerts();
+    void announce(const std::vector<AlertEngine::Firing>& firings, const CPUMetrics& cpu,
+        const MemoryMetrics& memory, const ThermalMetrics& thermal, const DiskMetrics& disk,
+        const AlertRuleConfig& rules, Timestamp now);
     void rescheduleTimer();
     double computeEffectiveInterval() const;
     void setVisibility(bool MetricsStore::*flag, void (MetricsStore::*changed)(bool), bool visible);
@@ -239,6 +244,8 @@ private:
     History m_history;
 
     std::unique_ptr<RepeatingTimer> m_timer;
+    // When the published process lists were scanned, on the clock's absolute scale.
+    std::optional<double> m_lastProcessScanSeconds;
     bool m_isSleeping = false;
     bool m_isSamplingInFlight = false;
     int64_t m_tickCount = 0;
