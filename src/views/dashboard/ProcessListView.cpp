@@ -9,9 +9,11 @@
 #include "views/theme/PastelPill.h"
 #include "views/theme/SymbolImage.h"
 
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QToolTip>
 
 #include <algorithm>
@@ -35,6 +37,8 @@ constexpr qreal actionSymbolSize = 12.5;
 constexpr uint64_t twoGiB = 2ULL << 30;
 constexpr uint64_t fourGiB = 4ULL << 30;
 constexpr std::size_t collapsedRows = 3;
+// Below the list's end when it is scrolled into view: the column's own bottom padding.
+constexpr int revealMargin = 10;
 
 QFont tabFont(bool selected)
 {
@@ -149,6 +153,7 @@ void ProcessListView::requestForceQuit(const ProcessSnapshot& process)
 {
     m_confirmingForceKill = process;
     changed();
+    revealEnd();
 }
 
 void ProcessListView::cancelForceQuit()
@@ -182,6 +187,22 @@ void ProcessListView::performTerminate(const ProcessSnapshot& process, bool forc
     else
         m_actionFeedback = QStringLiteral("已请求退出 ") + process.name;
     changed();
+    revealEnd();
+}
+
+void ProcessListView::revealEnd()
+{
+    // The strips come at the list's end, which may lie below the fold of the column scrolling it.
+    QScrollArea* area = nullptr;
+    for (QWidget* ancestor = parentWidget(); ancestor != nullptr && area == nullptr;
+         ancestor = ancestor->parentWidget())
+        area = qobject_cast<QScrollArea*>(ancestor);
+    if (area == nullptr || area->widget() == nullptr || !isVisible())
+        return;
+    // The column takes its new height from layout requests that are still waiting.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QPoint end = mapTo(area->widget(), QPoint(width() / 2, height()));
+    area->ensureVisible(end.x(), end.y(), 0, revealMargin);
 }
 
 QString ProcessListView::tabTitle(SortTab tab)

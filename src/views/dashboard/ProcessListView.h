@@ -84,6 +84,9 @@ private:
     qreal drawRow(QPainter* painter, qreal y, qreal width, const ProcessSnapshot& process,
         std::vector<Target>* targets) const;
     void performTerminate(const ProcessSnapshot& process, bool force);
+    // Scrolls the column that holds the list so that the list's end, where a new strip shows, is
+    // in view.
+    void revealEnd();
     void listsChanged();
     void changed();
     // The tabs and the show-more toggle move the height in an ease-in-out animation.

@@ -6,6 +6,8 @@
 
 #include "DashboardRig.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <csignal>
@@ -144,6 +146,37 @@ TEST(ProcessListViews, AConfirmationLastsWhileItsProcessIsListedAndThePanelOpen)
     list.hide();
     EXPECT_FALSE(list.confirmingForceKill().has_value());
     EXPECT_TRUE(list.actionFeedback().has_value());
+}
+
+// The confirmation and the outcome show at the list's end, below the fold of a long column: what
+// the user just asked for is scrolled into view.
+TEST(ProcessListViews, ANewStripIsScrolledIntoView)
+{
+    DashboardRig rig;
+    rig.processes.pids = std::vector<int32_t> {700};
+    rig.processes.processes[700] = FakeProcessTable::running(0, 5 << 20, "/bin/editor", 100);
+    rig.settings->setExpandedCards(
+        {DashboardCardKind::cpu, DashboardCardKind::memory, DashboardCardKind::thermal,
+            DashboardCardKind::gpu, DashboardCardKind::network, DashboardCardKind::disk});
+    DashboardView& view = rig.makeView();
+    rig.sample();
+    QCoreApplication::processEvents();
+    auto* list = qobject_cast<ProcessListView*>(view.processListSlot());
+    ASSERT_NE(list, nullptr);
+    QScrollArea* area = view.scrollArea();
+    const auto endInView = [&] { return list->mapTo(area->viewport(), QPoint(0, list->height())).y(); };
+    ASSERT_GT(endInView(), area->viewport()->height()) << "the list is not below the fold";
+
+    list->requestForceQuit(list->shownRows().at(0));
+    EXPECT_LE(endInView(), area->viewport()->height());
+    EXPECT_GT(endInView(), 0);
+
+    list->cancelForceQuit();
+    area->verticalScrollBar()->setValue(0);
+    list->quitGently(list->shownRows().at(0));
+    ASSERT_TRUE(list->actionFeedback().has_value());
+    EXPECT_LE(endInView(), area->viewport()->height());
+    EXPECT_GT(endInView(), 0);
 }
 
 TEST(ProcessListViews, TabsAndShowMoreKeepTheirOwnState)
