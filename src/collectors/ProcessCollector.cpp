@@ -243,7 +243,8 @@ void ProcessCollector::loadApplications()
             continue;
         if (name.isEmpty())
             continue;
-        m_applications.insert(application.pid, Application {name, application.bundleIdentifier});
+        m_applications.insert(
+            application.pid, Application {name, application.bundleIdentifier, application.iconName});
     }
 }
 
@@ -263,8 +264,13 @@ ProcessSnapshot ProcessCollector::makeRow(const Candidate& candidate)
         application != m_applications.cend()) {
         row.name = application->name;
         row.bundleIdentifier = application->bundleIdentifier;
+        row.iconName = application->iconName;
     } else {
-        row.name = resolveProcessName(candidate.pid);
+        const auto path = m_table.path(candidate.pid);
+        const QString executable = path ? decodeUpToZero(*path) : QString();
+        row.name = resolveProcessName(candidate.pid, executable);
+        if (!executable.isEmpty())
+            row.iconName = m_workspace.iconOfExecutable(executable);
     }
     row.cpuPercent = candidate.cpuPercent;
     row.memoryBytes = candidate.memoryBytes;
@@ -275,10 +281,10 @@ ProcessSnapshot ProcessCollector::makeRow(const Candidate& candidate)
     return row;
 }
 
-QString ProcessCollector::resolveProcessName(int32_t pid)
+QString ProcessCollector::resolveProcessName(int32_t pid, const QString& executable)
 {
-    if (const auto path = m_table.path(pid); path && !path->empty()) {
-        QString component = lastPathComponent(decodeUpToZero(*path));
+    if (!executable.isEmpty()) {
+        QString component = lastPathComponent(executable);
         if (!component.isEmpty())
             return component;
     }

@@ -68,12 +68,14 @@ private:
     struct Application {
         QString name;
         std::optional<QString> bundleIdentifier;
+        std::optional<QString> iconName;
     };
 
     void loadApplications();
     static const PreviousSample* find(const std::vector<PreviousSample>& samples, int32_t pid);
     ProcessSnapshot makeRow(const Candidate& candidate);
-    QString resolveProcessName(int32_t pid);
+    // From the executable's path (empty when it cannot be read), else the short name, else the pid.
+    QString resolveProcessName(int32_t pid, const QString& executable);
 
     ProcessTable& m_table;
     Workspace& m_workspace;

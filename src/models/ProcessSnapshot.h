@@ -14,6 +14,8 @@ struct ProcessSnapshot {
     double cpuPercent = 0;
     uint64_t memoryBytes = 0;
     bool isProtected = false;
+    // The icon of the application it belongs to: a name in the icon theme, or an image's path.
+    std::optional<QString> iconName {};
     uint64_t startTime = 0; // in the process table's own unit
 
     bool operator==(const ProcessSnapshot&) const = default;

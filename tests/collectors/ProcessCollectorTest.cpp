@@ -359,6 +359,25 @@ TEST_F(ProcessCollectorTest, NamesShowTheirBidiControlsAsReplacementCharacters)
     EXPECT_EQ(rows[3].name, QStringLiteral("\uFFFDFiles\uFFFD"));
 }
 
+TEST_F(ProcessCollectorTest, RowsCarryTheIconOfTheirApplication)
+{
+    add(10, 1000, 3, "/usr/bin/gnome-terminal-server");
+    add(20, 1000, 2, "/usr/bin/btop");
+    add(30, 1000, 1, "/usr/bin/plain");
+    workspace.applications = {{10, QStringLiteral("Terminal"), std::nullopt,
+        QStringLiteral("org.gnome.Terminal"), QStringLiteral("utilities-terminal")}};
+    workspace.executableIcons = {{QStringLiteral("/usr/bin/btop"), QStringLiteral("btop")},
+        {QStringLiteral("/usr/bin/gnome-terminal-server"), QStringLiteral("another")}};
+    ProcessCollector collector(table, workspace, host, clock);
+
+    const auto rows = collector.sampleTopProcesses(5).topMemory;
+
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[0].iconName, QStringLiteral("utilities-terminal")); // its application's
+    EXPECT_EQ(rows[1].iconName, QStringLiteral("btop")); // its executable's
+    EXPECT_EQ(rows[2].iconName, std::nullopt);
+}
+
 TEST_F(ProcessCollectorTest, RowsCarryTheirProtection)
 {
     add(host.pid, 1000, 3, "/usr/local/bin/mireval");

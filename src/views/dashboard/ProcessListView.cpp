@@ -471,12 +471,24 @@ qreal ProcessListView::drawRow(QPainter* painter, qreal y, qreal width, const Pr
     const QRectF inner
         = row.adjusted(rowHorizontalPadding, rowVerticalPadding, -rowHorizontalPadding, -rowVerticalPadding);
     const qreal middle = inner.center().y();
-    // No application icons here: a dot in the value's colour.
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(KestroTheme::colors(tone).fg);
-    painter->drawEllipse(QRectF(
-        inner.left() + (iconFrame - fallbackDot) / 2, middle - fallbackDot / 2, fallbackDot, fallbackDot));
-    painter->setBrush(Qt::NoBrush);
+    // The application's icon, else a dot in the value's colour.
+    const QRectF iconRect(inner.left(), middle - iconFrame / 2, iconFrame, iconFrame);
+    const QPixmap icon = process.iconName
+        ? applicationIcon(*process.iconName)
+              .pixmap(iconRect.size().toSize(), painter->device()->devicePixelRatioF())
+        : QPixmap();
+    if (!icon.isNull()) {
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(iconRect, icon, QRectF(icon.rect()));
+        painter->restore();
+    } else {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(KestroTheme::colors(tone).fg);
+        painter->drawEllipse(QRectF(
+            iconRect.center().x() - fallbackDot / 2, middle - fallbackDot / 2, fallbackDot, fallbackDot));
+        painter->setBrush(Qt::NoBrush);
+    }
 
     qreal right = inner.right() - valuePill.width();
     PastelPill::paint(
@@ -513,6 +525,16 @@ qreal ProcessListView::drawRow(QPainter* painter, qreal y, qreal width, const Pr
     if (targets != nullptr)
         targets->push_back({name, {}, QStringLiteral("PID: ") + NumberText::integer(process.pid)});
     return row.bottom();
+}
+
+QIcon ProcessListView::applicationIcon(const QString& iconName) const
+{
+    // Looked up in the theme once per entry; the icon keeps its own pixmaps.
+    if (const auto known = m_icons.constFind(iconName); known != m_icons.cend())
+        return *known;
+    QIcon icon = iconName.startsWith(u'/') ? QIcon(iconName) : QIcon::fromTheme(iconName);
+    m_icons.insert(iconName, icon);
+    return icon;
 }
 
 void ProcessListView::mouseMoveEvent(QMouseEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QIcon>
 #include <QRectF>
 #include <QString>
 #include <QVariantAnimation>
@@ -83,6 +85,8 @@ private:
     qreal draw(QPainter* painter, qreal width, std::vector<Target>* targets, std::vector<Row>* rows) const;
     qreal drawRow(QPainter* painter, qreal y, qreal width, const ProcessSnapshot& process,
         std::vector<Target>* targets) const;
+    // The icon of a row's application; a null icon when the theme has none of that name.
+    QIcon applicationIcon(const QString& iconName) const;
     void performTerminate(const ProcessSnapshot& process, bool force);
     // Scrolls the column that holds the list so that the list's end, where a new strip shows, is
     // in view.
@@ -101,6 +105,7 @@ private:
     std::optional<ProcessSnapshot> m_confirmingForceKill;
     std::optional<QString> m_actionFeedback;
 
+    mutable QHash<QString, QIcon> m_icons;
     std::vector<Target> m_targets;
     std::vector<Row> m_rows;
     int m_lastHeight = -1;

@@ -6,8 +6,13 @@
 
 #include "DashboardRig.h"
 
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -177,6 +182,60 @@ TEST(ProcessListViews, ANewStripIsScrolledIntoView)
     ASSERT_TRUE(list->actionFeedback().has_value());
     EXPECT_LE(endInView(), area->viewport()->height());
     EXPECT_GT(endInView(), 0);
+}
+
+// A row of an application shows the application's icon from the icon theme; others, and an icon
+// the theme does not have, the dot.
+TEST(ProcessListViews, RowsShowTheirApplicationsIcon)
+{
+    QTemporaryDir themes;
+    ASSERT_TRUE(themes.isValid());
+    QDir().mkpath(themes.filePath(QStringLiteral("test-theme/16x16/apps")));
+    QFile index(themes.filePath(QStringLiteral("test-theme/index.theme")));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=Test\nDirectories=16x16/apps\n\n[16x16/apps]\nSize=16\nType=Fixed\n");
+    index.close();
+    const QColor magenta(255, 0, 255);
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(magenta);
+    ASSERT_TRUE(icon.save(themes.filePath(QStringLiteral("test-theme/16x16/apps/test-app.png"))));
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName(QStringLiteral("test-theme"));
+
+    DashboardRig rig;
+    rig.processes.pids = std::vector<int32_t> {};
+    const struct {
+        int32_t pid;
+        const char* path;
+        const char* icon;
+    } processes[]
+        = {{10, "/bin/app", "test-app"}, {11, "/bin/plain", nullptr}, {12, "/bin/other", "no-such-icon"}};
+    for (const auto& p : processes) {
+        rig.processes.pids->push_back(p.pid);
+        rig.processes.processes[p.pid] = FakeProcessTable::running(0, (20 - p.pid) << 20, p.path);
+        if (p.icon != nullptr)
+            rig.workspace.executableIcons[QString::fromUtf8(p.path)] = QString::fromUtf8(p.icon);
+    }
+    rig.sample();
+    ProcessListView list(*rig.store);
+    list.setSelectedTab(ProcessListView::SortTab::memory);
+    list.resize(338, list.heightForWidth(338));
+    QImage image(list.size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    list.render(&image);
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(themeName);
+
+    // One icon of 16 by 16 (its edges may fall between pixels): only the first row's.
+    int magentaPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            magentaPixels += image.pixelColor(x, y) == magenta ? 1 : 0;
+    }
+    EXPECT_GE(magentaPixels, 14 * 15);
+    EXPECT_LE(magentaPixels, 16 * 16);
 }
 
 TEST(ProcessListViews, TabsAndShowMoreKeepTheirOwnState)
