@@ -26,7 +26,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +79,15 @@ void press(QWidget& target, int key)
 {
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(&target, &down);
+}
+
+// One notch of the mouse wheel over the middle of `target`; up when `notches` is positive.
+void turnWheel(QWidget& target, int notches)
+{
+    const QPointF at = QRectF(target.rect()).center();
+    QWheelEvent wheel(at, target.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&target, &wheel);
 }
 
 TEST(LiveMenuBarPreview, WidthTextAndAdviceFollowTheEstimate)
@@ -342,6 +354,49 @@ TEST(AlertsTab, ControlsWriteOneFieldAndShowOnlyWhileTheirRuleIsOn)
     EXPECT_FALSE(rig.settings->alertRules().fanAlertEnabled);
     EXPECT_FALSE(sliders[2]->isVisibleTo(&tab));
     EXPECT_EQ(rig.settings->alertRules().fanThresholdPercent, 85);
+}
+
+TEST(PreferencesView, TheWheelOverAControlScrollsThePageAndChangesNoSetting)
+{
+    Rig rig;
+    AlertRuleConfig rules = rig.settings->alertRules();
+    rules.fanAlertEnabled = true;
+    rig.settings->setAlertRules(rules);
+    QScrollArea* page = rig.view().findChild<QScrollArea*>();
+    ASSERT_NE(page, nullptr);
+    struct Case {
+        PrefsTab tab;
+        MenuBarLayoutMode layout;
+    };
+    const Case cases[] = {{PrefsTab::menuBar, MenuBarLayoutMode::compactStack},
+        {PrefsTab::menuBar, MenuBarLayoutMode::singleIcon}, {PrefsTab::menuBar, MenuBarLayoutMode::modular},
+        {PrefsTab::general, MenuBarLayoutMode::modular}, {PrefsTab::performance, MenuBarLayoutMode::modular},
+        {PrefsTab::alerts, MenuBarLayoutMode::modular}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rawValue(c.tab).toStdString() + " " + rawValue(c.layout).toStdString());
+        rig.settings->setLayoutMode(c.layout);
+        rig.view().selectTab(c.tab);
+        QCoreApplication::sendPostedEvents();
+        QWidget& content = *rig.view().tabContent();
+        std::vector<QWidget*> controls;
+        for (QWidget* w : content.findChildren<QWidget*>()) {
+            if (w->isVisibleTo(&content)
+                && (qobject_cast<PrefsSlider*>(w) || qobject_cast<PrefsStepper*>(w)
+                    || qobject_cast<SelectableChip*>(w)))
+                controls.push_back(w);
+        }
+        ASSERT_FALSE(controls.empty());
+        const int writes = rig.defaults.writeCount();
+        for (QWidget* control : controls) {
+            // At the page's end, where the page cannot take the turn down; then up, where it can.
+            page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+            turnWheel(*control, -1);
+            turnWheel(*control, -1);
+            turnWheel(*control, +1);
+        }
+        EXPECT_EQ(rig.defaults.writeCount(), writes) << controls.size() << " controls";
+    }
+    EXPECT_TRUE(rig.settings->alertRules() == rules);
 }
 
 TEST(MenuBarTab, TwoQuickChangesBothStoreAndTheTabShowsTheLast)
