@@ -278,7 +278,7 @@ TEST(PerformanceTab, IntervalChipsOpacityStopsAndEffectiveInterval)
     EXPECT_EQ(tab.hudOpacityPill().text(), QStringLiteral("100%"));
 }
 
-TEST(AlertsTab, RulesKeepTheirRangesAndStepsAndShowHeldValuesClamped)
+TEST(AlertsTab, RulesKeepTheirRangesAndStepsAndTheirSlidersStopAtTheEnds)
 {
     struct Case {
         const AlertsTab::ThresholdRule* rule;
@@ -300,14 +300,11 @@ TEST(AlertsTab, RulesKeepTheirRangesAndStepsAndShowHeldValuesClamped)
         EXPECT_EQ(AlertsTab::thresholdPosition(*c.rule, 1e300), c.last);
         EXPECT_EQ(AlertsTab::thresholdPosition(*c.rule, -1e300), c.first);
         EXPECT_EQ(AlertsTab::thresholdPosition(*c.rule, std::nan("")), c.first);
-        EXPECT_EQ(AlertsTab::durationValue(*c.rule, INT64_MAX), c.lastDuration);
-        EXPECT_EQ(AlertsTab::durationValue(*c.rule, -4), c.firstDuration);
+        EXPECT_EQ(AlertsTab::thresholdText(*c.rule, 1e300), QStringLiteral("≥ --") + c.unit);
     }
     EXPECT_EQ(AlertsTab::diskSubtitle(15.9), QStringLiteral("主盘可用容量低于 15 GB 时发出提醒"));
     EXPECT_EQ(AlertsTab::diskSubtitle(std::numeric_limits<double>::infinity()),
-        QStringLiteral("主盘可用容量低于 0 GB 时发出提醒"));
-    EXPECT_EQ(AlertsTab::cooldownValue(0), 1);
-    EXPECT_EQ(AlertsTab::cooldownValue(900), 60);
+        QStringLiteral("主盘可用容量低于 -- GB 时发出提醒"));
     EXPECT_EQ(AlertsTab::cooldownText(5), QStringLiteral("5 分钟"));
     EXPECT_EQ(AlertsTab::durationText(30), QStringLiteral("持续 30s"));
 }
@@ -329,18 +326,14 @@ TEST(AlertsTab, ControlsWriteOneFieldAndShowOnlyWhileTheirRuleIsOn)
     ASSERT_EQ(sliders.size(), 3);
     ASSERT_EQ(steppers.size(), 4);
     EXPECT_EQ(sliders[0]->value(), 99);
-    EXPECT_EQ(steppers[0]->labelText(), QStringLiteral("持续 5s"));
-    EXPECT_EQ(steppers[3]->labelText(), QStringLiteral("60 分钟"));
     EXPECT_EQ(rig.settings->alertRules().cpuThresholdPercent, 400) << "showing writes nothing";
 
-    // Stepping from the shown value stays within the range; the rest of the record is kept.
+    // Stepping stays within the range; the rest of the record is kept.
+    steppers[0]->stepBy(+1);
+    EXPECT_EQ(rig.settings->alertRules().cpuDurationSeconds, 5);
     steppers[0]->stepBy(+1);
     EXPECT_EQ(rig.settings->alertRules().cpuDurationSeconds, 10);
     EXPECT_EQ(rig.settings->alertRules().cpuThresholdPercent, 400);
-    steppers[3]->stepBy(+1);
-    EXPECT_EQ(rig.settings->alertRules().cooldownMinutes, 5000) << "no step past the end";
-    steppers[3]->stepBy(-1);
-    EXPECT_EQ(rig.settings->alertRules().cooldownMinutes, 59);
     sliders[0]->setFocus();
     press(*sliders[0], Qt::Key_Left);
     EXPECT_EQ(rig.settings->alertRules().cpuThresholdPercent, 98);
@@ -397,6 +390,46 @@ TEST(PreferencesView, TheWheelOverAControlScrollsThePageAndChangesNoSetting)
         EXPECT_EQ(rig.defaults.writeCount(), writes) << controls.size() << " controls";
     }
     EXPECT_TRUE(rig.settings->alertRules() == rules);
+}
+
+TEST(AlertsTab, ShowsTheFiguresTheEngineRunsWithAlsoBeyondTheControlsRanges)
+{
+    Rig rig;
+    AlertRuleConfig held = rig.settings->alertRules();
+    held.cpuThresholdPercent = 400;
+    held.cpuDurationSeconds = 3;
+    held.tempThresholdCelsius = std::nan("");
+    held.tempDurationSeconds = -9;
+    held.fanAlertEnabled = true;
+    held.fanThresholdPercent = 12.9;
+    held.cooldownMinutes = 5000;
+    rig.settings->setAlertRules(held);
+    auto& tab = rig.tab<AlertsTab>(PrefsTab::alerts);
+    const auto pills = tab.findChildren<PastelPill*>();
+    const auto steppers = tab.findChildren<PrefsStepper*>();
+    ASSERT_EQ(pills.size(), 3);
+    ASSERT_EQ(steppers.size(), 4);
+    // The engine compares with the threshold as held; one that is not a number turns its rule
+    // off, so no figure stands for it. A duration or cooldown below 1 runs as 1.
+    EXPECT_EQ(pills[0]->text(), QStringLiteral("≥ 400%"));
+    EXPECT_EQ(pills[1]->text(), QStringLiteral("≥ --°C"));
+    EXPECT_EQ(pills[2]->text(), QStringLiteral("≥ 12%"));
+    EXPECT_EQ(steppers[0]->labelText(), QStringLiteral("持续 3s"));
+    EXPECT_EQ(steppers[1]->labelText(), QStringLiteral("持续 1s"));
+    EXPECT_EQ(steppers[3]->labelText(), QStringLiteral("5000 分钟"));
+    EXPECT_EQ(rig.settings->alertRules().tempDurationSeconds, -9) << "showing writes nothing";
+    EXPECT_EQ(rig.settings->alertRules().cooldownMinutes, 5000) << "showing writes nothing";
+
+    // A step from beyond an end goes to that end, never further away; none goes past an end.
+    steppers[0]->stepBy(+1);
+    EXPECT_EQ(rig.settings->alertRules().cpuDurationSeconds, 5);
+    EXPECT_EQ(steppers[0]->labelText(), QStringLiteral("持续 5s"));
+    steppers[3]->stepBy(+1);
+    EXPECT_EQ(rig.settings->alertRules().cooldownMinutes, 5000);
+    steppers[3]->stepBy(-1);
+    EXPECT_EQ(rig.settings->alertRules().cooldownMinutes, 60);
+    EXPECT_EQ(steppers[3]->labelText(), QStringLiteral("60 分钟"));
+    EXPECT_EQ(rig.settings->alertRules().cpuThresholdPercent, 400) << "the rest of the record is kept";
 }
 
 TEST(MenuBarTab, TwoQuickChangesBothStoreAndTheTabShowsTheLast)
