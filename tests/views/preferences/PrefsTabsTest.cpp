@@ -432,6 +432,52 @@ TEST(AlertsTab, ShowsTheFiguresTheEngineRunsWithAlsoBeyondTheControlsRanges)
     EXPECT_EQ(rig.settings->alertRules().cpuThresholdPercent, 400) << "the rest of the record is kept";
 }
 
+// Every text of the detail pane is shown whole: a wrapped one as tall as its lines at its width, a
+// one-line one as wide as it is.
+TEST(PreferencesView, TextsWrapWholeAtTheSmallestAndTheFirstWindowSize)
+{
+    Rig rig;
+    rig.defaults.setFailWrites(true);
+    rig.settings->setSingleIconItems({MenuBarModuleKind::cpu, MenuBarModuleKind::memory});
+    ASSERT_TRUE(rig.view().saveProblem().isVisibleTo(&rig.view()));
+    const QSize sizes[] = {{760, 680}, {860, 790}};
+    struct Case {
+        PrefsTab tab;
+        MenuBarLayoutMode layout;
+    };
+    const Case cases[] = {{PrefsTab::menuBar, MenuBarLayoutMode::compactStack},
+        {PrefsTab::menuBar, MenuBarLayoutMode::singleIcon}, {PrefsTab::menuBar, MenuBarLayoutMode::modular},
+        {PrefsTab::general, MenuBarLayoutMode::modular}, {PrefsTab::performance, MenuBarLayoutMode::modular},
+        {PrefsTab::alerts, MenuBarLayoutMode::modular}};
+    for (const QSize size : sizes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 %3 %4")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(rawValue(c.tab), rawValue(c.layout))
+                             .toStdString());
+            rig.settings->setLayoutMode(c.layout);
+            rig.view().selectTab(c.tab);
+            rig.view().resize(size);
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+            const QWidget* pane = rig.view().detailTitle().parentWidget();
+            int checked = 0;
+            for (PrefsText* text : pane->findChildren<PrefsText*>()) {
+                if (!text->isVisibleTo(&rig.view()))
+                    continue;
+                ++checked;
+                if (text->hasHeightForWidth())
+                    EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+                        << text->text().toStdString();
+                else
+                    EXPECT_GE(text->width(), text->sizeHint().width()) << text->text().toStdString();
+            }
+            EXPECT_GT(checked, 3);
+        }
+    }
+}
+
 TEST(MenuBarTab, TwoQuickChangesBothStoreAndTheTabShowsTheLast)
 {
     Rig rig;
