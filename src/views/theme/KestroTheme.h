@@ -48,7 +48,7 @@ public:
     static void setDarkAppearance(bool dark);
     static bool isDarkAppearance();
 
-private:
     // The one way a light/dark pair becomes a colour: the pair's member for the current appearance.
+    // For the few looks a view keeps of its own, resolved at paint time like the theme's.
     static QColor dynamicColor(QColor light, QColor dark);
 };
