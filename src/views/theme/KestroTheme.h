@@ -34,8 +34,8 @@ public:
     // The three colours of `tone`.
     static ToneColors colors(PastelTone tone);
 
-    // The rounded face (Nunito, with the system's CJK fonts for Chinese) at `size` points, where
-    // one point is one logical pixel of the window it is drawn in.
+    // The rounded face (Nunito, with the system's CJK fonts for Chinese and its colour emoji face
+    // for emoji) at `size` points, where one point is one logical pixel of the window it is drawn in.
     static QFont roundedFont(qreal size, QFont::Weight weight);
     // The same with tabular digits, for numbers that change.
     static QFont roundedDigits(qreal size, QFont::Weight weight);
