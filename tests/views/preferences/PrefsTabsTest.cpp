@@ -221,6 +221,16 @@ TEST(GeneralTab, DefaultsShowSelectedAndLoginOutsideAnInstalledCopyStaysOff)
     EXPECT_TRUE(rig.settings->networkSpeedInBits());
 }
 
+TEST(GeneralTab, LoginAndTaskBarRowsAndThePreviewSpeakOfTheLinuxDesktop)
+{
+    Rig rig;
+    auto& tab = rig.tab<GeneralTab>(PrefsTab::general);
+    EXPECT_EQ(tab.loginRow().switchButton().accessibleName(), QStringLiteral("登录桌面时自动启动"));
+    EXPECT_EQ(tab.dockRow().switchButton().accessibleName(), QStringLiteral("在任务栏中显示图标"));
+    EXPECT_EQ(tab.dockRow().subtitle(), QStringLiteral("关闭后仅常驻顶部状态栏，保持任务栏整洁"));
+    EXPECT_EQ(LiveMenuBarPreview::frontApplicationName(), QStringLiteral("文件"));
+}
+
 TEST(GeneralTab, LoginSwitchWritesAndRemovesTheAutostartEntryOrShowsWhyNot)
 {
     Rig rig;
