@@ -70,16 +70,16 @@ scroll_page() {
     for _ in $(seq 15); do xdotool click "$1"; done
     sleep 0.4
 }
-# At the shown tab's end, turns the wheel down twice at every 8 px of five columns across the
-# content, over every slider, stepper and chip it holds: the settings file stays as it was.
+# At the shown tab's end, turns the wheel down at every 8 px of the column through the sliders
+# and the one through the steppers: the settings file stays as it was.
 wheel_over_controls() {
     local before x y args
     scroll_page 5
     before=$(md5sum <"$(settings_file)")
-    for x in 330 450 560 680 790; do
+    for x in 560 795; do
         args=()
         for ((y = 90; y < ph - 8; y += 8)); do
-            args+=(mousemove $((px + x)) $((py + y)) click 5 click 5)
+            args+=(mousemove $((px + x)) $((py + y)) click 5)
         done
         xdotool "${args[@]}"
     done

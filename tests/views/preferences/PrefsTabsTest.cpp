@@ -90,6 +90,16 @@ void turnWheel(QWidget& target, int notches)
     QApplication::sendEvent(&target, &wheel);
 }
 
+// Every tab, the menu-bar tab with each layout's options card.
+struct TabCase {
+    PrefsTab tab;
+    MenuBarLayoutMode layout;
+};
+constexpr TabCase everyTab[] = {{PrefsTab::menuBar, MenuBarLayoutMode::compactStack},
+    {PrefsTab::menuBar, MenuBarLayoutMode::singleIcon}, {PrefsTab::menuBar, MenuBarLayoutMode::modular},
+    {PrefsTab::general, MenuBarLayoutMode::modular}, {PrefsTab::performance, MenuBarLayoutMode::modular},
+    {PrefsTab::alerts, MenuBarLayoutMode::modular}};
+
 TEST(LiveMenuBarPreview, WidthTextAndAdviceFollowTheEstimate)
 {
     struct Case {
@@ -367,15 +377,7 @@ TEST(PreferencesView, TheWheelOverAControlScrollsThePageAndChangesNoSetting)
     rig.settings->setAlertRules(rules);
     QScrollArea* page = rig.view().findChild<QScrollArea*>();
     ASSERT_NE(page, nullptr);
-    struct Case {
-        PrefsTab tab;
-        MenuBarLayoutMode layout;
-    };
-    const Case cases[] = {{PrefsTab::menuBar, MenuBarLayoutMode::compactStack},
-        {PrefsTab::menuBar, MenuBarLayoutMode::singleIcon}, {PrefsTab::menuBar, MenuBarLayoutMode::modular},
-        {PrefsTab::general, MenuBarLayoutMode::modular}, {PrefsTab::performance, MenuBarLayoutMode::modular},
-        {PrefsTab::alerts, MenuBarLayoutMode::modular}};
-    for (const Case& c : cases) {
+    for (const TabCase& c : everyTab) {
         SCOPED_TRACE(rawValue(c.tab).toStdString() + " " + rawValue(c.layout).toStdString());
         rig.settings->setLayoutMode(c.layout);
         rig.view().selectTab(c.tab);
@@ -451,16 +453,8 @@ TEST(PreferencesView, TextsWrapWholeAtTheSmallestAndTheFirstWindowSize)
     rig.settings->setSingleIconItems({MenuBarModuleKind::cpu, MenuBarModuleKind::memory});
     ASSERT_TRUE(rig.view().saveProblem().isVisibleTo(&rig.view()));
     const QSize sizes[] = {{760, 680}, {860, 790}};
-    struct Case {
-        PrefsTab tab;
-        MenuBarLayoutMode layout;
-    };
-    const Case cases[] = {{PrefsTab::menuBar, MenuBarLayoutMode::compactStack},
-        {PrefsTab::menuBar, MenuBarLayoutMode::singleIcon}, {PrefsTab::menuBar, MenuBarLayoutMode::modular},
-        {PrefsTab::general, MenuBarLayoutMode::modular}, {PrefsTab::performance, MenuBarLayoutMode::modular},
-        {PrefsTab::alerts, MenuBarLayoutMode::modular}};
     for (const QSize size : sizes) {
-        for (const Case& c : cases) {
+        for (const TabCase& c : everyTab) {
             SCOPED_TRACE(QStringLiteral("%1x%2 %3 %4")
                              .arg(size.width())
                              .arg(size.height())
