@@ -15,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -22,8 +24,8 @@
 #include <cmath>
 #include <set>
 
-#ifndef MIREVAL_WEB_HOST
-#error "MIREVAL_WEB_HOST names the host of the product web page"
+#if !defined(MIREVAL_WEB_HOST) || !defined(MIREVAL_SOURCE_README)
+#error "MIREVAL_WEB_HOST names the host of the product web page, MIREVAL_SOURCE_README the checkout's README"
 #endif
 
 StatusBarController::SystemActions StatusBarController::SystemActions::desktop()
@@ -254,9 +256,8 @@ std::vector<StatusMenuEntry> StatusBarController::buildMenu()
     preferences.key = QStringLiteral(",");
     menu.push_back(std::move(preferences));
     menu.push_back(StatusMenuEntry::separator());
-    menu.push_back(
-        StatusMenuEntry::item(QStringLiteral("访问官网 (") + websiteHost() + QStringLiteral("/Mireval)"),
-            call(&StatusBarController::openWebsite)));
+    menu.push_back(StatusMenuEntry::item(
+        QStringLiteral("访问官网 (") + websiteText() + u')', call(&StatusBarController::openWebsite)));
     StatusMenuEntry quitEntry
         = StatusMenuEntry::item(QStringLiteral("退出 Mireval"), call(&StatusBarController::quit));
     quitEntry.key = QStringLiteral("q");
@@ -312,7 +313,7 @@ void StatusBarController::openPreferences()
 void StatusBarController::openWebsite()
 {
     const QUrl url = websiteUrl();
-    if (url.isValid() && !url.host().isEmpty() && m_actions.openUrl)
+    if (url.isValid() && m_actions.openUrl)
         m_actions.openUrl(url);
 }
 
@@ -329,7 +330,27 @@ QString StatusBarController::websiteHost()
 
 QUrl StatusBarController::websiteUrl()
 {
-    return QUrl(QStringLiteral("https://") + websiteHost() + QStringLiteral("/Mireval"), QUrl::StrictMode);
+    return websiteUrlFor(websiteHost(), QCoreApplication::applicationFilePath());
+}
+
+QString StatusBarController::websiteText()
+{
+    const QString host = websiteHost();
+    return host.isEmpty() ? QStringLiteral("README.md") : host + QStringLiteral("/Mireval");
+}
+
+QUrl StatusBarController::websiteUrlFor(const QString& host, const QString& executablePath)
+{
+    if (!host.isEmpty())
+        return QUrl(QStringLiteral("https://") + host + QStringLiteral("/Mireval"), QUrl::StrictMode);
+    const QString installed = QDir::cleanPath(
+        QFileInfo(executablePath).absolutePath() + QStringLiteral("/../share/doc/mireval/README.md"));
+    for (const QString& path : {installed, QStringLiteral(MIREVAL_SOURCE_README)}) {
+        const QFileInfo readme(path);
+        if (readme.isFile())
+            return QUrl::fromLocalFile(readme.canonicalFilePath());
+    }
+    return {};
 }
 
 QStringList StatusBarController::systemMonitorCandidates()

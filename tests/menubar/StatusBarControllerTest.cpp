@@ -9,7 +9,9 @@
 #include "FakeStatusBar.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -349,8 +351,7 @@ TEST(StatusBarControllerClicks, PlainClickWithoutCallbackDoesNothing)
 
 TEST(StatusBarControllerMenu, EntriesByLayoutAndFans)
 {
-    const QString website
-        = QStringLiteral("访问官网 (") + StatusBarController::websiteHost() + QStringLiteral("/Mireval)");
+    const QString website = QStringLiteral("访问官网 (") + StatusBarController::websiteText() + u')';
     const std::vector<QString> tail {QStringLiteral("面板卡片风格"), QStringLiteral("打开置顶悬浮窗 (HUD)"),
         QStringLiteral("暂停监控"), QStringLiteral("---"), QStringLiteral("打开系统活动监视器"),
         QStringLiteral("偏好设置…"), QStringLiteral("---"), website, QStringLiteral("退出 Mireval")};
@@ -498,12 +499,36 @@ TEST(StatusBarControllerMenu, SystemEntries)
     EXPECT_EQ(rig.systemMonitorOpened, 1);
     menu.back().action();
     EXPECT_EQ(rig.quits, 1);
-    entryTitled(
-        menu, QStringLiteral("访问官网 (") + StatusBarController::websiteHost() + QStringLiteral("/Mireval)"))
-        .action();
+    entryTitled(menu, QStringLiteral("访问官网 (") + StatusBarController::websiteText() + u')').action();
     ASSERT_EQ(rig.openedUrls.size(), 1u);
-    EXPECT_EQ(rig.openedUrls[0].toString(),
-        QStringLiteral("https://") + StatusBarController::websiteHost() + QStringLiteral("/Mireval"));
+    EXPECT_EQ(rig.openedUrls[0], StatusBarController::websiteUrl());
+}
+
+// Without a host of its own (the default build) the product page is the README that came with
+// the program: an installed copy's, else the checkout's; never a host that cannot resolve.
+TEST(StatusBarControllerMenu, WebPageIsTheConfiguredHostsOrElseTheReadmeOfTheProgram)
+{
+    QTemporaryDir prefix;
+    const QString installed = prefix.filePath(QStringLiteral("bin/mireval"));
+    const QString checkoutReadme
+        = QFileInfo(QStringLiteral(MIREVAL_FIXTURES_DIR "/../../README.md")).canonicalFilePath();
+    ASSERT_FALSE(checkoutReadme.isEmpty());
+
+    EXPECT_EQ(StatusBarController::websiteUrlFor(QStringLiteral("example.org"), installed),
+        QUrl(QStringLiteral("https://example.org/Mireval")));
+    EXPECT_EQ(StatusBarController::websiteUrlFor(QString(), installed), QUrl::fromLocalFile(checkoutReadme))
+        << "no README installed beside it: the checkout's";
+    ASSERT_TRUE(QDir(prefix.path()).mkpath(QStringLiteral("share/doc/mireval")));
+    QFile readme(prefix.filePath(QStringLiteral("share/doc/mireval/README.md")));
+    ASSERT_TRUE(readme.open(QIODevice::WriteOnly));
+    readme.close();
+    EXPECT_EQ(StatusBarController::websiteUrlFor(QString(), installed),
+        QUrl::fromLocalFile(QFileInfo(readme).canonicalFilePath()));
+
+    // This build configures no host.
+    EXPECT_TRUE(StatusBarController::websiteHost().isEmpty());
+    EXPECT_EQ(StatusBarController::websiteUrl(), QUrl::fromLocalFile(checkoutReadme));
+    EXPECT_EQ(StatusBarController::websiteText(), QStringLiteral("README.md"));
 }
 
 TEST(StatusBarControllerMenu, SystemMonitorEntryIsGreyedOutWhileNoneIsInstalled)
