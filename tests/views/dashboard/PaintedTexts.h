@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QGuiApplication>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRectF>
+#include <QScreen>
 #include <QString>
 #include <QTextItem>
 #include <QTransform>
@@ -11,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -32,12 +36,17 @@ public:
     };
 
     explicit PaintedTexts(QWidget& widget)
-        : m_size(widget.size())
-        , m_dpiX(widget.logicalDpiX())
-        , m_dpiY(widget.logicalDpiY())
-        , m_engine(std::make_unique<Engine>(m_texts))
+        : PaintedTexts(widget.size(), widget.logicalDpiX(), widget.logicalDpiY())
     {
         widget.render(this, {}, {}, QWidget::DrawChildren);
+    }
+    // What `draw` paints on a device of `size` at the primary screen's resolution.
+    PaintedTexts(QSize size, const std::function<void(QPainter&)>& draw)
+        : PaintedTexts(size, QGuiApplication::primaryScreen()->logicalDotsPerInchX(),
+            QGuiApplication::primaryScreen()->logicalDotsPerInchY())
+    {
+        QPainter painter(this);
+        draw(painter);
     }
     ~PaintedTexts() override = default;
 
@@ -98,6 +107,14 @@ protected:
     }
 
 private:
+    PaintedTexts(QSize size, qreal dpiX, qreal dpiY)
+        : m_size(size)
+        , m_dpiX(static_cast<int>(std::lround(dpiX)))
+        , m_dpiY(static_cast<int>(std::lround(dpiY)))
+        , m_engine(std::make_unique<Engine>(m_texts))
+    {
+    }
+
     // Claims every feature, so that the painter hands it each text as it is.
     class Engine final : public QPaintEngine {
     public:
