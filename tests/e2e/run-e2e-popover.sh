@@ -66,12 +66,12 @@ start_session() {
     if [ "$mode" = shrink ]; then
         # No VNC port: the server is only an X server here.
         Xtigervnc -displayfd 3 -geometry "$screen_size" -depth 24 -SecurityTypes None -rfbport -1 \
-            -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+            -nolisten tcp 3>"$work/display" 2>"$work/xserver.log" &
     else
-        Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+        Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp 3>"$work/display" 2>"$work/xserver.log" &
     fi
     pids+=($!)
-    wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
+    wait_for 60 test -s "$work/display" || fail "the X server did not start: $(tail -n 3 "$work/xserver.log")"
     export DISPLAY=":$(head -n1 "$work/display")"
     dbus-daemon --session --nofork --print-address=4 4>"$work/bus" 2>/dev/null &
     pids+=($!)
