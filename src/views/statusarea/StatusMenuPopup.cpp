@@ -54,11 +54,16 @@ void fill(QMenu& root, QMenu& menu, const std::vector<StatusMenuEntry>& entries)
 
 } // namespace
 
+void StatusMenuPopup::fill(QMenu& menu, const std::vector<StatusMenuEntry>& entries)
+{
+    ::fill(menu, menu, entries);
+}
+
 QMenu* StatusMenuPopup::build(const std::vector<StatusMenuEntry>& entries, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    fill(*menu, *menu, entries);
+    fill(*menu, entries);
     return menu;
 }
 

@@ -1,6 +1,8 @@
 #include "views/statusarea/TrayStatusBar.h"
 
 #include "models/NumberText.h"
+#include "platform/StatusNotifierTray.h"
+#include "views/statusarea/NotifierStatusItem.h"
 #include "views/statusarea/StatusMenuPopup.h"
 #include "views/statusarea/TrayStatusItem.h"
 
@@ -22,8 +24,11 @@ constexpr int placeDelay = 1200; // ms
 
 } // namespace
 
-TrayStatusBar::TrayStatusBar(const DesktopColorScheme& colorScheme)
+TrayStatusBar::TrayStatusBar(
+    const DesktopColorScheme& colorScheme, StatusNotifierTray& notifierTray, const DesktopPanels& panels)
     : m_colorScheme(colorScheme)
+    , m_notifierTray(notifierTray)
+    , m_panels(panels)
 {
     m_dockTimer.setSingleShot(true);
     m_dockTimer.setInterval(0);
@@ -34,10 +39,15 @@ TrayStatusBar::TrayStatusBar(const DesktopColorScheme& colorScheme)
     m_orderTimer.setSingleShot(true);
     m_orderTimer.setInterval(placeDelay);
     connect(&m_orderTimer, &QTimer::timeout, this, &TrayStatusBar::checkOrder);
-    // The platform plugin reports the tray host's arrival, departure and replacement; it starts
-    // watching once asked whether there is one.
-    isAvailable();
-    if (QObject* platform = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface())) {
+    // Asking Qt whether there is a tray settles its choice between the two kinds of tray, and the
+    // watcher is asked at once, as Qt asked it.
+    QSystemTrayIcon::isSystemTrayAvailable();
+    m_statusNotifier = m_notifierTray.hasWatcher();
+    if (m_statusNotifier) {
+        connect(&m_notifierTray, &StatusNotifierTray::changed, &m_hostTimer, qOverload<>(&QTimer::start));
+    } else if (QObject* platform = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface())) {
+        // The platform plugin reports the XEmbed tray's arrival, departure and replacement; it
+        // started watching when asked above.
         QObject::connect(platform, SIGNAL(systemTrayWindowChanged(QScreen*)), &m_hostTimer, SLOT(start()));
     }
 }
@@ -46,7 +56,8 @@ TrayStatusBar::~TrayStatusBar() = default;
 
 bool TrayStatusBar::isAvailable() const
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    // Qt's own answer under a status-notifier watcher does not ask whether a host shows icons.
+    return m_statusNotifier ? m_notifierTray.hasHost() : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 QString TrayStatusBar::windowName(std::size_t index, const QString& autosaveName)
@@ -59,8 +70,12 @@ QString TrayStatusBar::windowName(std::size_t index, const QString& autosaveName
 StatusItem* TrayStatusBar::insertItem(const QString& autosaveName, std::size_t index)
 {
     const auto at = m_items.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_items.size()));
-    TrayStatusItem* item
-        = m_items.insert(at, std::make_unique<TrayStatusItem>(autosaveName, m_colorScheme))->get();
+    std::unique_ptr<TrayIcon> icon;
+    if (m_statusNotifier)
+        icon = std::make_unique<NotifierStatusItem>(autosaveName, m_colorScheme, m_panels, m_menuSource);
+    else
+        icon = std::make_unique<TrayStatusItem>(autosaveName, m_colorScheme);
+    TrayIcon* item = m_items.insert(at, std::move(icon))->get();
     scheduleDocking();
     return item;
 }
@@ -85,11 +100,13 @@ void TrayStatusBar::dockAll()
         item->hideIcon();
     if (!isAvailable())
         return;
+    // A status-notifier host shows nobody where it put the icons: its order is known beforehand.
+    const bool rightToLeft = m_statusNotifier ? m_notifierTray.placesNewestLeftmost() : m_rightToLeft;
     for (std::size_t k = 0; k < m_items.size(); ++k) {
-        const std::size_t i = m_rightToLeft ? m_items.size() - 1 - k : k;
+        const std::size_t i = rightToLeft ? m_items.size() - 1 - k : k;
         m_items[i]->showIcon(windowName(i, m_items[i]->autosaveName()));
     }
-    if (!m_orderLearnt && m_items.size() > 1)
+    if (!m_statusNotifier && !m_orderLearnt && m_items.size() > 1)
         m_orderTimer.start();
 }
 
@@ -120,6 +137,15 @@ void TrayStatusBar::hostChanged()
         scheduleDocking();
     if (m_onAvailabilityChanged)
         m_onAvailabilityChanged();
+}
+
+void TrayStatusBar::menuChanged()
+{
+    if (!m_statusNotifier || m_items.empty() || !m_menuSource)
+        return;
+    const std::vector<StatusMenuEntry> entries = m_menuSource();
+    for (const auto& item : m_items)
+        item->setMenu(entries);
 }
 
 void TrayStatusBar::popUpMenu(const std::vector<StatusMenuEntry>& entries, StatusItem& anchor)

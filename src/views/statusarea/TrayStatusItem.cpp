@@ -45,7 +45,7 @@ private:
 } // namespace
 
 TrayStatusItem::TrayStatusItem(QString autosaveName, const DesktopColorScheme& colorScheme, QObject* parent)
-    : StatusItem(parent)
+    : TrayIcon(parent)
     , m_autosaveName(std::move(autosaveName))
     , m_colorScheme(colorScheme)
 {

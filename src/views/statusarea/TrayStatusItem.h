@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "menubar/StatusItem.h"
+#include "views/statusarea/TrayIcon.h"
 
 class DesktopColorScheme;
 
@@ -15,7 +15,7 @@ class DesktopColorScheme;
 // the icon, read when the icon is first shown, when the screens change and when the desktop's
 // colour scheme changes; the desktop's colour-scheme preference stands in while they cannot be
 // read.
-class TrayStatusItem final : public StatusItem {
+class TrayStatusItem final : public TrayIcon {
     Q_OBJECT
 
 public:
@@ -33,8 +33,8 @@ public:
 
     // Puts the icon into the tray with its icon window named `windowName` (hosts that sort
     // their icons sort by that name), or takes it out.
-    void showIcon(const QString& windowName);
-    void hideIcon();
+    void showIcon(const QString& windowName) override;
+    void hideIcon() override;
     // Reads the panel behind the icon again, once the host has placed it.
     void checkPanel();
 
