@@ -7,10 +7,15 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QShortcut>
 
 #include <algorithm>
+
+// Says which icon a status-notifier host reported a click on, as no window of the program shows
+// where the host put it (QT_LOGGING_RULES="mireval.statusarea.debug=true").
+Q_LOGGING_CATEGORY(statusAreaLog, "mireval.statusarea", QtInfoMsg)
 
 namespace {
 
@@ -276,6 +281,7 @@ std::optional<bool> NotifierStatusItem::isDarkPanel(const std::vector<QImage>& d
 
 void NotifierStatusItem::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
+    qCDebug(statusAreaLog).noquote() << "clicked" << m_autosaveName;
     switch (reason) {
     case QSystemTrayIcon::Trigger:
         // The host passes the pointer's place on to Qt, which drops it; the pointer is still there.

@@ -21,6 +21,8 @@ constexpr int menuGap = 4;
 constexpr int hostSettleDelay = 400; // ms
 // Hosts place new icons a moment after they are asked to.
 constexpr int placeDelay = 1200; // ms
+// Long enough for a host to read one icon before the next joins.
+constexpr int joinInterval = 300; // ms
 
 } // namespace
 
@@ -36,6 +38,9 @@ TrayStatusBar::TrayStatusBar(
     m_hostTimer.setSingleShot(true);
     m_hostTimer.setInterval(hostSettleDelay);
     connect(&m_hostTimer, &QTimer::timeout, this, &TrayStatusBar::hostChanged);
+    m_joinTimer.setSingleShot(true);
+    m_joinTimer.setInterval(joinInterval);
+    connect(&m_joinTimer, &QTimer::timeout, this, &TrayStatusBar::joinNext);
     m_orderTimer.setSingleShot(true);
     m_orderTimer.setInterval(placeDelay);
     connect(&m_orderTimer, &QTimer::timeout, this, &TrayStatusBar::checkOrder);
@@ -95,18 +100,29 @@ void TrayStatusBar::scheduleDocking()
 
 void TrayStatusBar::dockAll()
 {
+    m_joinTimer.stop();
     // All icons leave and join again in list order, so that each host lays them out afresh.
     for (const auto& item : m_items)
         item->hideIcon();
-    if (!isAvailable())
+    m_joined = 0;
+    joinNext();
+}
+
+void TrayStatusBar::joinNext()
+{
+    if (m_joined >= m_items.size() || !isAvailable())
         return;
-    // A status-notifier host shows nobody where it put the icons: its order is known beforehand.
+    // Hosts place an icon once they have read it (its window name, or what it publishes on the
+    // bus), so the next one joins a moment later, or the readings would race and the icons
+    // land in any order. A status-notifier host shows nobody where it put them: its order is
+    // known beforehand.
     const bool rightToLeft = m_statusNotifier ? m_notifierTray.placesNewestLeftmost() : m_rightToLeft;
-    for (std::size_t k = 0; k < m_items.size(); ++k) {
-        const std::size_t i = rightToLeft ? m_items.size() - 1 - k : k;
-        m_items[i]->showIcon(windowName(i, m_items[i]->autosaveName()));
-    }
-    if (!m_statusNotifier && !m_orderLearnt && m_items.size() > 1)
+    const std::size_t k = m_joined++;
+    const std::size_t i = rightToLeft ? m_items.size() - 1 - k : k;
+    m_items[i]->showIcon(windowName(i, m_items[i]->autosaveName()));
+    if (m_joined < m_items.size())
+        m_joinTimer.start();
+    else if (!m_statusNotifier && !m_orderLearnt && m_items.size() > 1)
         m_orderTimer.start();
 }
 

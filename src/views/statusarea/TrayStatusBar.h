@@ -58,6 +58,8 @@ public:
 private:
     void scheduleDocking();
     void dockAll();
+    // Shows the next icon in the order its host needs.
+    void joinNext();
     void hostChanged();
     void checkOrder();
 
@@ -71,6 +73,8 @@ private:
     QTimer m_dockTimer;
     QTimer m_hostTimer;
     QTimer m_orderTimer;
+    QTimer m_joinTimer;
+    std::size_t m_joined = 0;
     // Whether icons join right to left (for hosts that put a new icon to the left), and whether
     // that was learnt from the present host.
     bool m_rightToLeft = true;
