@@ -47,7 +47,7 @@ std::pair<QRect, QScreen*> logicalRect(const QRect& device)
 
 NotifierStatusItem::NotifierStatusItem(QString autosaveName, const DesktopColorScheme& colorScheme,
     const DesktopPanels& panels, MenuSource menuSource, QObject* parent)
-    : TrayIcon(parent)
+    : TrayIcon(colorScheme, parent)
     , m_autosaveName(std::move(autosaveName))
     , m_colorScheme(colorScheme)
     , m_panels(panels)
@@ -67,15 +67,6 @@ NotifierStatusItem::NotifierStatusItem(QString autosaveName, const DesktopColorS
     m_icon.setContextMenu(&m_menu);
     m_readTimer.setInterval(panelReadInterval);
     connect(&m_readTimer, &QTimer::timeout, this, &NotifierStatusItem::readPanel);
-    connect(&m_colorScheme, &DesktopColorScheme::preferenceChanged, this, [this] {
-        if (!m_panelDark)
-            emit appearanceChanged();
-        checkPanel();
-    });
-    const auto screensChanged = [this] { checkPanel(); };
-    connect(qApp, &QGuiApplication::screenAdded, this, screensChanged);
-    connect(qApp, &QGuiApplication::screenRemoved, this, screensChanged);
-    connect(qApp, &QGuiApplication::primaryScreenChanged, this, screensChanged);
 }
 
 NotifierStatusItem::~NotifierStatusItem()
@@ -282,22 +273,7 @@ std::optional<bool> NotifierStatusItem::isDarkPanel(const std::vector<QImage>& d
 void NotifierStatusItem::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
     qCDebug(statusAreaLog).noquote() << "clicked" << m_autosaveName;
-    switch (reason) {
-    case QSystemTrayIcon::Trigger:
-        // The host passes the pointer's place on to Qt, which drops it; the pointer is still there.
-        m_clickedAt = QCursor::pos();
-        emit clicked(QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier)
-                ? StatusItemClick::controlLeft
-                : StatusItemClick::left);
-        break;
-    case QSystemTrayIcon::Context:
-        // A host that asks the program to open its menu itself.
-        m_clickedAt = QCursor::pos();
-        emit clicked(StatusItemClick::right);
-        break;
-    case QSystemTrayIcon::DoubleClick:
-    case QSystemTrayIcon::MiddleClick:
-    case QSystemTrayIcon::Unknown:
-        break;
-    }
+    // The host passes the pointer's place on to Qt, which drops it; the pointer is still there.
+    m_clickedAt = QCursor::pos();
+    reportActivation(reason);
 }

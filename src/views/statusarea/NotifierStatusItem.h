@@ -66,7 +66,8 @@ public:
 private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
     void readPanel();
-    void checkPanel();
+    void checkPanel() override;
+    bool knowsPanel() const override { return m_panelDark.has_value(); }
     void updateIcon();
     // Whether neither the panels nor the desktop tell light from dark, so the ink is outlined.
     bool needsOutline() const;

@@ -15,12 +15,11 @@ class StatusNotifierTray;
 class TrayIcon;
 
 // The status area as the desktop's system tray: one tray icon per item. Whenever the icons
-// change they join the tray again together. Hosts that sort by name (tint2) find names that sort
-// in list order; hosts that place icons in the order they arrive put each new one either left of
-// the others (trayer) or right of them, so once the icons are placed their order is checked, and
-// where the host turned it round they join again the other way. It follows the tray host: one
-// that appears, goes away or takes over from another is reported through the availability
-// callback.
+// change they join the tray again, one by one a moment apart. Hosts that sort by name (tint2) find names that
+// sort in list order; hosts that place icons in the order they arrive put each new one either left of the
+// others (trayer) or right of them, so once the icons are placed their order is checked, and where the host
+// turned it round they join again the other way. It follows the tray host: one that appears, goes away or
+// takes over from another is reported through the availability callback.
 //
 // Qt settles once, as the program first looks for a tray, between the status-notifier tray (when
 // a watcher is on the session bus) and an XEmbed one. Under a status-notifier host the icons are

@@ -36,7 +36,7 @@ public:
     void showIcon(const QString& windowName) override;
     void hideIcon() override;
     // Reads the panel behind the icon again, once the host has placed it.
-    void checkPanel();
+    void checkPanel() override;
 
     // The side of the host's square slot in points, as last read; 22 until the host tells.
     int slotSide() const;
@@ -52,7 +52,7 @@ public:
     static std::optional<bool> isDarkBehind(const QImage& behind, const QImage& icon);
 
 private:
-    void onActivated(QSystemTrayIcon::ActivationReason reason);
+    bool knowsPanel() const override { return m_panelDark.has_value(); }
     void readPanel();
     void updateIcon();
     qreal screenRatio() const;
