@@ -336,6 +336,8 @@ run_appearance() {
     wait_for 20 icon_count_is 3 || fail "the panel does not show the rings again: $(icons | tr '\n' ';')"
     sleep 2
     check_order "$log" "Mireval.Mod.cpu Mireval.Mod.memory Mireval.Mod.thermal "
+    xdotool mousemove 640 400
+    sleep 1
     shoot_area "$name-panel-back" 0 40
     kill -0 "$app" || fail "mireval ended while the panel came and went"
 
