@@ -51,8 +51,13 @@ StatusBarController::StatusBarController(
     , m_statusBar(statusBar)
     , m_actions(std::move(actions))
 {
+    // Hosts that open an item's menu themselves are given it ahead of any click.
+    m_statusBar.setMenuSource([self = QPointer<StatusBarController>(this)] {
+        return self ? self->buildMenu() : std::vector<StatusMenuEntry> {};
+    });
     rebuildStatusItems();
     observeSettings();
+    observeMenu();
 }
 
 StatusBarController::~StatusBarController() = default;
@@ -97,6 +102,15 @@ void StatusBarController::rebuildStatusItems()
 
 namespace {
 
+// The item's image at its pixel ratio, and at each further one it asks for.
+template<typename Render> StatusItemImage drawnFor(const StatusItem& item, Render render)
+{
+    StatusItemImage image = render(item.devicePixelRatio());
+    for (const qreal ratio : item.alternativePixelRatios())
+        image.alternatives.push_back(render(ratio).image);
+    return image;
+}
+
 void install(StatusItem& item, const StatusItemImage& image, const QString& toolTip)
 {
     // Sub-point changes of the image width leave the length alone, so a redraw on every sample
@@ -116,25 +130,34 @@ void StatusBarController::refreshImages()
     switch (m_settings.layoutMode()) {
     case MenuBarLayoutMode::compactStack:
         if (m_primaryItem != nullptr) {
+            const bool dark = m_primaryItem->isDarkMenuBar();
             install(*m_primaryItem,
-                StatusItemRenderer::renderCompactStack(
-                    readings, m_settings, m_primaryItem->isDarkMenuBar(), m_primaryItem->devicePixelRatio()),
+                drawnFor(*m_primaryItem,
+                    [&](qreal ratio) {
+                        return StatusItemRenderer::renderCompactStack(readings, m_settings, dark, ratio);
+                    }),
                 toolTip);
         }
         break;
     case MenuBarLayoutMode::singleIcon:
         if (m_primaryItem != nullptr) {
+            const bool dark = m_primaryItem->isDarkMenuBar();
             install(*m_primaryItem,
-                StatusItemRenderer::renderSingleIcon(
-                    readings, m_settings, m_primaryItem->isDarkMenuBar(), m_primaryItem->devicePixelRatio()),
+                drawnFor(*m_primaryItem,
+                    [&](qreal ratio) {
+                        return StatusItemRenderer::renderSingleIcon(readings, m_settings, dark, ratio);
+                    }),
                 toolTip);
         }
         break;
     case MenuBarLayoutMode::modular:
         for (const auto& [kind, item] : m_modularItems) {
+            const bool dark = item->isDarkMenuBar();
             install(*item,
-                StatusItemRenderer::renderModule(
-                    kind, readings, m_settings, item->isDarkMenuBar(), item->devicePixelRatio()),
+                drawnFor(*item,
+                    [&, kind = kind](qreal ratio) {
+                        return StatusItemRenderer::renderModule(kind, readings, m_settings, dark, ratio);
+                    }),
                 toolTip);
         }
         break;
@@ -368,6 +391,26 @@ std::optional<QString> StatusBarController::systemMonitorProgram(const QStringLi
             return path;
     }
     return std::nullopt;
+}
+
+void StatusBarController::observeMenu()
+{
+    // What the status menu shows: its check marks, its pause and HUD titles, the compact layout's
+    // entries and the fan entry, which comes and goes with the fans.
+    const auto changed = [this] { m_statusBar.menuChanged(); };
+    connect(&m_settings, &AppSettings::layoutModeChanged, this, changed, Qt::QueuedConnection);
+    connect(&m_settings, &AppSettings::compactShowFanChanged, this, changed, Qt::QueuedConnection);
+    connect(&m_settings, &AppSettings::compactShowNetworkChanged, this, changed, Qt::QueuedConnection);
+    connect(&m_settings, &AppSettings::visualStyleChanged, this, changed, Qt::QueuedConnection);
+    connect(&m_store, &MetricsStore::isPausedChanged, this, changed, Qt::QueuedConnection);
+    connect(&m_store, &MetricsStore::isHUDVisibleChanged, this, changed, Qt::QueuedConnection);
+    m_menuFansEmpty = m_store.thermal().fans.empty();
+    connect(&m_store, &MetricsStore::thermalChanged, this, [this](const ThermalMetrics& thermal) {
+        if (thermal.fans.empty() != m_menuFansEmpty) {
+            m_menuFansEmpty = thermal.fans.empty();
+            m_statusBar.menuChanged();
+        }
+    });
 }
 
 void StatusBarController::observeSettings()

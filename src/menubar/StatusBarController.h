@@ -113,6 +113,8 @@ private:
     void handleClick(StatusItem& item, StatusItemClick click);
     void showContextMenu(StatusItem& item);
     void observeSettings();
+    // Tells the status bar whenever what the status menu shows may have changed.
+    void observeMenu();
     StatusItem* makeItem(const QString& autosaveName);
     QString buildTooltipSummary() const;
 
@@ -125,4 +127,6 @@ private:
     std::function<void(StatusItem&)> m_onTogglePopover;
     std::function<void()> m_onToggleHUD;
     std::function<void()> m_onOpenPreferences;
+    // Whether the last thermal reading had no fans, as the status menu last knew.
+    bool m_menuFansEmpty = true;
 };

@@ -290,6 +290,27 @@ TEST(StatusBarControllerRefresh, AnAppearanceChangeRedrawsAtOnceWhilePaused)
     EXPECT_NE(item.image.image, dark) << "still drawn for a dark bar";
 }
 
+// A host that picks among sizes gets the image drawn at every pixel ratio the item asks for, not
+// one image it would scale.
+TEST(StatusBarControllerRefresh, ItemsGetTheImageDrawnAtEveryRatioTheyAskFor)
+{
+    for (const MenuBarLayoutMode mode : allCases<MenuBarLayoutMode>()) {
+        Rig rig;
+        rig.settings->setLayoutMode(mode);
+        rig.start();
+        FakeStatusItem& item = rig.bar.at(0);
+        item.pixelRatio = 1;
+        item.alternatives = {16.0 / 22, 1.5};
+        rig.controller->refreshImages();
+        ASSERT_EQ(item.image.alternatives.size(), 2U) << rawValue(mode).toStdString();
+        EXPECT_EQ(item.image.image.height(), 22);
+        EXPECT_EQ(item.image.alternatives[0].height(), 16);
+        EXPECT_EQ(item.image.alternatives[1].height(), 33);
+        EXPECT_DOUBLE_EQ(item.image.alternatives[1].devicePixelRatio(), 1.5);
+        EXPECT_EQ(item.image.alternatives[1].width(), std::ceil(item.image.widthPt * 1.5));
+    }
+}
+
 TEST(StatusBarControllerRefresh, EachAppliedSampleCanRedraw)
 {
     Rig rig;
@@ -463,6 +484,37 @@ TEST(StatusBarControllerMenu, PauseEntryFollowsAndTogglesTheStore)
     const auto paused = rig.controller->buildMenu();
     entryTitled(paused, QStringLiteral("恢复实时监控")).action();
     EXPECT_FALSE(rig.store->isPaused());
+}
+
+// A status area whose host opens the menu itself has it before any click, and hears whenever what
+// it shows may have changed: a choice, pausing, the HUD, fans coming.
+TEST(StatusBarControllerMenu, AHostThatOpensTheMenuItselfHasItAndHearsOfItsChanges)
+{
+    Rig rig;
+    rig.start();
+    ASSERT_TRUE(rig.bar.menuSource);
+    EXPECT_TRUE(Entry::sameLook(rig.bar.menuSource(), rig.controller->buildMenu()));
+    const int before = rig.bar.menuChanges;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"pause", [&] { rig.store->setPaused(true); }},
+        {"HUD", [&] { rig.store->setHUDVisible(true); }},
+        {"card style", [&] { rig.settings->setVisualStyle(DashboardVisualStyle::pastelCards); }},
+        {"layout", [&] { rig.settings->setLayoutMode(MenuBarLayoutMode::compactStack); }},
+        {"compact network", [&] { rig.settings->setCompactShowNetwork(false); }},
+    };
+    int expected = before;
+    for (const auto& c : changes) {
+        c.change();
+        Rig::settle();
+        EXPECT_EQ(rig.bar.menuChanges, ++expected) << c.what;
+    }
+    // The fan entry follows the fans only when they come or go, not every reading.
+    rig.store->sampleOnce(true);
+    rig.queue.runAll();
+    EXPECT_EQ(rig.bar.menuChanges, expected);
 }
 
 TEST(StatusBarControllerMenu, HudAndPreferencesNeedTheirCallbacks)
