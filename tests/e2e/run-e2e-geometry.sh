@@ -48,7 +48,18 @@ unset 'pids[-1]'
 quit_from_menu
 write_settings modular ring '["cpu","memory","thermal","network"]'
 start_program race
-wait_for 30 has_strip || fail "no strip"
+# The strip with every item, at the top-right corner: where it stands again once a tray host
+# that took some of them has gone. Until then it may still stand below the host's band and hold
+# fewer items, so a click there would land on the desktop.
+strip_at_top() {
+    local id x y w h
+    read -r id x y w h <<<"$(strip)"
+    [ -n "$id" ] && [ "$y" -eq 0 ] && [ $((x + w)) -eq "$screen_width" ]
+}
+wait_for 30 strip_at_top || fail "no strip at the top: $(strip)"
+sleep 1
+full_strip=$(strip)
+strip_is_full() { [ "$(strip)" = "$full_strip" ]; }
 trayer --edge top --align right --widthtype request --height 26 --tint 0x1e1e20 --transparent true \
     --alpha 0 --SetDockType true --SetPartialStrut true >>"$work/host.log" 2>&1 &
 first=$!
@@ -65,7 +76,7 @@ shoot race
 stop "$second"
 stop "$first"
 wait_for 20 tray_count_is 0 || fail "icons outlived their hosts"
-wait_for 20 has_strip || fail "the items did not come back to the strip"
+wait_for 20 strip_is_full || fail "the items did not come back to the strip at the top: $(strip)"
 kill -0 "$app" || fail "mireval ended in the race"
 
 # --- Hosts with small and large slots: the lone ring is drawn for the slot, not scaled.
@@ -82,6 +93,7 @@ for size in 16 64; do
     check_ink "$out/slot-$size.png" "$ix" "$iy" "$iw" "$ih" "ring in a $size-pixel slot"
     stop "$host_pid"
     wait_for 20 tray_count_is 0 || fail "icons outlived the $size-pixel host"
+    wait_for 20 strip_is_full || fail "the items did not come back to the strip at the top: $(strip)"
 done
 quit_from_menu
 
