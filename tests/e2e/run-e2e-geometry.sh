@@ -81,6 +81,7 @@ kill -0 "$app" || fail "mireval ended in the race"
 
 # --- Hosts with small and large slots: each icon is drawn for its slot, not scaled, and its ring,
 # number and letter stay whole; a picture of the icons eight times enlarged is kept for each.
+# trayer's slots are two pixels lower than the panel: 14, 16, 20 and 62 pixels high here.
 slot_round() {
     local name=$1 count=$2 size ix iy iw ih lx lw
     shift 2
@@ -95,7 +96,7 @@ slot_round() {
         read -r _ lx _ lw _ <<<"$(tray_icons | tail -n1)"
         [ "$ih" -le $((size + 2)) ] && [ "$ih" -ge $((size - 4)) ] || fail "a $size-pixel slot holds a ${iw}x$ih icon"
         shoot_area "$name-$size" 0 $((size + 8))
-        check_ink "$out/$name-$size.png" "$ix" "$iy" "$iw" "$ih" "$name in a $size-pixel slot"
+        check_ink "$out/$name-$size.png" "$ix" "$iy" "$iw" "$ih" "$name in a $size-pixel host (${iw}x$ih slots)"
         convert "$out/$name-$size.png" -crop "$((lx + lw - ix))x$ih+$ix+$iy" +repage -filter point \
             -resize 800% "$out/$name-$size-icons.png"
         stop "$host_pid"
@@ -103,7 +104,7 @@ slot_round() {
         wait_for 20 strip_is_full || fail "the items did not come back to the strip at the top: $(strip)"
     done
 }
-slot_round rings 3 16 20 22 64
+slot_round rings 3 16 18 22 64
 quit_from_menu
 
 # The single-icon layout's lone ring, with its number and its letter.
@@ -113,7 +114,7 @@ start_program lone-ring
 wait_for 30 strip_at_top || fail "no strip at the top: $(strip)"
 sleep 1
 full_strip=$(strip)
-slot_round lone-ring 1 16 20 22
+slot_round lone-ring 1 16 18 22
 quit_from_menu
 
 # --- A narrow screen: the first items stay on it, the overflow at the right is dropped; and
