@@ -142,6 +142,8 @@ void MetricsStore::start()
 void MetricsStore::stop()
 {
     m_timer.reset();
+    m_collectionStop.request_stop();
+    m_collectionStop = std::stop_source();
 }
 
 void MetricsStore::pauseForSleep()
@@ -228,14 +230,18 @@ void MetricsStore::sampleOnce(bool forceAll)
     const CollectionDemand demand = buildDemand(forceAll);
 
     // The job keeps the collectors alive; its hand-back is dropped once the store is gone.
-    m_collectorQueue.submit(this, [this, collectors = m_collectors, demand]() -> SerialExecutor::HandBack {
-        RawSampleBatch batch = collect(*collectors, demand);
-        return [this, batch = std::move(batch)]() mutable { apply(std::move(batch)); };
-    });
+    m_collectorQueue.submit(this,
+        [this, collectors = m_collectors, demand,
+            stop = m_collectionStop.get_token()]() -> SerialExecutor::HandBack {
+            std::optional<RawSampleBatch> batch = collect(*collectors, demand, stop);
+            if (!batch)
+                return [this] { m_isSamplingInFlight = false; };
+            return [this, batch = std::move(*batch)]() mutable { apply(std::move(batch)); };
+        });
 }
 
-MetricsStore::RawSampleBatch MetricsStore::collect(
-    MetricsStoreCollectors& collectors, CollectionDemand demand)
+std::optional<MetricsStore::RawSampleBatch> MetricsStore::collect(
+    MetricsStoreCollectors& collectors, CollectionDemand demand, const std::stop_token& stop)
 {
     RawSampleBatch batch;
     batch.cpu = collectors.cpu->sample();
@@ -250,10 +256,13 @@ MetricsStore::RawSampleBatch MetricsStore::collect(
     if (demand.pollBattery)
         batch.battery = collectors.battery->sample();
     if (demand.pollProcesses) {
-        ProcessCollector::TopProcesses top = collectors.process->sampleTopProcesses(topProcessLimit);
+        // The longest reading by far, with a few hundred processes or more.
+        ProcessCollector::TopProcesses top = collectors.process->sampleTopProcesses(topProcessLimit, stop);
         batch.topCPUProcesses = std::move(top.topCPU);
         batch.topMemoryProcesses = std::move(top.topMemory);
     }
+    if (stop.stop_requested())
+        return std::nullopt;
     return batch;
 }
 
