@@ -5,6 +5,7 @@
 #
 # usage: bench/idle-cost.sh <mireval> [seconds=60]
 set -euo pipefail
+. "$(dirname "$0")/thread-time.sh"
 mireval=${1:?program (an optimised build)}
 seconds=${2:-60}
 for tool in Xvfb openbox btop tmux; do
@@ -32,21 +33,23 @@ pids+=($!)
 sleep 1
 
 echo 'update_ms = 1000' >"$XDG_CONFIG_HOME/btop/btop.conf"
-tmux -L "idle-cost-$$" new-session -d -x 200 -y 50 "btop --utf-force"
+# The pane's own process is the btop started here (exec), not any other copy on the machine.
+btop_pid=$(tmux -L "idle-cost-$$" new-session -d -P -F '#{pane_pid}' -x 200 -y 50 "exec btop --utf-force")
 "$mireval" >"$work/mireval.log" 2>&1 &
 pids+=($!)
 mireval_pid=$!
 sleep 5
-btop_pid=$(pgrep -n -x btop)
+[ "$(cat /proc/"$btop_pid"/comm 2>/dev/null)" = btop ] || { echo "idle-cost: btop did not start" >&2; exit 1; }
 
-# Nanoseconds on the processor of all the process's threads (finer than the clock ticks of
-# /proc/<pid>/stat, whose 10 ms would be a third of the figure measured).
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
-m0=$(cpu_ns "$mireval_pid") b0=$(cpu_ns "$btop_pid") t0=$(date +%s.%N)
+thread_times "$mireval_pid" >"$work/mireval.start"
+thread_times "$btop_pid" >"$work/btop.start"
+t0=$(date +%s.%N)
 sleep "$seconds"
-m1=$(cpu_ns "$mireval_pid") b1=$(cpu_ns "$btop_pid") t1=$(date +%s.%N)
-awk -v m=$((m1 - m0)) -v b=$((b1 - b0)) -v t0="$t0" -v t1="$t1" 'BEGIN {
+m=$(time_since "$work/mireval.start" "$mireval_pid")
+b=$(time_since "$work/btop.start" "$btop_pid")
+t1=$(date +%s.%N)
+awk -v m="$m" -v b="$b" -v t0="$t0" -v t1="$t1" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'BEGIN {
     wall = t1 - t0
-    printf "over %.1f s: mireval %.4f%% of a core, btop (1 s refresh) %.3f%%, ratio %.4f\n",
-        wall, 100 * m / 1e9 / wall, 100 * b / 1e9 / wall, (b > 0 ? m / b : 0)
+    printf "over %.1f s: mireval %.4f%% of a core, btop (1 s refresh) %.3f%%, ratio %.4f; load average %s\n",
+        wall, 100 * m / 1e9 / wall, 100 * b / 1e9 / wall, (b > 0 ? m / b : 0), load
 }'

@@ -2,11 +2,13 @@
 # What the real program costs with each of its windows, beside btop and htop at a 1 s refresh in
 # the same run: the program in a virtual X server under openbox, its items in its own strip, at
 # the 1 s interval, measured over the same stretch for (a) nothing open, (b) the dashboard open,
-# (c) only the HUD shown. Processor time is read from /proc/<pid>/stat (user + system ticks),
-# resident memory from VmRSS in /proc/<pid>/status (at the end and its peak over the stretch).
+# (c) only the HUD shown. Processor time is read per thread from schedstat (nanoseconds), resident
+# memory from VmRSS in /proc/<pid>/status (at the end and its peak over the stretch); "load" is
+# the machine's one-minute load average over the stretch, for comparing runs.
 #
 # usage: bench/window-cost.sh <mireval> [seconds per case=65]
 set -euo pipefail
+. "$(dirname "$0")/thread-time.sh"
 mireval=${1:?program (an optimised build)}
 seconds=${2:-65}
 for tool in Xvfb openbox btop htop tmux xdotool xwininfo xprop; do
@@ -40,14 +42,16 @@ cat >"$XDG_CONFIG_HOME/mireval/kestrova.settings.v2" <<'JSON'
 JSON
 
 echo 'update_ms = 1000' >"$XDG_CONFIG_HOME/btop/btop.conf"
-tmux -L "$server" new-session -d -x 200 -y 50 "btop --utf-force"
-tmux -L "$server" new-window -d "htop -d 10"
+# Each pane's own process is the monitor started here (exec), not any other copy on the machine.
+btop_pid=$(tmux -L "$server" new-session -d -P -F '#{pane_pid}' -x 200 -y 50 "exec btop --utf-force")
+htop_pid=$(tmux -L "$server" new-window -d -P -F '#{pane_pid}' "exec htop -d 10")
 "$mireval" >"$work/mireval.log" 2>&1 &
 pids+=($!)
 mireval_pid=$!
 sleep 5
-btop_pid=$(pgrep -n -x btop)
-htop_pid=$(pgrep -n -x htop)
+started() { [ "$(cat /proc/"$2"/comm 2>/dev/null)" = "$1" ] || { echo "window-cost: $1 did not start" >&2; exit 1; }; }
+started btop "$btop_pid"
+started htop "$htop_pid"
 
 # The program's windows: "id x y width height override-redirect".
 windows() {
@@ -92,40 +96,39 @@ toggle_hud_from_panel() {
     await panel_closed
 }
 
-ticks() { awk '{print $14 + $15}' /proc/"$1"/stat; }
 rss_kib() { awk '/^VmRSS:/ {print $2}' /proc/"$1"/status; }
-hz=$(getconf CLK_TCK)
+load1() { cut -d' ' -f1 /proc/loadavg; }
 
 # measure <case>: one line of the table.
 measure() {
-    local p t0 t1 peak_now=0 now
-    declare -A start
-    for p in "$mireval_pid" "$btop_pid" "$htop_pid"; do start[$p]=$(ticks "$p"); done
+    local p t0 t1 peak_now=0 now load_sum=0
+    for p in "$mireval_pid" "$btop_pid" "$htop_pid"; do thread_times "$p" >"$work/$p.start"; done
     t0=$(date +%s.%N)
     for _ in $(seq "$seconds"); do
         sleep 1
         now=$(rss_kib "$mireval_pid")
         [ "$now" -gt "$peak_now" ] && peak_now=$now
+        load_sum=$(awk -v s="$load_sum" -v l="$(load1)" 'BEGIN {print s + l}')
     done
+    local m b h
+    m=$(time_since "$work/$mireval_pid.start" "$mireval_pid")
+    b=$(time_since "$work/$btop_pid.start" "$btop_pid")
+    h=$(time_since "$work/$htop_pid.start" "$htop_pid")
     t1=$(date +%s.%N)
     peak=$peak_now
-    local m b h
-    m=$(($(ticks "$mireval_pid") - start[$mireval_pid]))
-    b=$(($(ticks "$btop_pid") - start[$btop_pid]))
-    h=$(($(ticks "$htop_pid") - start[$htop_pid]))
-    awk -v name="$1" -v m="$m" -v b="$b" -v h="$h" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
+    awk -v name="$1" -v m="$m" -v b="$b" -v h="$h" -v t0="$t0" -v t1="$t1" \
         -v rss="$(rss_kib "$mireval_pid")" -v peak="$peak_now" -v brss="$(rss_kib "$btop_pid")" \
-        -v hrss="$(rss_kib "$htop_pid")" 'BEGIN {
+        -v hrss="$(rss_kib "$htop_pid")" -v load="$load_sum" -v n="$seconds" 'BEGIN {
         wall = t1 - t0
-        mc = 100 * m / hz / wall; bc = 100 * b / hz / wall; hc = 100 * h / hz / wall
-        printf "| %-16s | %5.0f | %7.2f | %7.2f | %7.2f | %6.2f | %6.2f | %6.1f | %6.1f | %6.1f | %6.1f |\n",
+        mc = 100 * m / 1e9 / wall; bc = 100 * b / 1e9 / wall; hc = 100 * h / 1e9 / wall
+        printf "| %-16s | %5.0f | %7.3f | %7.3f | %7.3f | %6.3f | %6.3f | %6.1f | %6.1f | %6.1f | %6.1f | %5.1f |\n",
             name, wall, mc, bc, hc, (bc > 0 ? mc / bc : 0), (hc > 0 ? mc / hc : 0),
-            rss / 1024, peak / 1024, brss / 1024, hrss / 1024
+            rss / 1024, peak / 1024, brss / 1024, hrss / 1024, load / n
     }'
 }
 
-echo "| case             | s     | mireval %CPU | btop %CPU | htop %CPU | ÷btop | ÷htop | RSS MB | peak MB | btop MB | htop MB |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| case             | s     | mireval %CPU | btop %CPU | htop %CPU | ÷btop | ÷htop | RSS MB | peak MB | btop MB | htop MB | load |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
 measure "nothing open"
 toggle_panel
 await panel_open

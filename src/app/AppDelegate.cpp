@@ -110,7 +110,8 @@ std::unique_ptr<StatusBar> AppDelegate::makeStatusBar()
 {
     // Each item goes to the tray or the program's own strip, wherever it can be read, and moves
     // as the layout or the tray host changes.
-    return RoutingStatusBar::desktop(m_platform.colorScheme(), &m_panelReservation);
+    return RoutingStatusBar::desktop(
+        m_platform.colorScheme(), &m_panelReservation, m_platform.statusNotifierTray(), m_desktopPanels);
 }
 
 void AppDelegate::applyActivationPolicy()
@@ -172,11 +173,13 @@ void AppDelegate::togglePopover(StatusItem& item)
     }
     // Showing the dashboard reschedules the store's timer and takes one full sample.
     store().setDashboardVisible(true);
-    QRect anchor = item.screenRect();
-    // A tray host that keeps its icons' places to itself: the pointer, which is on the icon.
-    if (anchor.isEmpty())
-        anchor = QRect(QCursor::pos() - QPoint(1, 1), QSize(2, 2));
-    m_popover.show(anchor);
+    // A tray host that keeps its icons' places to itself, or an item made anew since: the
+    // pointer where it clicked, which was on the icon.
+    const QRect pointer(QCursor::pos() - QPoint(1, 1), QSize(2, 2));
+    m_popover.show([clicked = QPointer<StatusItem>(&item), pointer] {
+        const QRect rect = clicked ? clicked->screenRect() : QRect();
+        return rect.isEmpty() ? pointer : rect;
+    });
 }
 
 void AppDelegate::closePopover()

@@ -9,6 +9,7 @@
 #include "platform/QtDelayedCalls.h"
 #include "platform/QtSerialExecutor.h"
 #include "platform/QtTimerFactory.h"
+#include "platform/linux/LinuxDesktopPanels.h"
 #include "platform/linux/LinuxDesktopWindows.h"
 #include "platform/linux/LinuxGlobalInputMonitor.h"
 #include "platform/linux/LinuxPanelReservation.h"
@@ -80,6 +81,7 @@ private:
     LinuxGlobalInputMonitor m_inputMonitor;
     PopoverPanelController m_popover {m_inputMonitor};
     LinuxDesktopWindows m_desktopWindows;
+    LinuxDesktopPanels m_desktopPanels;
     std::unique_ptr<MetricsStore> m_store;
     std::unique_ptr<FloatingHUDController> m_hudController;
     std::unique_ptr<PreferencesWindowController> m_preferencesController;

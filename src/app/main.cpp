@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "models/AppSettings.h"
@@ -8,30 +9,27 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <cstring>
-
-namespace {
-
-// Whether the platform was chosen on the command line or in the environment.
-bool platformChosen(int argc, char** argv)
-{
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return true;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
-    if (!platformChosen(argc, argv)) {
+    // Answered before a display or a bus is touched, so they work anywhere.
+    const CommandLine commandLine = CommandLine::parse(argc, argv);
+    if (commandLine.request() != CommandLine::Request::run) {
+        std::fputs(commandLine.answer().c_str(), commandLine.exitStatus() == 0 ? stdout : stderr);
+        return commandLine.exitStatus();
+    }
+
+    if (!commandLine.choosesPlatform() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
         const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-        if (!x11 && !wayland) {
+        // Qt would abort on either: say what is missing instead.
+        if (!x11 && wayland) {
+            std::fputs("mireval: this Wayland session has no X display (DISPLAY is not set); mireval needs "
+                       "one, so start it where XWayland runs.\n",
+                stderr);
+            return 1;
+        }
+        if (!x11) {
             std::fputs(
                 "mireval: no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set); it lives in "
                 "the desktop's status area and cannot start without one.\n",
@@ -39,7 +37,7 @@ int main(int argc, char** argv)
             return 1;
         }
         // Wayland lets no program place its windows or keep them on top; under XWayland both
-        // work. Wayland itself stays the fallback where XWayland is missing.
+        // work. Wayland itself stays the fallback where the X display cannot be reached.
         if (wayland)
             qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     }

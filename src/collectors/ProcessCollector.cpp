@@ -52,7 +52,8 @@ ProcessCollector::ProcessCollector(ProcessTable& table, Workspace& workspace, Ho
     m_timebaseDenom = std::max<uint32_t>(timebase.denom, 1);
 }
 
-ProcessCollector::TopProcesses ProcessCollector::sampleTopProcesses(int64_t limit)
+ProcessCollector::TopProcesses ProcessCollector::sampleTopProcesses(
+    int64_t limit, const std::stop_token& stop)
 {
     Q_ASSERT(limit >= 0);
     if (!m_table.listAllPids(m_pids))
@@ -72,6 +73,8 @@ ProcessCollector::TopProcesses ProcessCollector::sampleTopProcesses(int64_t limi
     m_candidates.clear();
     m_candidates.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
+        if (stop.stop_requested())
+            return {};
         const int32_t pid = m_pids[i];
         if (pid <= 0)
             continue;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include <QHash>
@@ -32,8 +33,9 @@ public:
     ProcessCollector(ProcessTable& table, Workspace& workspace, HostInfo& host, Clock& clock);
 
     // One scan; each list at most `limit` long (`limit` must not be negative). Never fails:
-    // what cannot be read is left out.
-    TopProcesses sampleTopProcesses(int64_t limit);
+    // what cannot be read is left out. A scan asked to `stop` ends at the next process with
+    // nothing, and the scan before stays the one the next measures its shares from.
+    TopProcesses sampleTopProcesses(int64_t limit, const std::stop_token& stop = {});
 
     // Ends `process` (its pid, start time and name count): SIGKILL with `force`, else a polite
     // quit of its application, falling back to SIGTERM. Nothing on success, which only means

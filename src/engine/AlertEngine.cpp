@@ -27,7 +27,7 @@ constexpr double bytesPerDecimalGigabyte = 1'000'000'000.0;
 double cooldownSeconds(int64_t cooldownMinutes)
 {
     constexpr int64_t secondsPerMinute = 60;
-    const int64_t minutes = std::max<int64_t>(cooldownMinutes, 1);
+    const int64_t minutes = AlertEngine::cooldownMinutesInForce(cooldownMinutes);
     if (minutes > std::numeric_limits<int64_t>::max() / secondsPerMinute)
         return static_cast<double>(std::numeric_limits<int64_t>::max());
     return static_cast<double>(minutes * secondsPerMinute);
@@ -35,7 +35,7 @@ double cooldownSeconds(int64_t cooldownMinutes)
 
 double durationSeconds(int64_t configured)
 {
-    return static_cast<double>(std::max<int64_t>(configured, 1));
+    return static_cast<double>(AlertEngine::durationInForce(configured));
 }
 
 // A threshold that is not a finite number (only a hand-edited setting can hold one) would make
@@ -77,6 +77,16 @@ AlertEngine::AlertEngine(NotificationCenter& notifications, const InstalledCopy&
     : m_notifications(notifications)
     , m_installedCopy(installedCopy)
 {
+}
+
+int64_t AlertEngine::durationInForce(int64_t configuredSeconds)
+{
+    return std::max<int64_t>(configuredSeconds, 1);
+}
+
+int64_t AlertEngine::cooldownMinutesInForce(int64_t configuredMinutes)
+{
+    return std::max<int64_t>(configuredMinutes, 1);
 }
 
 std::vector<TriggeredAlert> AlertEngine::evaluate(const CPUMetrics& cpu, const MemoryMetrics& memory,

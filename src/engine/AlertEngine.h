@@ -65,6 +65,11 @@ public:
     // Posts the fixed test notification, whatever the rules say; touches no rule's state.
     void sendTestNotification();
 
+    // What a rule runs with for a held duration (seconds) or cooldown (minutes): the number as
+    // held, at least 1. Nothing bounds what is held.
+    static int64_t durationInForce(int64_t configuredSeconds);
+    static int64_t cooldownMinutesInForce(int64_t configuredMinutes);
+
 private:
     // The identifier of the alert when the breach of `kind` has lasted `requiredDuration` seconds
     // and `cooldown` seconds have passed since the kind last fired; nothing otherwise.

@@ -142,6 +142,8 @@ void MetricsStore::start()
 void MetricsStore::stop()
 {
     m_timer.reset();
+    m_collectionStop.request_stop();
+    m_collectionStop = std::stop_source();
 }
 
 void MetricsStore::pauseForSleep()
@@ -228,14 +230,18 @@ void MetricsStore::sampleOnce(bool forceAll)
     const CollectionDemand demand = buildDemand(forceAll);
 
     // The job keeps the collectors alive; its hand-back is dropped once the store is gone.
-    m_collectorQueue.submit(this, [this, collectors = m_collectors, demand]() -> SerialExecutor::HandBack {
-        RawSampleBatch batch = collect(*collectors, demand);
-        return [this, batch = std::move(batch)]() mutable { apply(std::move(batch)); };
-    });
+    m_collectorQueue.submit(this,
+        [this, collectors = m_collectors, demand,
+            stop = m_collectionStop.get_token()]() -> SerialExecutor::HandBack {
+            std::optional<RawSampleBatch> batch = collect(*collectors, demand, stop);
+            if (!batch)
+                return [this] { m_isSamplingInFlight = false; };
+            return [this, batch = std::move(*batch)]() mutable { apply(std::move(batch)); };
+        });
 }
 
-MetricsStore::RawSampleBatch MetricsStore::collect(
-    MetricsStoreCollectors& collectors, CollectionDemand demand)
+std::optional<MetricsStore::RawSampleBatch> MetricsStore::collect(
+    MetricsStoreCollectors& collectors, CollectionDemand demand, const std::stop_token& stop)
 {
     RawSampleBatch batch;
     batch.cpu = collectors.cpu->sample();
@@ -249,8 +255,12 @@ MetricsStore::RawSampleBatch MetricsStore::collect(
         batch.disk = collectors.disk->sample();
     if (demand.pollBattery)
         batch.battery = collectors.battery->sample();
-    if (demand.pollProcesses)
-        batch.processes = collectors.process->sampleTopProcesses(topProcessLimit);
+    if (demand.pollProcesses) {
+        // The longest reading by far, with a few hundred processes or more.
+        batch.processes = collectors.process->sampleTopProcesses(topProcessLimit, stop);
+    }
+    if (stop.stop_requested())
+        return std::nullopt;
     return batch;
 }
 
@@ -355,8 +365,12 @@ void MetricsStore::judgeAlerts()
     }
     m_collectorQueue.submit(this,
         [this, collectors = m_collectors, firings = std::move(firings), cpu = m_cpu, memory = m_memory,
-            thermal = m_thermal, disk = m_disk, rules, now]() mutable -> SerialExecutor::HandBack {
-            ProcessCollector::TopProcesses top = collectors->process->sampleTopProcesses(topProcessLimit);
+            thermal = m_thermal, disk = m_disk, rules, now,
+            stop = m_collectionStop.get_token()]() mutable -> SerialExecutor::HandBack {
+            ProcessCollector::TopProcesses top
+                = collectors->process->sampleTopProcesses(topProcessLimit, stop);
+            if (stop.stop_requested())
+                return {};
             return [this, top = std::move(top), firings = std::move(firings), cpu = std::move(cpu),
                        memory = std::move(memory), thermal = std::move(thermal), disk = std::move(disk),
                        rules, now]() mutable {

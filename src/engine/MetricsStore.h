@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "collectors/ProcessActionError.h"
@@ -114,7 +115,8 @@ public:
 
     // Asks for notification permission, takes a full sample and starts the timer. Once, at launch.
     void start();
-    // Cancels the timer; any later rescheduling builds a new one.
+    // Cancels the timer, and cuts short a sample still being collected (the quit that follows
+    // waits for the collector queue); any later rescheduling builds a new timer.
     void stop();
     // The system is about to sleep: no timer until resumeAfterWake().
     void pauseForSleep();
@@ -191,7 +193,9 @@ private:
         RingBuffer<double> cpu, cpuSystem, memory, thermal, fan, gpu, netDown, netUp;
     };
 
-    static RawSampleBatch collect(MetricsStoreCollectors& collectors, CollectionDemand demand);
+    // Nothing once `stop` is requested while it runs.
+    static std::optional<RawSampleBatch> collect(
+        MetricsStoreCollectors& collectors, CollectionDemand demand, const std::stop_token& stop);
     CollectionDemand buildDemand(bool forceAll) const;
     void apply(RawSampleBatch batch);
     void publishProcesses(ProcessCollector::TopProcesses top);
@@ -246,6 +250,8 @@ private:
     std::unique_ptr<RepeatingTimer> m_timer;
     // When the published process lists were scanned, on the clock's absolute scale.
     std::optional<double> m_lastProcessScanSeconds;
+    // Asks the sample being collected to end early; a new one for each stop.
+    std::stop_source m_collectionStop;
     bool m_isSleeping = false;
     bool m_isSamplingInFlight = false;
     int64_t m_tickCount = 0;

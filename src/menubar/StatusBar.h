@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "menubar/StatusMenuEntry.h"
@@ -20,4 +21,10 @@ public:
     // Opens `entries` as a menu just below `anchor` (or at the pointer where the item's place is
     // unknown) and returns at once; the entries' actions run when chosen.
     virtual void popUpMenu(const std::vector<StatusMenuEntry>& entries, StatusItem& anchor) = 0;
+
+    // For a status area whose host opens an item's menu itself (a status-notifier host shows the
+    // menu an item publishes): where the status menu as it would open now comes from, and word
+    // that it may have changed. Areas that open it through popUpMenu() ignore both.
+    virtual void setMenuSource(std::function<std::vector<StatusMenuEntry>()>) { }
+    virtual void menuChanged() { }
 };

@@ -15,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -22,8 +24,8 @@
 #include <cmath>
 #include <set>
 
-#ifndef MIREVAL_WEB_HOST
-#error "MIREVAL_WEB_HOST names the host of the product web page"
+#if !defined(MIREVAL_WEB_HOST) || !defined(MIREVAL_SOURCE_README)
+#error "MIREVAL_WEB_HOST names the host of the product web page, MIREVAL_SOURCE_README the checkout's README"
 #endif
 
 StatusBarController::SystemActions StatusBarController::SystemActions::desktop()
@@ -49,8 +51,13 @@ StatusBarController::StatusBarController(
     , m_statusBar(statusBar)
     , m_actions(std::move(actions))
 {
+    // Hosts that open an item's menu themselves are given it ahead of any click.
+    m_statusBar.setMenuSource([self = QPointer<StatusBarController>(this)] {
+        return self ? self->buildMenu() : std::vector<StatusMenuEntry> {};
+    });
     rebuildStatusItems();
     observeSettings();
+    observeMenu();
 }
 
 StatusBarController::~StatusBarController() = default;
@@ -95,6 +102,15 @@ void StatusBarController::rebuildStatusItems()
 
 namespace {
 
+// The item's image at its pixel ratio, and at each further one it asks for.
+template<typename Render> StatusItemImage drawnFor(const StatusItem& item, Render render)
+{
+    StatusItemImage image = render(item.devicePixelRatio());
+    for (const qreal ratio : item.alternativePixelRatios())
+        image.alternatives.push_back(render(ratio).image);
+    return image;
+}
+
 void install(StatusItem& item, const StatusItemImage& image, const QString& toolTip)
 {
     // Sub-point changes of the image width leave the length alone, so a redraw on every sample
@@ -114,25 +130,34 @@ void StatusBarController::refreshImages()
     switch (m_settings.layoutMode()) {
     case MenuBarLayoutMode::compactStack:
         if (m_primaryItem != nullptr) {
+            const bool dark = m_primaryItem->isDarkMenuBar();
             install(*m_primaryItem,
-                StatusItemRenderer::renderCompactStack(
-                    readings, m_settings, m_primaryItem->isDarkMenuBar(), m_primaryItem->devicePixelRatio()),
+                drawnFor(*m_primaryItem,
+                    [&](qreal ratio) {
+                        return StatusItemRenderer::renderCompactStack(readings, m_settings, dark, ratio);
+                    }),
                 toolTip);
         }
         break;
     case MenuBarLayoutMode::singleIcon:
         if (m_primaryItem != nullptr) {
+            const bool dark = m_primaryItem->isDarkMenuBar();
             install(*m_primaryItem,
-                StatusItemRenderer::renderSingleIcon(
-                    readings, m_settings, m_primaryItem->isDarkMenuBar(), m_primaryItem->devicePixelRatio()),
+                drawnFor(*m_primaryItem,
+                    [&](qreal ratio) {
+                        return StatusItemRenderer::renderSingleIcon(readings, m_settings, dark, ratio);
+                    }),
                 toolTip);
         }
         break;
     case MenuBarLayoutMode::modular:
         for (const auto& [kind, item] : m_modularItems) {
+            const bool dark = item->isDarkMenuBar();
             install(*item,
-                StatusItemRenderer::renderModule(
-                    kind, readings, m_settings, item->isDarkMenuBar(), item->devicePixelRatio()),
+                drawnFor(*item,
+                    [&, kind = kind](qreal ratio) {
+                        return StatusItemRenderer::renderModule(kind, readings, m_settings, dark, ratio);
+                    }),
                 toolTip);
         }
         break;
@@ -254,9 +279,8 @@ std::vector<StatusMenuEntry> StatusBarController::buildMenu()
     preferences.key = QStringLiteral(",");
     menu.push_back(std::move(preferences));
     menu.push_back(StatusMenuEntry::separator());
-    menu.push_back(
-        StatusMenuEntry::item(QStringLiteral("访问官网 (") + websiteHost() + QStringLiteral("/Mireval)"),
-            call(&StatusBarController::openWebsite)));
+    menu.push_back(StatusMenuEntry::item(
+        QStringLiteral("访问官网 (") + websiteText() + u')', call(&StatusBarController::openWebsite)));
     StatusMenuEntry quitEntry
         = StatusMenuEntry::item(QStringLiteral("退出 Mireval"), call(&StatusBarController::quit));
     quitEntry.key = QStringLiteral("q");
@@ -312,7 +336,7 @@ void StatusBarController::openPreferences()
 void StatusBarController::openWebsite()
 {
     const QUrl url = websiteUrl();
-    if (url.isValid() && !url.host().isEmpty() && m_actions.openUrl)
+    if (url.isValid() && m_actions.openUrl)
         m_actions.openUrl(url);
 }
 
@@ -329,7 +353,27 @@ QString StatusBarController::websiteHost()
 
 QUrl StatusBarController::websiteUrl()
 {
-    return QUrl(QStringLiteral("https://") + websiteHost() + QStringLiteral("/Mireval"), QUrl::StrictMode);
+    return websiteUrlFor(websiteHost(), QCoreApplication::applicationFilePath());
+}
+
+QString StatusBarController::websiteText()
+{
+    const QString host = websiteHost();
+    return host.isEmpty() ? QStringLiteral("README.md") : host + QStringLiteral("/Mireval");
+}
+
+QUrl StatusBarController::websiteUrlFor(const QString& host, const QString& executablePath)
+{
+    if (!host.isEmpty())
+        return QUrl(QStringLiteral("https://") + host + QStringLiteral("/Mireval"), QUrl::StrictMode);
+    const QString installed = QDir::cleanPath(
+        QFileInfo(executablePath).absolutePath() + QStringLiteral("/../share/doc/mireval/README.md"));
+    for (const QString& path : {installed, QStringLiteral(MIREVAL_SOURCE_README)}) {
+        const QFileInfo readme(path);
+        if (readme.isFile())
+            return QUrl::fromLocalFile(readme.canonicalFilePath());
+    }
+    return {};
 }
 
 QStringList StatusBarController::systemMonitorCandidates()
@@ -347,6 +391,26 @@ std::optional<QString> StatusBarController::systemMonitorProgram(const QStringLi
             return path;
     }
     return std::nullopt;
+}
+
+void StatusBarController::observeMenu()
+{
+    // What the status menu shows: its check marks, its pause and HUD titles, the compact layout's
+    // entries and the fan entry, which comes and goes with the fans.
+    const auto changed = [this] { m_statusBar.menuChanged(); };
+    connect(&m_settings, &AppSettings::layoutModeChanged, this, changed, Qt::QueuedConnection);
+    connect(&m_settings, &AppSettings::compactShowFanChanged, this, changed, Qt::QueuedConnection);
+    connect(&m_settings, &AppSettings::compactShowNetworkChanged, this, changed, Qt::QueuedConnection);
+    connect(&m_settings, &AppSettings::visualStyleChanged, this, changed, Qt::QueuedConnection);
+    connect(&m_store, &MetricsStore::isPausedChanged, this, changed, Qt::QueuedConnection);
+    connect(&m_store, &MetricsStore::isHUDVisibleChanged, this, changed, Qt::QueuedConnection);
+    m_menuFansEmpty = m_store.thermal().fans.empty();
+    connect(&m_store, &MetricsStore::thermalChanged, this, [this](const ThermalMetrics& thermal) {
+        if (thermal.fans.empty() != m_menuFansEmpty) {
+            m_menuFansEmpty = thermal.fans.empty();
+            m_statusBar.menuChanged();
+        }
+    });
 }
 
 void StatusBarController::observeSettings()

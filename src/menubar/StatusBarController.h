@@ -80,9 +80,17 @@ public:
     static QString tooltipSummary(const CPUMetrics& cpu, const MemoryMetrics& memory,
         const ThermalMetrics& thermal, TemperatureUnit unit);
 
-    // The host of the product web page, and the page itself.
+    // The host of the product web page the build was given; empty when it was given none.
     static QString websiteHost();
+    // The product web page: https://<host>/Mireval, or without a host the README that came with
+    // the program. Its address as the menu and the preferences show it: without its scheme, or
+    // the README's name.
     static QUrl websiteUrl();
+    static QString websiteText();
+    // The page for `host` and the program at `executablePath`: without a host, the README
+    // installed beside it (<prefix>/share/doc/mireval/ for <prefix>/bin/), else the checkout's;
+    // an invalid address when neither is there.
+    static QUrl websiteUrlFor(const QString& host, const QString& executablePath);
 
     // The desktop system monitors tried, first found wins.
     static QStringList systemMonitorCandidates();
@@ -105,6 +113,8 @@ private:
     void handleClick(StatusItem& item, StatusItemClick click);
     void showContextMenu(StatusItem& item);
     void observeSettings();
+    // Tells the status bar whenever what the status menu shows may have changed.
+    void observeMenu();
     StatusItem* makeItem(const QString& autosaveName);
     QString buildTooltipSummary() const;
 
@@ -117,4 +127,6 @@ private:
     std::function<void(StatusItem&)> m_onTogglePopover;
     std::function<void()> m_onToggleHUD;
     std::function<void()> m_onOpenPreferences;
+    // Whether the last thermal reading had no fans, as the status menu last knew.
+    bool m_menuFansEmpty = true;
 };

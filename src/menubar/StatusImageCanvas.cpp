@@ -124,6 +124,12 @@ void preparePainter(QPainter& painter)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    // QPainter scales to an image's pixel ratio only when it is above one. A short tray slot gets
+    // an image of fewer pixels than points: its texts and paths shrink with its shapes, which
+    // follow the ratio themselves.
+    const qreal ratio = painter.device()->devicePixelRatio();
+    if (ratio < 1)
+        painter.scale(ratio, ratio);
 }
 
 void putContrastShadowUnder(QImage& image, bool isDarkMenuBar)

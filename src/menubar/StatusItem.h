@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QString>
 
+#include <vector>
+
 #include "menubar/StatusItemImage.h"
 
 // How a status item was clicked.
@@ -37,6 +39,9 @@ public:
     // Device pixels per point of the screen (or tray slot) the item is shown on, which its image
     // is drawn at.
     virtual qreal devicePixelRatio() const = 0;
+    // Further pixel ratios the image is wanted at as well, for a host that picks the size it shows
+    // rather than scaling one (StatusItemImage::alternatives); none for most items.
+    virtual std::vector<qreal> alternativePixelRatios() const { return {}; }
     // The item's rectangle on the screen in global coordinates, for placing what opens from it;
     // empty when the status area does not tell.
     virtual QRect screenRect() const = 0;

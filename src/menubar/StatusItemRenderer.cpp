@@ -145,8 +145,10 @@ QFont StatusItemRenderer::roundedFont(qreal size, QFont::Weight weight, bool tab
             return known.font;
     }
     QFont font;
-    font.setFamilies(
-        {roundedFamily(), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
+    // Chinese from the CJK faces; emoji (names that come from outside may hold them) from the
+    // colour emoji face rather than as empty boxes.
+    font.setFamilies({roundedFamily(), QStringLiteral("Noto Sans CJK SC"),
+        QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Color Emoji")});
     font.setPointSizeF(size);
     font.setWeight(weight);
     // Unhinted outlines keep the widths linear in the size, as the layout arithmetic expects.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -41,5 +42,16 @@ struct StatusMenuEntry {
         StatusMenuEntry entry;
         entry.kind = Kind::separator;
         return entry;
+    }
+
+    // Whether two menus show the same entries, whatever their actions.
+    static bool sameLook(const std::vector<StatusMenuEntry>& one, const std::vector<StatusMenuEntry>& other)
+    {
+        return std::equal(
+            one.begin(), one.end(), other.begin(), other.end(), [](const auto& a, const auto& b) {
+                return a.kind == b.kind && a.title == b.title && a.checked == b.checked
+                    && a.enabled == b.enabled && a.key == b.key && a.representedValue == b.representedValue
+                    && sameLook(a.submenu, b.submenu);
+            });
     }
 };

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <functional>
 #include <limits>
+#include <stop_token>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,35 @@ TEST_F(ProcessCollectorTest, FailedOrEmptyListEndsTheScanWithoutTouchingTheReadi
     table.pids = saved;
     setTicks(10, 1150);
     EXPECT_DOUBLE_EQ(collector.sampleTopProcesses(5).topCPU.at(0).cpuPercent, 50.0);
+}
+
+// A scan asked to stop ends at the next process with nothing, and leaves the readings of the scan
+// before as they were: the next scan measures its shares from those.
+TEST_F(ProcessCollectorTest, StoppedScanEndsAtTheNextProcessAndKeepsTheReadingsBefore)
+{
+    for (int32_t pid = 10; pid < 20; ++pid)
+        add(pid, 1000);
+    ProcessCollector collector(table, workspace, host, clock);
+    collector.sampleTopProcesses(20);
+
+    std::stop_source stop;
+    int reads = 0;
+    table.onUsageRead = [&](int32_t) {
+        if (++reads == 3)
+            stop.request_stop();
+    };
+    clock.advance(1);
+    for (int32_t pid = 10; pid < 20; ++pid)
+        setTicks(pid, 1050);
+    EXPECT_EQ(collector.sampleTopProcesses(20, stop.get_token()), ProcessCollector::TopProcesses {});
+    EXPECT_EQ(reads, 3);
+
+    // Half a second of processor time over the two seconds since the last whole scan.
+    clock.advance(1);
+    const auto top = collector.sampleTopProcesses(20);
+    ASSERT_EQ(top.topCPU.size(), 10U);
+    for (const auto& process : top.topCPU)
+        EXPECT_DOUBLE_EQ(process.cpuPercent, 25.0);
 }
 
 TEST_F(ProcessCollectorTest, MemoryIsTheFootprintElseTheResidentSizeElseTheProcessIsLeftOut)

@@ -8,7 +8,8 @@
 #            cards are filled.
 #   actions  ending processes from the process list (a gentle quit that the process sees as
 #            SIGTERM, a forced one behind its confirmation that it never sees, a protected
-#            process that offers no action), and the header's HUD and preferences buttons.
+#            process that offers no action), the header's badge, and its HUD and preferences
+#            buttons.
 #
 # Positions in the panel come from the dashboard's layout: the content starts 4 right of the
 # panel's left edge and 7 below its top (the caret), the header is 48 high with its three 26-pt
@@ -295,6 +296,17 @@ actions() {
     [ ! -s "$record" ] || fail "a click on the protected row sent SIGTERM"
     stop "$victim"
     note "protected: lock pill, nothing sent"
+    close_panel
+
+    # Resting on a header button: the badge under the header names it, and no tool tip window
+    # of the program's stands beside it.
+    open_panel
+    # shellcheck disable=SC2046
+    xdotool mousemove $(header_button 2)
+    sleep 2
+    ! tooltip_open || fail "a tool tip window stands beside the header's badge: $(windows | tr '\n' ';')"
+    shoot_panel header-hover
+    note "header button: its badge alone"
     close_panel
 
     # The HUD button: the panel closes and the HUD shows; from the panel again, it hides.

@@ -48,7 +48,18 @@ unset 'pids[-1]'
 quit_from_menu
 write_settings modular ring '["cpu","memory","thermal","network"]'
 start_program race
-wait_for 30 has_strip || fail "no strip"
+# The strip with every item, at the top-right corner: where it stands again once a tray host
+# that took some of them has gone. Until then it may still stand below the host's band and hold
+# fewer items, so a click there would land on the desktop.
+strip_at_top() {
+    local id x y w h
+    read -r id x y w h <<<"$(strip)"
+    [ -n "$id" ] && [ "$y" -eq 0 ] && [ $((x + w)) -eq "$screen_width" ]
+}
+wait_for 30 strip_at_top || fail "no strip at the top: $(strip)"
+sleep 1
+full_strip=$(strip)
+strip_is_full() { [ "$(strip)" = "$full_strip" ]; }
 trayer --edge top --align right --widthtype request --height 26 --tint 0x1e1e20 --transparent true \
     --alpha 0 --SetDockType true --SetPartialStrut true >>"$work/host.log" 2>&1 &
 first=$!
@@ -65,24 +76,45 @@ shoot race
 stop "$second"
 stop "$first"
 wait_for 20 tray_count_is 0 || fail "icons outlived their hosts"
-wait_for 20 has_strip || fail "the items did not come back to the strip"
+wait_for 20 strip_is_full || fail "the items did not come back to the strip at the top: $(strip)"
 kill -0 "$app" || fail "mireval ended in the race"
 
-# --- Hosts with small and large slots: the lone ring is drawn for the slot, not scaled.
-for size in 16 64; do
-    trayer --edge top --align right --widthtype request --height "$size" --tint 0x1e1e20 --transparent true \
-        --alpha 0 --SetDockType true --SetPartialStrut true >>"$work/host.log" 2>&1 &
-    host_pid=$!
-    pids+=("$host_pid")
-    wait_for 30 tray_count_is 3 || fail "no icons in the $size-pixel host: $(tray_icons)"
-    sleep 3
-    read -r _ ix iy iw ih <<<"$(tray_icons | head -n1)"
-    [ "$ih" -le $((size + 2)) ] && [ "$ih" -ge $((size - 4)) ] || fail "a $size-pixel slot holds a ${iw}x$ih icon"
-    shoot_area "slot-$size" 0 $((size + 8))
-    check_ink "$out/slot-$size.png" "$ix" "$iy" "$iw" "$ih" "ring in a $size-pixel slot"
-    stop "$host_pid"
-    wait_for 20 tray_count_is 0 || fail "icons outlived the $size-pixel host"
-done
+# --- Hosts with small and large slots: each icon is drawn for its slot, not scaled, and its ring,
+# number and letter stay whole; a picture of the icons eight times enlarged is kept for each.
+# trayer's slots are two pixels lower than the panel: 14, 16, 20 and 62 pixels high here.
+slot_round() {
+    local name=$1 count=$2 size ix iy iw ih lx lw
+    shift 2
+    for size in "$@"; do
+        trayer --edge top --align right --widthtype request --height "$size" --tint 0x1e1e20 \
+            --transparent true --alpha 0 --SetDockType true --SetPartialStrut true >>"$work/host.log" 2>&1 &
+        host_pid=$!
+        pids+=("$host_pid")
+        wait_for 30 tray_count_is "$count" || fail "no icons in the $size-pixel host: $(tray_icons)"
+        sleep 3
+        read -r _ ix iy iw ih <<<"$(tray_icons | head -n1)"
+        read -r _ lx _ lw _ <<<"$(tray_icons | tail -n1)"
+        [ "$ih" -le $((size + 2)) ] && [ "$ih" -ge $((size - 4)) ] || fail "a $size-pixel slot holds a ${iw}x$ih icon"
+        shoot_area "$name-$size" 0 $((size + 8))
+        check_ink "$out/$name-$size.png" "$ix" "$iy" "$iw" "$ih" "$name in a $size-pixel host (${iw}x$ih slots)"
+        convert "$out/$name-$size.png" -crop "$((lx + lw - ix))x$ih+$ix+$iy" +repage -filter point \
+            -resize 800% "$out/$name-$size-icons.png"
+        stop "$host_pid"
+        wait_for 20 tray_count_is 0 || fail "icons outlived the $size-pixel host"
+        wait_for 20 strip_is_full || fail "the items did not come back to the strip at the top: $(strip)"
+    done
+}
+slot_round rings 3 16 18 22 64
+quit_from_menu
+
+# The single-icon layout's lone ring, with its number and its letter.
+write_settings singleIcon ring '["cpu"]'
+sed -i 's/"singleIconBadgeMode":"auto"/"singleIconBadgeMode":"always"/' "$(settings_file)"
+start_program lone-ring
+wait_for 30 strip_at_top || fail "no strip at the top: $(strip)"
+sleep 1
+full_strip=$(strip)
+slot_round lone-ring 1 16 18 22
 quit_from_menu
 
 # --- A narrow screen: the first items stay on it, the overflow at the right is dropped; and

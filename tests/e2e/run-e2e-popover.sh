@@ -5,15 +5,22 @@
 # program's window closes it, a second click on the item closes it. Checks the panel's place and
 # outline, prints how long a click takes to show it and saves screenshots of the open panel.
 #
-# usage: run-e2e-popover.sh tray|strip none|xcompmgr <mireval> <fake-portal> <artefact-dir>
+# The mode "shrink" instead shrinks the screen under the open panel, from 1920x1200 to 1024x600
+# through RandR (as when a large monitor is unplugged): the panel must follow its item by the
+# placement rules, and the next clicks on the item close and open it as usual. Xvfb's RandR keeps
+# the one mode it starts with, so this run's X server is Xtigervnc, whose RandR takes new modes.
+#
+# usage: run-e2e-popover.sh tray|strip none|xcompmgr|shrink <mireval> <fake-portal> <artefact-dir>
 set -euo pipefail
 
 backend=${1:?backend}
-compositor=${2:?compositor}
+mode=${2:?mode}
 mireval=${3:?program}
 portal=${4:?portal stand-in}
 out=${5:?artefact folder}
-name="$backend-$compositor"
+name="$backend-$mode"
+compositor=$([ "$mode" = xcompmgr ] && echo xcompmgr || echo none)
+screen_size=$([ "$mode" = shrink ] && echo 1920x1200 || echo 1280x800)
 
 note() { echo "e2e-popover[$name]: $*"; }
 fail() {
@@ -25,9 +32,10 @@ fail() {
     exit 1
 }
 
-tools=(Xvfb openbox xdotool xprop xwininfo xev xmessage import convert dbus-daemon dbus-send)
+tools=(openbox xdotool xprop xwininfo xev xmessage import convert dbus-daemon dbus-send)
 [ "$backend" = tray ] && tools+=(trayer)
 [ "$compositor" = xcompmgr ] && tools+=(xcompmgr)
+if [ "$mode" = shrink ]; then tools+=(Xtigervnc xrandr xdpyinfo); else tools+=(Xvfb); fi
 for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup installs it)"
 done
@@ -55,9 +63,15 @@ wait_for() {
 }
 
 start_session() {
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    if [ "$mode" = shrink ]; then
+        # No VNC port: the server is only an X server here.
+        Xtigervnc -displayfd 3 -geometry "$screen_size" -depth 24 -SecurityTypes None -rfbport -1 \
+            -nolisten tcp 3>"$work/display" 2>"$work/xserver.log" &
+    else
+        Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp 3>"$work/display" 2>"$work/xserver.log" &
+    fi
     pids+=($!)
-    wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
+    wait_for 60 test -s "$work/display" || fail "the X server did not start: $(tail -n 3 "$work/xserver.log")"
     export DISPLAY=":$(head -n1 "$work/display")"
     dbus-daemon --session --nofork --print-address=4 4>"$work/bus" 2>/dev/null &
     pids+=($!)
@@ -107,7 +121,7 @@ XML
     # Another program's window under everything, to click into; its blue stands for the desktop
     # around the panel, which the panel's light canvas and rim are told from, and black is not.
     # Undecorated (openbox's configuration above), so no title bar stands beside the caret.
-    xmessage -xrm '*background: #3a6ea5' -xrm '*foreground: white' -geometry 1280x800+0+0 \
+    xmessage -xrm '*background: #3a6ea5' -xrm '*foreground: white' -geometry "$screen_size+0+0" \
         "another program" >/dev/null 2>&1 &
     pids+=($!)
     wait_for 20 sh -c 'xdotool search --onlyvisible --class "^xmessage$" | grep -q .' || fail "xmessage did not start"
@@ -240,6 +254,25 @@ check_placement() {
     echo "$px $py $pw $ph $caret"
 }
 
+# Whether the panel stands where the placement rules put it under the first item now.
+placed_by_rules() { (fail() { exit 1; }; check_placement) >/dev/null 2>&1; }
+
+# shrink_screen <width> <height>: a mode of that size for the connected output, and the screen
+# cut to it.
+shrink_screen() {
+    local output size="${1}x$2"
+    output=$(xrandr | awk '/ connected/ {print $1; exit}')
+    # The timings mean nothing to a virtual screen; these are a plain 60 Hz mode's.
+    xrandr --newmode "$size" 49 "$1" $(($1 + 48)) $(($1 + 144)) $(($1 + 288)) "$2" $(($2 + 3)) $(($2 + 13)) $(($2 + 24)) &&
+        xrandr --addmode "$output" "$size" &&
+        xrandr --output "$output" --mode "$size" --fb "$size" || fail "RandR did not shrink the screen to $size"
+    wait_for 10 sh -c "xdpyinfo | grep -q 'dimensions: *$size '" || fail "the screen is not $size: $(xdpyinfo | grep dimensions)"
+    # openbox gives the smaller work area once it has seen the change.
+    wait_for 10 sh -c "xprop -root _NET_WORKAREA | awk -F'[=,]' '{exit !(\$4 + 0 <= $1 && \$5 + 0 <= $2)}'" ||
+        fail "the work area did not shrink: $(xprop -root _NET_WORKAREA)"
+    note "screen shrunk to $size on $output"
+}
+
 # The caret points at the item; the corners beside it and of the bubble show the desktop.
 check_outline() {
     local shot=$1 px=$2 py=$3 pw=$4 ph=$5 caret=$6
@@ -293,6 +326,30 @@ spy_on_panel
 first_ms=$(open_panel)
 placement=$(check_placement)
 read -r px py pw ph caret <<<"$placement"
+
+if [ "$mode" = shrink ]; then
+    note "open on the large screen at $px,$py"
+    shrink_screen 1024 600
+    # The strip moves to the new top-right corner, and the open panel follows it.
+    wait_for 20 placed_by_rules || { check_placement; fail "the panel did not follow its item"; }
+    panel_open || fail "the panel closed when the screen shrank"
+    sleep 1
+    read -r px py pw ph caret <<<"$(check_placement)"
+    shot="$out/panel-$name.png"
+    import -window root "$shot"
+    check_outline "$shot" "$px" "$py" "$pw" "$ph" "$caret"
+    # The next click on the item closes the panel the user sees, the one after opens it again.
+    # shellcheck disable=SC2046
+    xdotool mousemove $(first_item_centre) click 1
+    wait_for 10 panel_closed || fail "a click on the item left the panel open after the shrink"
+    sleep 0.6
+    open_panel >/dev/null
+    check_placement >/dev/null
+    kill -0 "$app" || fail "mireval ended"
+    note "after the shrink: the panel at $px,$py ${pw}x$ph, caret $caret; closed and opened again by the item"
+    note "screenshots in $out"
+    exit 0
+fi
 xdotool key Escape
 wait_for 10 panel_closed || fail "Escape right after opening left the panel open"
 

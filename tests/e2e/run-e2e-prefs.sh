@@ -3,8 +3,10 @@
 # server under openbox, with a notification server that writes down what it is sent, and drives
 # the preferences window's tabs with xdotool: the layout cards change the real status items; the
 # login switch writes and removes the autostart entry; the test button sends a notification; the
-# interval chips change the sampling interval; every change survives a restart. Screenshots of
-# the four tabs, dark and light, land in the artefact folder.
+# interval chips change the sampling interval; every change survives a restart; the wheel over any
+# control changes no setting; the footer's link opens the installed README. Screenshots of the four
+# tabs, dark and light, and of the single-icon card and the general tab 860 and 760 wide land in
+# the artefact folder.
 #
 # usage: run-e2e-prefs.sh <build-dir> <fake-portal> <notification-recorder> <artefact-dir>
 set -euo pipefail
@@ -61,6 +63,60 @@ tab() { xdotool mousemove $((px + 100)) $((py + 36 + 48 + $1 * 45 + 20)) click 1
 click_at() { xdotool mousemove $((px + $1)) $((py + $2)) click 1; sleep 0.4; }
 shoot_prefs() {
     import -window root -crop "${pw}x${ph}+${px}+${py}" +repage "$out/$1.png"
+}
+# Turns the wheel over the tab's content, towards its end or its start, enough to get there.
+scroll_page() {
+    xdotool mousemove $((px + 500)) $((py + ph / 2))
+    for _ in $(seq 15); do xdotool click "$1"; done
+    sleep 0.4
+}
+# At the shown tab's end, turns the wheel down at every 8 px of the column through the sliders
+# and the one through the steppers: the settings file stays as it was.
+wheel_over_controls() {
+    local before x y args
+    scroll_page 5
+    before=$(md5sum <"$(settings_file)")
+    for x in 560 795; do
+        args=()
+        for ((y = 90; y < ph - 8; y += 8)); do
+            args+=(mousemove $((px + x)) $((py + y)) click 5)
+        done
+        xdotool "${args[@]}"
+    done
+    sleep 0.5
+    [ "$(md5sum <"$(settings_file)")" = "$before" ] ||
+        fail "the wheel over the $1 tab changed a setting: $(cat "$(settings_file)")"
+    note "the wheel over the $1 tab's controls at its end changed no setting"
+}
+# Resizes the window to <width> wide and reads its geometry again.
+window_width() {
+    xdotool windowsize --sync "$prefs" "$1" "$ph" 2>/dev/null || xdotool windowsize "$prefs" "$1" "$ph"
+    sleep 1
+    read -r px py pw ph <<<"$(geometry_of "$prefs")"
+    [ "$pw" -eq "$1" ] || fail "the window is $pw wide, not $1"
+}
+# The single-icon layout's card (the menu-bar tab at its end) and the general tab, 860 and 760
+# wide, in the appearance <look>; then back to the modular layout at 860.
+shoot_widths() {
+    local w
+    tab 0
+    scroll_page 4
+    click_at 532 340
+    wait_for 10 layout_is singleIcon || fail "the single-icon layout card stored nothing"
+    for w in 860 760; do
+        window_width "$w"
+        tab 0
+        scroll_page 5
+        shoot_prefs "singleIcon-$1-$w"
+        tab 1
+        scroll_page 4
+        shoot_prefs "general-$1-$w"
+    done
+    window_width 860
+    tab 0
+    scroll_page 4
+    click_at 730 340
+    wait_for 10 layout_is modular || fail "the modular layout card stored nothing"
 }
 
 # ---- first run: every tab edited
@@ -161,15 +217,28 @@ wait_for 10 grep -q 'Notify Mireval | Mireval 告警测试 | 通知通道运行�
     fail "the test button sent no notification: $(cat "$work/notifications")"
 note "notification: $(head -n1 "$work/notifications")"
 
+# The wheel over every control of the four tabs changes nothing.
+names=(menuBar general performance alerts)
+for i in 0 1 2 3; do
+    tab $i
+    wheel_over_controls "${names[i]}"
+done
+
 # Screenshots of every tab in the dark desktop.
 for i in 0 1 2 3; do
-    names=(menuBar general performance alerts)
     tab $i
+    scroll_page 4
     shoot_prefs "${names[i]}-dark"
 done
+shoot_widths dark
 quit_from_menu
 
 # ---- second run: every change is still there; the light appearance from the general tab.
+# The desktop's opener, standing in for the browser, writes down what it is asked to open.
+mkdir -p "$work/opener"
+printf '#!/bin/sh\nprintf %%s "$1" >"%s/opened"\n' "$work" >"$work/opener/xdg-open"
+chmod +x "$work/opener/xdg-open"
+export PATH="$work/opener:$PATH"
 start_program second
 wait_for 60 has_strip || fail "no status strip on the second run"
 sleep 2
@@ -183,9 +252,17 @@ click_at 747 366
 wait_for 10 grep -q '"appearance":"light"' "$(settings_file)" || fail "the light chip stored nothing"
 sleep 1
 for i in 0 1 2 3; do
-    names=(menuBar general performance alerts)
     tab $i
+    scroll_page 4
     shoot_prefs "${names[i]}-light"
 done
+shoot_widths light
+
+# Without a web host of its own, the footer's link opens the README installed with the program.
+click_at 60 $((ph - 33))
+wait_for 10 test -s "$work/opened" || fail "the footer's web link opened nothing"
+[ "$(cat "$work/opened")" = "file://$prefix/share/doc/mireval/README.md" ] ||
+    fail "the footer's web link opened $(cat "$work/opened")"
+note "the footer's web link opened $(cat "$work/opened")"
 quit_from_menu
 note "screenshots in $out"

@@ -313,10 +313,12 @@ xdotool windowactivate --sync "$prefs" 2>/dev/null || true
 xdotool mousemove $((px + pw - 24 - 45)) $((py + 20 + 10)) click 1
 wait_for 10 grep -q '"layoutMode":"compactStack"' "$settings_file" || fail "the reset pill restored no layout"
 
-# The web link at the foot of the sidebar.
+# The web link at the foot of the sidebar: with no web host configured, a run from the build tree
+# opens the checkout's README.
 xdotool mousemove $((px + 12 + 11 + 40)) $((py + ph - 14 - 11 - 9)) click 1
 wait_for 10 test -s "$work/opened-urls" || fail "the web link opened nothing"
-grep -qx 'https://[^/]*/Mireval' "$work/opened-urls" || fail "the web link opened $(cat "$work/opened-urls")"
+grep -qxF "file://$(cd "$(dirname "$0")/../.." && pwd -P)/README.md" "$work/opened-urls" ||
+    fail "the web link opened $(cat "$work/opened-urls")"
 
 # The sidebar's four tab buttons: below 36 pt of room, the 48-pt header and 40-pt rows 5 apart.
 tab_y() { echo $((py + 36 + 48 + $1 * 45 + 20)); }

@@ -633,6 +633,37 @@ TEST(MetricsStoreTest, OpeningTheDashboardDuringAnOrdinarySampleWaitsForTheNextF
     EXPECT_EQ(rig.polledLog.back(), everyFamily);
 }
 
+// Stopping (the program quits) while a sample scans the processes: the scan ends at the next
+// process rather than reading them all, since the quit waits for the collector thread; nothing of
+// the cut sample is published, and a later sample reads everything again.
+TEST(MetricsStoreTest, StoppingCutsShortTheProcessScanInFlight)
+{
+    Rig rig;
+    for (int32_t pid = 100; pid < 1100; ++pid) {
+        rig.processes.pids->push_back(pid);
+        rig.processes.processes[pid] = FakeProcessTable::running(10, 1 << 20, "/usr/bin/sleeper");
+    }
+    MetricsStore& store = rig.makeStore();
+    int reads = 0;
+    rig.processes.onUsageRead = [&](int32_t) {
+        if (++reads == 10)
+            store.stop();
+    };
+    store.start(); // its full sample scans the processes
+    rig.drain();
+    EXPECT_EQ(reads, 10);
+    EXPECT_EQ(rig.applied, 0);
+    EXPECT_TRUE(store.topCPUProcesses().empty());
+
+    rig.processes.onUsageRead = [&](int32_t) { ++reads; };
+    reads = 0;
+    store.sampleOnce(true);
+    rig.drain();
+    EXPECT_EQ(reads, 1001);
+    EXPECT_EQ(rig.applied, 1);
+    EXPECT_FALSE(store.topCPUProcesses().empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Applying a batch
 

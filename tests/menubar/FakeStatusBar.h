@@ -27,6 +27,7 @@ public:
     void setToolTip(const QString& text) override { toolTip = text; }
     bool isDarkMenuBar() const override { return dark; }
     qreal devicePixelRatio() const override { return pixelRatio; }
+    std::vector<qreal> alternativePixelRatios() const override { return alternatives; }
     QRect screenRect() const override { return {}; }
 
     // Sets the length as the status area itself might, without counting it.
@@ -37,6 +38,7 @@ public:
     QString toolTip;
     bool dark = true;
     qreal pixelRatio = 2;
+    std::vector<qreal> alternatives;
     int lengthWrites = 0;
 
 private:
@@ -66,6 +68,12 @@ public:
         menuAnchor = &anchor;
     }
 
+    void setMenuSource(std::function<std::vector<StatusMenuEntry>()> source) override
+    {
+        menuSource = std::move(source);
+    }
+    void menuChanged() override { ++menuChanges; }
+
     std::vector<QString> names() const
     {
         std::vector<QString> result;
@@ -81,4 +89,6 @@ public:
     int removals = 0;
     std::optional<std::vector<StatusMenuEntry>> menu;
     StatusItem* menuAnchor = nullptr;
+    std::function<std::vector<StatusMenuEntry>()> menuSource;
+    int menuChanges = 0;
 };

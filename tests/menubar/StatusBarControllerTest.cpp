@@ -9,7 +9,9 @@
 #include "FakeStatusBar.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -288,6 +290,27 @@ TEST(StatusBarControllerRefresh, AnAppearanceChangeRedrawsAtOnceWhilePaused)
     EXPECT_NE(item.image.image, dark) << "still drawn for a dark bar";
 }
 
+// A host that picks among sizes gets the image drawn at every pixel ratio the item asks for, not
+// one image it would scale.
+TEST(StatusBarControllerRefresh, ItemsGetTheImageDrawnAtEveryRatioTheyAskFor)
+{
+    for (const MenuBarLayoutMode mode : allCases<MenuBarLayoutMode>()) {
+        Rig rig;
+        rig.settings->setLayoutMode(mode);
+        rig.start();
+        FakeStatusItem& item = rig.bar.at(0);
+        item.pixelRatio = 1;
+        item.alternatives = {16.0 / 22, 1.5};
+        rig.controller->refreshImages();
+        ASSERT_EQ(item.image.alternatives.size(), 2U) << rawValue(mode).toStdString();
+        EXPECT_EQ(item.image.image.height(), 22);
+        EXPECT_EQ(item.image.alternatives[0].height(), 16);
+        EXPECT_EQ(item.image.alternatives[1].height(), 33);
+        EXPECT_DOUBLE_EQ(item.image.alternatives[1].devicePixelRatio(), 1.5);
+        EXPECT_EQ(item.image.alternatives[1].width(), std::ceil(item.image.widthPt * 1.5));
+    }
+}
+
 TEST(StatusBarControllerRefresh, EachAppliedSampleCanRedraw)
 {
     Rig rig;
@@ -349,8 +372,7 @@ TEST(StatusBarControllerClicks, PlainClickWithoutCallbackDoesNothing)
 
 TEST(StatusBarControllerMenu, EntriesByLayoutAndFans)
 {
-    const QString website
-        = QStringLiteral("访问官网 (") + StatusBarController::websiteHost() + QStringLiteral("/Mireval)");
+    const QString website = QStringLiteral("访问官网 (") + StatusBarController::websiteText() + u')';
     const std::vector<QString> tail {QStringLiteral("面板卡片风格"), QStringLiteral("打开置顶悬浮窗 (HUD)"),
         QStringLiteral("暂停监控"), QStringLiteral("---"), QStringLiteral("打开系统活动监视器"),
         QStringLiteral("偏好设置…"), QStringLiteral("---"), website, QStringLiteral("退出 Mireval")};
@@ -464,6 +486,37 @@ TEST(StatusBarControllerMenu, PauseEntryFollowsAndTogglesTheStore)
     EXPECT_FALSE(rig.store->isPaused());
 }
 
+// A status area whose host opens the menu itself has it before any click, and hears whenever what
+// it shows may have changed: a choice, pausing, the HUD, fans coming.
+TEST(StatusBarControllerMenu, AHostThatOpensTheMenuItselfHasItAndHearsOfItsChanges)
+{
+    Rig rig;
+    rig.start();
+    ASSERT_TRUE(rig.bar.menuSource);
+    EXPECT_TRUE(Entry::sameLook(rig.bar.menuSource(), rig.controller->buildMenu()));
+    const int before = rig.bar.menuChanges;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"pause", [&] { rig.store->setPaused(true); }},
+        {"HUD", [&] { rig.store->setHUDVisible(true); }},
+        {"card style", [&] { rig.settings->setVisualStyle(DashboardVisualStyle::pastelCards); }},
+        {"layout", [&] { rig.settings->setLayoutMode(MenuBarLayoutMode::compactStack); }},
+        {"compact network", [&] { rig.settings->setCompactShowNetwork(false); }},
+    };
+    int expected = before;
+    for (const auto& c : changes) {
+        c.change();
+        Rig::settle();
+        EXPECT_EQ(rig.bar.menuChanges, ++expected) << c.what;
+    }
+    // The fan entry follows the fans only when they come or go, not every reading.
+    rig.store->sampleOnce(true);
+    rig.queue.runAll();
+    EXPECT_EQ(rig.bar.menuChanges, expected);
+}
+
 TEST(StatusBarControllerMenu, HudAndPreferencesNeedTheirCallbacks)
 {
     Rig rig;
@@ -498,12 +551,36 @@ TEST(StatusBarControllerMenu, SystemEntries)
     EXPECT_EQ(rig.systemMonitorOpened, 1);
     menu.back().action();
     EXPECT_EQ(rig.quits, 1);
-    entryTitled(
-        menu, QStringLiteral("访问官网 (") + StatusBarController::websiteHost() + QStringLiteral("/Mireval)"))
-        .action();
+    entryTitled(menu, QStringLiteral("访问官网 (") + StatusBarController::websiteText() + u')').action();
     ASSERT_EQ(rig.openedUrls.size(), 1u);
-    EXPECT_EQ(rig.openedUrls[0].toString(),
-        QStringLiteral("https://") + StatusBarController::websiteHost() + QStringLiteral("/Mireval"));
+    EXPECT_EQ(rig.openedUrls[0], StatusBarController::websiteUrl());
+}
+
+// Without a host of its own (the default build) the product page is the README that came with
+// the program: an installed copy's, else the checkout's; never a host that cannot resolve.
+TEST(StatusBarControllerMenu, WebPageIsTheConfiguredHostsOrElseTheReadmeOfTheProgram)
+{
+    QTemporaryDir prefix;
+    const QString installed = prefix.filePath(QStringLiteral("bin/mireval"));
+    const QString checkoutReadme
+        = QFileInfo(QStringLiteral(MIREVAL_FIXTURES_DIR "/../../README.md")).canonicalFilePath();
+    ASSERT_FALSE(checkoutReadme.isEmpty());
+
+    EXPECT_EQ(StatusBarController::websiteUrlFor(QStringLiteral("example.org"), installed),
+        QUrl(QStringLiteral("https://example.org/Mireval")));
+    EXPECT_EQ(StatusBarController::websiteUrlFor(QString(), installed), QUrl::fromLocalFile(checkoutReadme))
+        << "no README installed beside it: the checkout's";
+    ASSERT_TRUE(QDir(prefix.path()).mkpath(QStringLiteral("share/doc/mireval")));
+    QFile readme(prefix.filePath(QStringLiteral("share/doc/mireval/README.md")));
+    ASSERT_TRUE(readme.open(QIODevice::WriteOnly));
+    readme.close();
+    EXPECT_EQ(StatusBarController::websiteUrlFor(QString(), installed),
+        QUrl::fromLocalFile(QFileInfo(readme).canonicalFilePath()));
+
+    // This build configures no host.
+    EXPECT_TRUE(StatusBarController::websiteHost().isEmpty());
+    EXPECT_EQ(StatusBarController::websiteUrl(), QUrl::fromLocalFile(checkoutReadme));
+    EXPECT_EQ(StatusBarController::websiteText(), QStringLiteral("README.md"));
 }
 
 TEST(StatusBarControllerMenu, SystemMonitorEntryIsGreyedOutWhileNoneIsInstalled)

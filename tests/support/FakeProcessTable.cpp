@@ -22,6 +22,8 @@ bool FakeProcessTable::listAllPids(std::vector<int32_t>& out)
 
 std::optional<ProcessTable::ResourceUsage> FakeProcessTable::resourceUsage(int32_t pid)
 {
+    if (onUsageRead)
+        onUsageRead(pid);
     const auto it = processes.find(pid);
     return it == processes.end() ? std::nullopt : it->second.usage;
 }

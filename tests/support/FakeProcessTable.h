@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 
 #include "platform/ProcessTable.h"
@@ -42,4 +43,7 @@ public:
     std::map<int32_t, int32_t> signalErrors;
     std::vector<SignalRequest> signalRequests; // every call, delivered or not
     int listCalls = 0;
+    // Called on every reading of a process's usage, before it is answered: what happens
+    // elsewhere while a scan runs.
+    std::function<void(int32_t pid)> onUsageRead;
 };

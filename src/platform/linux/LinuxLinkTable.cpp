@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxLinkTable.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -74,6 +75,14 @@ constexpr std::size_t messageHeaderSize = align4(sizeof(nlmsghdr));
 LinuxLinkTable::~LinuxLinkTable()
 {
     closeSocket();
+    closeWatch();
+}
+
+void LinuxLinkTable::closeWatch()
+{
+    if (m_watch >= 0)
+        ::close(m_watch);
+    m_watch = -1;
 }
 
 void LinuxLinkTable::closeSocket()
@@ -247,12 +256,50 @@ const std::vector<LinuxLinkTable::Link>* LinuxLinkTable::sharedLinks()
     return links();
 }
 
+bool LinuxLinkTable::addressesChanged()
+{
+    if (!m_watchTried) {
+        // Subscribed before the first dump, so that no change after it goes unheard.
+        m_watchTried = true;
+        m_watch = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+        sockaddr_nl groups {};
+        groups.nl_family = AF_NETLINK;
+        groups.nl_groups = RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+        if (m_watch >= 0 && ::bind(m_watch, reinterpret_cast<const sockaddr*>(&groups), sizeof groups) != 0)
+            closeWatch();
+        return true;
+    }
+    if (m_watch < 0)
+        return true;
+    // Every message on it announces a change; what changed is read from the next dump.
+    bool changed = false;
+    std::array<std::byte, 512> discard;
+    for (;;) {
+        // ENOBUFS: announcements were dropped for want of room.
+        if (::recv(m_watch, discard.data(), discard.size(), 0) >= 0 || errno == ENOBUFS) {
+            changed = true;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return changed;
+        closeWatch();
+        return true;
+    }
+}
+
 const std::vector<LinuxLinkTable::Address>* LinuxLinkTable::addresses()
 {
+    if (!addressesChanged() && m_addressesValid)
+        return &m_addresses;
     m_addresses.clear();
+    m_addressesValid = false;
+    ++m_addressDumps;
     if (!dump(RTM_GETADDR, [this](std::span<const std::byte> datagram, uint32_t sequence) {
             return parseAddresses(datagram, sequence, m_addresses);
         }))
         return nullptr;
+    m_addressesValid = true;
     return &m_addresses;
 }

@@ -13,7 +13,10 @@
 // The kernel's network links and addresses, dumped over one rtnetlink socket kept open.
 // The interface list and the address list of one network reading share a link dump: the
 // address list asks for a fresh one, the interface list that follows takes it again while
-// it is at most `shareAge` old. One caller at a time.
+// it is at most `shareAge` old. The addresses are dumped again only after the kernel has
+// announced a change of them on a second socket, which is read without waiting; the links'
+// announcements are not needed, since every reading dumps the links afresh for their counters.
+// One caller at a time.
 class LinuxLinkTable {
 public:
     struct Link {
@@ -49,8 +52,12 @@ public:
     const std::vector<Link>* sharedLinks();
     // The last dump when it is at most `shareAge` old, else nothing; never asks the kernel.
     const std::vector<Link>* recentLinks() const;
-    // A fresh dump of the IPv4 and IPv6 addresses.
+    // The IPv4 and IPv6 addresses: the last dump while the kernel announced no change since,
+    // else a fresh one.
     const std::vector<Address>* addresses();
+
+    // The address dumps made so far (for tests and benchmarks).
+    std::size_t addressDumps() const { return m_addressDumps; }
 
     // Append the links (addresses) of one datagram of the dump numbered `sequence`. `done`
     // once the dump's end is seen, `failed` on an error message or a malformed header.
@@ -62,6 +69,10 @@ public:
 private:
     template<typename Parse> bool dump(uint16_t type, Parse parse);
     void closeSocket();
+    // True when the addresses may have changed since the last dump: an announcement came, the
+    // announcements were lost, or there is no socket to hear them.
+    bool addressesChanged();
+    void closeWatch();
 
     int m_socket = -1;
     uint32_t m_sequence = 0;
@@ -69,4 +80,8 @@ private:
     std::vector<Link> m_links;
     std::optional<std::chrono::steady_clock::time_point> m_linksTakenAt;
     std::vector<Address> m_addresses;
+    bool m_addressesValid = false;
+    std::size_t m_addressDumps = 0;
+    int m_watch = -1; // subscribed to the address announcements; -1 when it could not be had
+    bool m_watchTried = false;
 };

@@ -13,28 +13,6 @@
 #include <limits>
 #include <vector>
 
-namespace {
-
-// A property of 32-bit values; empty when absent.
-std::vector<uint32_t> cardinals(
-    xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint32_t longest)
-{
-    std::vector<uint32_t> values;
-    const xcb_get_property_cookie_t cookie
-        = xcb_get_property(connection, 0, window, property, type, 0, longest);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
-    if (reply == nullptr)
-        return values;
-    if (reply->format == 32) {
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return values;
-}
-
-} // namespace
-
 std::optional<int> LinuxPanelReservation::topTakenByOthers(const QWindow& window, const QRect& screen) const
 {
     xcb_connection_t* connection = X11Session::connection();
@@ -45,7 +23,8 @@ std::optional<int> LinuxPanelReservation::topTakenByOthers(const QWindow& window
     const xcb_atom_t clientList = X11Session::internAtom(connection, "_NET_CLIENT_LIST");
     const xcb_atom_t partial = X11Session::internAtom(connection, "_NET_WM_STRUT_PARTIAL");
     const xcb_atom_t plain = X11Session::internAtom(connection, "_NET_WM_STRUT");
-    const std::vector<uint32_t> clients = cardinals(connection, root, clientList, XCB_ATOM_WINDOW, 4096);
+    const std::vector<uint32_t> clients
+        = X11Session::cardinals(connection, root, clientList, XCB_ATOM_WINDOW, 4096);
     if (clients.empty())
         return std::nullopt; // no window manager keeps a list
     const auto own = static_cast<xcb_window_t>(window.winId());
@@ -53,9 +32,10 @@ std::optional<int> LinuxPanelReservation::topTakenByOthers(const QWindow& window
     for (const uint32_t client : clients) {
         if (client == own)
             continue;
-        std::vector<uint32_t> strut = cardinals(connection, client, partial, XCB_ATOM_CARDINAL, 12);
+        std::vector<uint32_t> strut
+            = X11Session::cardinals(connection, client, partial, XCB_ATOM_CARDINAL, 12);
         if (strut.size() < 12) {
-            strut = cardinals(connection, client, plain, XCB_ATOM_CARDINAL, 4);
+            strut = X11Session::cardinals(connection, client, plain, XCB_ATOM_CARDINAL, 4);
             if (strut.size() < 4)
                 continue;
             // A plain strut spans the whole top edge.

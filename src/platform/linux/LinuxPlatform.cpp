@@ -25,6 +25,7 @@
 #include "platform/linux/LinuxProcessTable.h"
 #include "platform/linux/LinuxRegistry.h"
 #include "platform/linux/LinuxSleepMonitor.h"
+#include "platform/linux/LinuxStatusNotifierTray.h"
 #include "platform/linux/LinuxSysctl.h"
 #include "platform/linux/LinuxThermalState.h"
 #include "platform/linux/LinuxVolumes.h"
@@ -46,6 +47,7 @@ struct LinuxPlatform::Parts {
         QObject::connect(&buses, &LinuxBuses::sessionConnected, &colorScheme, [this] {
             notifications.attach(buses.session());
             colorScheme.attach(buses.session());
+            statusNotifierTray.attach(buses.session());
         });
         QObject::connect(&buses, &LinuxBuses::systemConnected, &colorScheme, [this] {
             powerProfile.attach(buses.system());
@@ -83,6 +85,7 @@ struct LinuxPlatform::Parts {
     LinuxSleepMonitor sleepMonitor {buses.system()};
     LinuxInstalledCopy installedCopy {QCoreApplication::applicationFilePath()};
     LinuxColorScheme colorScheme {buses.session()};
+    LinuxStatusNotifierTray statusNotifierTray {buses.session()};
 };
 
 LinuxPlatform::LinuxPlatform(LinuxRoots roots)
@@ -163,4 +166,8 @@ InstalledCopy& LinuxPlatform::installedCopy()
 DesktopColorScheme& LinuxPlatform::colorScheme()
 {
     return m->colorScheme;
+}
+StatusNotifierTray& LinuxPlatform::statusNotifierTray()
+{
+    return m->statusNotifierTray;
 }

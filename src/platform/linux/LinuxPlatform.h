@@ -18,6 +18,7 @@ class PowerSources;
 class ProcessTable;
 class Registry;
 class SleepMonitor;
+class StatusNotifierTray;
 class Sysctl;
 class Volumes;
 class Workspace;
@@ -62,6 +63,8 @@ public:
     PowerProfile& powerProfile();
     InstalledCopy& installedCopy();
     DesktopColorScheme& colorScheme();
+    // The desktop's status-notifier watcher and its host.
+    StatusNotifierTray& statusNotifierTray();
 
 private:
     struct Parts;

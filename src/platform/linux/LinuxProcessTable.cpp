@@ -149,15 +149,19 @@ LinuxProcessTable::~LinuxProcessTable()
 
 bool LinuxProcessTable::listAllPids(std::vector<int32_t>& pids)
 {
-    const bool listed = listPids(pids);
-    keepListed(pids);
+    const bool listed = listPids();
+    pids.clear();
+    pids.reserve(m_listed.size());
+    for (const Listed& process : m_listed)
+        pids.push_back(process.pid);
+    keepListed();
     refreshSwapInUse();
     return listed;
 }
 
-bool LinuxProcessTable::listPids(std::vector<int32_t>& pids) const
+bool LinuxProcessTable::listPids()
 {
-    pids.clear();
+    m_listed.clear();
     if (m_listFd < 0 || ::lseek(m_listFd, 0, SEEK_SET) != 0)
         return false;
     alignas(dirent64) std::array<char, 16384> buffer;
@@ -166,7 +170,7 @@ bool LinuxProcessTable::listPids(std::vector<int32_t>& pids) const
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            pids.clear();
+            m_listed.clear();
             return false;
         }
         if (count == 0)
@@ -174,7 +178,7 @@ bool LinuxProcessTable::listPids(std::vector<int32_t>& pids) const
         for (ssize_t offset = 0; offset < count;) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
             if (const auto pid = pidFromName(entry->d_name))
-                pids.push_back(*pid);
+                m_listed.push_back({*pid, entry->d_ino});
             offset += entry->d_reclen;
         }
     }
@@ -283,9 +287,18 @@ QString LinuxProcessTable::errorText(int32_t errorNumber) const
 
 std::optional<ProcPidParser::Stat> LinuxProcessTable::readLiveStat(int32_t pid, std::span<char> buffer)
 {
+    OpenProcess* process = findOpen(pid);
+    if (process && process->kernelThread)
+        return std::nullopt;
     const auto text = readKept(pid, false, buffer);
     auto stat = text ? ProcPidParser::parseStat(*text) : std::nullopt;
-    if (!stat || (stat->flags & ProcPidParser::kernelThreadFlag) != 0 || hasExited(stat->state))
+    const bool kernelThread = stat && (stat->flags & ProcPidParser::kernelThreadFlag) != 0;
+    if (kernelThread && process) {
+        // A kernel thread stays one; its files are of no more use.
+        closeFiles(*process);
+        process->kernelThread = true;
+    }
+    if (!stat || kernelThread || hasExited(stat->state))
         return std::nullopt;
     return stat;
 }
@@ -426,28 +439,27 @@ void LinuxProcessTable::closeFiles(OpenProcess& process)
     }
 }
 
-void LinuxProcessTable::keepListed(const std::vector<int32_t>& pids)
+void LinuxProcessTable::keepListed()
 {
-    const std::vector<int32_t>* sorted = &pids;
-    if (!std::is_sorted(pids.begin(), pids.end())) {
-        m_sortedPids.assign(pids.begin(), pids.end());
-        std::sort(m_sortedPids.begin(), m_sortedPids.end());
-        sorted = &m_sortedPids;
-    }
-    // A merge of two sorted lists: the files of processes no longer listed are closed, those of
-    // the listed ones carried over.
+    if (!std::is_sorted(m_listed.begin(), m_listed.end()))
+        std::stable_sort(m_listed.begin(), m_listed.end());
+    // A merge of two sorted lists: the files of processes no longer listed, or listed under a
+    // new entry, are closed, those of the others carried over.
     m_nextOpen.clear();
-    m_nextOpen.reserve(sorted->size());
+    m_nextOpen.reserve(m_listed.size());
     auto old = m_open.begin();
-    for (const int32_t pid : *sorted) {
-        if (!m_nextOpen.empty() && m_nextOpen.back().pid == pid)
+    for (const Listed& listed : m_listed) {
+        if (!m_nextOpen.empty() && m_nextOpen.back().pid == listed.pid)
             continue;
-        for (; old != m_open.end() && old->pid < pid; ++old)
+        for (; old != m_open.end() && old->pid <= listed.pid; ++old) {
+            if (old->pid == listed.pid && old->entry == listed.entry)
+                break;
             closeFiles(*old);
-        if (old != m_open.end() && old->pid == pid)
+        }
+        if (old != m_open.end() && old->pid == listed.pid)
             m_nextOpen.push_back(*old++);
         else
-            m_nextOpen.push_back(OpenProcess {pid, -1, -1, std::nullopt, 0});
+            m_nextOpen.push_back(OpenProcess {.pid = listed.pid, .entry = listed.entry});
     }
     for (; old != m_open.end(); ++old)
         closeFiles(*old);

@@ -21,7 +21,9 @@
 // the next and are read again in place. Such a descriptor belongs to the process that was
 // there when it was opened: once that process is gone it reads as ESRCH, never as a later
 // process under the same pid, which is then opened afresh. Past the descriptor budget files
-// are opened, read and closed each time. The status file, dear to build, is read only while
+// are opened, read and closed each time. A kernel thread, never readable, is read once and then
+// skipped while its pid stays listed under the same /proc entry (a pid reused between two
+// listings shows as a new entry). The status file, dear to build, is read only while
 // the machine has swap in use (or its use cannot be read); otherwise every process's swapped
 // part is 0 and statm gives the rest.
 class LinuxProcessTable final : public ProcessTable {
@@ -67,17 +69,27 @@ private:
         bool operator==(const MemoryMark&) const = default;
     };
 
+    // A pid of the latest list with the inode number of its /proc entry, which a process that
+    // takes the pid over gets anew.
+    struct Listed {
+        int32_t pid = 0;
+        uint64_t entry = 0;
+        bool operator<(const Listed& other) const { return pid < other.pid; }
+    };
+
     // The files kept open of one listed process, -1 where not (yet) open, and its anonymous
     // pages as last read from statm with the counters of the stat read just before.
     struct OpenProcess {
         int32_t pid = 0;
+        uint64_t entry = 0;
         int stat = -1;
         int statm = -1;
         std::optional<MemoryMark> mark;
         uint64_t anonymousPages = 0;
+        bool kernelThread = false; // seen as one under this entry: nothing more to read
     };
 
-    bool listPids(std::vector<int32_t>& pids) const;
+    bool listPids();
     // The stat of a process that is still running and is no kernel thread.
     std::optional<ProcPidParser::Stat> readLiveStat(int32_t pid, std::span<char> buffer);
     std::optional<ProcPidParser::Stat> readStat(int32_t pid, std::span<char> buffer) const;
@@ -91,7 +103,7 @@ private:
     int openFile(int32_t pid, const char* file) const;
     OpenProcess* findOpen(int32_t pid);
     void closeFiles(OpenProcess& process);
-    void keepListed(const std::vector<int32_t>& pids);
+    void keepListed();
     void refreshSwapInUse();
 
     int m_procFd = -1;
@@ -103,7 +115,7 @@ private:
     // Sorted by pid: the processes of the latest list.
     std::vector<OpenProcess> m_open;
     std::vector<OpenProcess> m_nextOpen; // scratch of keepListed()
-    std::vector<int32_t> m_sortedPids; // scratch of keepListed()
+    std::vector<Listed> m_listed; // scratch of listAllPids()
     std::size_t m_budget = 0;
     std::size_t m_held = 0;
     std::optional<LinuxMeminfo> m_ownMeminfo; // without a shared one

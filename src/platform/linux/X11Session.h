@@ -2,7 +2,9 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 // The few questions the X11 backends ask of the program's own connection to the X server. Main
 // thread only, like the connection Qt made.
@@ -18,6 +20,9 @@ public:
     static xcb_window_t rootWindow(xcb_connection_t* connection);
     // The atom of `name`, made if new; none when the server does not answer.
     static xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name);
+    // A property of 32-bit values (at most `longest` of them); empty when absent.
+    static std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window,
+        xcb_atom_t property, xcb_atom_t type, uint32_t longest);
     // Whether a compositing manager runs on the screen: it owns the screen's _NET_WM_CM_S<n>.
     static bool isCompositing(xcb_connection_t* connection);
 };

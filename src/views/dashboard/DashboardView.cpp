@@ -102,7 +102,6 @@ DashboardView::DashboardView(MetricsStore& store, AppSettings& settings, std::fu
         connect(button, &HeaderActionButton::pointerLeft, this, [this, action] { pointerLeft(action); });
     }
     m_header->button(HeaderAction::preferences)->setSymbols({QStringLiteral("gearshape.fill")}, 11, 0);
-    m_header->button(HeaderAction::preferences)->setHelpText(QStringLiteral("打开设置界面"));
     connect(m_header->button(HeaderAction::expandAll), &HeaderActionButton::clicked, this,
         &DashboardView::expandOrCollapseAll);
     connect(m_header->button(HeaderAction::hud), &HeaderActionButton::clicked, this, [this] {
@@ -206,7 +205,6 @@ void DashboardView::refresh()
         const bool visible = m_store.isHUDVisible();
         hud->setActive(visible);
         hud->setSymbols({visible ? QStringLiteral("pin.fill") : QStringLiteral("pin")}, 11, 0);
-        hud->setHelpText(visible ? QStringLiteral("关闭悬浮窗") : QStringLiteral("开启悬浮窗"));
     }
     if ((dirty & (expansionPart | slotsPart)) != 0) {
         HeaderActionButton* expandAll = m_header->button(HeaderAction::expandAll);
@@ -217,7 +215,6 @@ void DashboardView::refresh()
             expandAll->setSymbols({QStringLiteral("chevron.down"), QStringLiteral("chevron.up")}, 7.5, 0.5);
         else
             expandAll->setSymbols({QStringLiteral("chevron.up"), QStringLiteral("chevron.down")}, 7.5, 1.5);
-        expandAll->setHelpText(all ? QStringLiteral("展示缩略信息") : QStringLiteral("展示详细信息"));
     }
     if ((dirty & (hudPart | expansionPart | slotsPart)) != 0)
         applyHover();

@@ -68,12 +68,6 @@ void HeaderActionButton::setHovered(bool hovered)
     m_hoverAnimation.start();
 }
 
-void HeaderActionButton::setHelpText(const QString& text)
-{
-    if (text != toolTip())
-        setToolTip(text);
-}
-
 void HeaderActionButton::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);

@@ -10,7 +10,9 @@
 // A square button of the dashboard header: a symbol (or a small stack of them) on a rounded
 // square. Active, it shows its tone whatever the pointer does; idle, it brightens its symbol and
 // dims its fill while it is the hovered button, easing over 0.12 s. It reports the pointer
-// entering and leaving and leaves the hover decision to the header's owner.
+// entering and leaving and leaves the hover decision to the header's owner. It has no tool tip of
+// its own: the header's badge names it, and a second label beside the badge would spill past the
+// panel.
 class HeaderActionButton : public QWidget {
     Q_OBJECT
 
@@ -25,8 +27,6 @@ public:
     // Whether this is the hovered button; the look eases to it.
     void setHovered(bool hovered);
     bool isHovered() const { return m_hovered; }
-    // The help text: the platform tool tip.
-    void setHelpText(const QString& text);
 
     QSize sizeHint() const override { return {side, side}; }
 

@@ -64,6 +64,29 @@ void PopoverPanelController::configure(QWidget* rootView)
     m_fade->setEndValue(1.0);
     m_fade->setEasingCurve(easeOut());
     m_panel = std::move(panel);
+    followScreens();
+}
+
+void PopoverPanelController::followScreens()
+{
+    // A screen that changes under the shown panel would leave it where its item no longer is, or
+    // off the screen; it is placed again once the status area has followed the change (queued).
+    // The panel is the context: the connections go with it.
+    QWidget* context = m_panel.get();
+    const auto placeAgain = [this] {
+        if (isShown())
+            place();
+    };
+    const auto follow = [context, placeAgain](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, context, placeAgain, Qt::QueuedConnection);
+        QObject::connect(
+            screen, &QScreen::availableGeometryChanged, context, placeAgain, Qt::QueuedConnection);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        follow(screen);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, context, follow);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, context, placeAgain, Qt::QueuedConnection);
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, context, placeAgain, Qt::QueuedConnection);
 }
 
 bool PopoverPanelController::isShown() const
@@ -71,20 +94,14 @@ bool PopoverPanelController::isShown() const
     return m_panel && m_panel->isVisible();
 }
 
-void PopoverPanelController::show(const QRect& anchor)
+void PopoverPanelController::show(Anchor anchor)
 {
     if (!m_panel)
         return;
-    const QRectF anchorRect(anchor);
-    const PopoverPlacement placement
-        = PopoverPlacement::place(anchorRect, visibleFrameAt(anchorRect.center().toPoint()));
-    m_panel->setCaretOffset(placement.caretOffset);
-
+    m_anchor = std::move(anchor);
     const bool compositing = m_inputMonitor.isCompositing();
     m_panel->setShapedToOutline(!compositing);
-    m_panel->setGeometry(QRect(static_cast<int>(std::lround(placement.frame.x())),
-        static_cast<int>(std::lround(placement.frame.y())), static_cast<int>(PopoverPlacement::panelWidth),
-        static_cast<int>(std::lround(placement.height))));
+    place();
 
     m_fade->stop();
     // Without a compositor the opacity does nothing: the panel shows at once.
@@ -97,6 +114,17 @@ void PopoverPanelController::show(const QRect& anchor)
 
     removeDismissMonitors();
     installDismissMonitors();
+}
+
+void PopoverPanelController::place()
+{
+    const QRectF anchor(m_anchor ? m_anchor() : QRect());
+    const PopoverPlacement placement
+        = PopoverPlacement::place(anchor, visibleFrameAt(anchor.center().toPoint()));
+    m_panel->setCaretOffset(placement.caretOffset);
+    m_panel->setGeometry(QRect(static_cast<int>(std::lround(placement.frame.x())),
+        static_cast<int>(std::lround(placement.frame.y())), static_cast<int>(PopoverPlacement::panelWidth),
+        static_cast<int>(std::lround(placement.height))));
 }
 
 void PopoverPanelController::close()

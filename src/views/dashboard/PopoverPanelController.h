@@ -29,12 +29,17 @@ public:
 
     static constexpr int fadeInMilliseconds = 140;
 
+    // The rectangle the panel hangs under (a status item's, in global coordinates), asked again
+    // whenever the screens change while the panel is shown, since the item moves with them.
+    using Anchor = std::function<QRect()>;
+
     // Builds the window around `rootView`, which it takes; a second call replaces the window.
     void configure(QWidget* rootView);
-    // Places the panel under `anchor` (a status item's rectangle in global coordinates), shows
-    // and fades it in and installs the dismiss monitors, also when it is shown already. Does
-    // nothing before configure().
-    void show(const QRect& anchor);
+    // Places the panel under `anchor`, shows and fades it in and installs the dismiss monitors,
+    // also when it is shown already. While it stays shown, a screen that is added, removed,
+    // resized or given a new work area places it again by the same rules (without a new fade).
+    // Does nothing before configure().
+    void show(Anchor anchor);
     // Removes the dismiss monitors and, when the panel is shown, hides it and then calls the
     // after-close callback.
     void close();
@@ -46,6 +51,9 @@ public:
     PopoverBubbleContainer* panel() const { return m_panel.get(); }
 
 private:
+    // Places the panel under the anchor on the anchor's screen and points the caret at it.
+    void place();
+    void followScreens();
     void installDismissMonitors();
     void removeDismissMonitors();
     void closeIfPointerOutside();
@@ -55,6 +63,7 @@ private:
     GlobalInputMonitor& m_inputMonitor;
     std::unique_ptr<PopoverBubbleContainer> m_panel;
     QPropertyAnimation* m_fade = nullptr;
+    Anchor m_anchor;
     std::optional<GlobalInputMonitor::Token> m_globalMouseMonitor;
     std::unique_ptr<LocalKeyMonitor> m_localKeyMonitor;
     std::function<void()> m_onDidClose;

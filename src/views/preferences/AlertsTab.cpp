@@ -17,8 +17,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -30,10 +30,15 @@ QVBoxLayout* column(QWidget* holder, int spacing)
     return layout;
 }
 
-// A held whole number brought into first...last; one beyond any int lands at the nearer end.
-int clampedInt(int64_t value, int first, int last)
+// The whole part of a held number in decimal; "--" for one that has none in 64 bits (not finite,
+// or too far out to be a setting anyone meant).
+QString wholeNumberText(double value)
 {
-    return static_cast<int>(std::clamp<int64_t>(value, first, last));
+    constexpr double limit = 9'223'372'036'854'775'808.0; // 2^63
+    const double whole = std::trunc(value);
+    if (!(whole >= -limit && whole < limit))
+        return QStringLiteral("--");
+    return NumberText::integer(static_cast<int64_t>(whole));
 }
 
 } // namespace
@@ -86,35 +91,22 @@ int AlertsTab::thresholdPosition(const ThresholdRule& rule, double threshold)
 
 QString AlertsTab::thresholdText(const ThresholdRule& rule, double threshold)
 {
-    return QStringLiteral("≥ ") + NumberText::integer(thresholdPosition(rule, threshold)) + rule.unit;
+    return QStringLiteral("≥ ") + wholeNumberText(threshold) + rule.unit;
 }
 
-int AlertsTab::durationValue(const ThresholdRule& rule, int64_t duration)
-{
-    return clampedInt(duration, rule.firstDuration, rule.lastDuration);
-}
-
-QString AlertsTab::durationText(int seconds)
+QString AlertsTab::durationText(int64_t seconds)
 {
     return QStringLiteral("持续 ") + NumberText::integer(seconds) + QStringLiteral("s");
 }
 
-int AlertsTab::cooldownValue(int64_t minutes)
-{
-    return clampedInt(minutes, firstCooldown, lastCooldown);
-}
-
-QString AlertsTab::cooldownText(int minutes)
+QString AlertsTab::cooldownText(int64_t minutes)
 {
     return NumberText::integer(minutes) + QStringLiteral(" 分钟");
 }
 
 QString AlertsTab::diskSubtitle(double gigabytes)
 {
-    // A held value with no whole number of its own (not finite, or past 64 bits) reads as 0.
-    constexpr double limit = 9.2e18;
-    const double whole = std::isfinite(gigabytes) && std::abs(gigabytes) < limit ? std::trunc(gigabytes) : 0;
-    return QStringLiteral("主盘可用容量低于 ") + NumberText::integer(static_cast<int64_t>(whole))
+    return QStringLiteral("主盘可用容量低于 ") + wholeNumberText(gigabytes)
         + QStringLiteral(" GB 时发出提醒");
 }
 
@@ -162,7 +154,7 @@ QWidget* AlertsTab::thresholdBlock(const ThresholdRule& rule)
         controls->setVisible(rules.*rule.enabled);
         pill->setText(thresholdText(rule, rules.*rule.threshold));
         slider->setPosition(thresholdPosition(rule, rules.*rule.threshold));
-        stepper->setValue(durationValue(rule, rules.*rule.duration));
+        stepper->setValue(AlertEngine::durationInForce(rules.*rule.duration));
     });
     return block;
 }
@@ -216,8 +208,9 @@ QWidget* AlertsTab::quietCard()
     stepper->setAccessibleName(QStringLiteral("同类告警冷却期"));
     connect(stepper, &PrefsStepper::stepped, this,
         [this](int minutes) { write(&AlertRuleConfig::cooldownMinutes, static_cast<int64_t>(minutes)); });
-    follow(stepper,
-        [this, stepper] { stepper->setValue(cooldownValue(m_settings.alertRules().cooldownMinutes)); });
+    follow(stepper, [this, stepper] {
+        stepper->setValue(AlertEngine::cooldownMinutesInForce(m_settings.alertRules().cooldownMinutes));
+    });
     cooldown->addWidget(stepper);
     card->content().addLayout(cooldown);
     card->content().addWidget(new PrefsRowDivider);

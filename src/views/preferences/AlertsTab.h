@@ -43,12 +43,12 @@ public:
 
     // The slider's position for a held threshold: its whole part, brought into the rule's range.
     static int thresholdPosition(const ThresholdRule& rule, double threshold);
-    // "≥ 85%": the threshold in effect, as the slider shows it.
+    // "≥ 85%": the whole part of the threshold the engine compares with, also one beyond the
+    // slider's range; "≥ --%" for one that is not a number (which turns the rule off).
     static QString thresholdText(const ThresholdRule& rule, double threshold);
-    static int durationValue(const ThresholdRule& rule, int64_t duration);
-    static QString durationText(int seconds);
-    static int cooldownValue(int64_t minutes);
-    static QString cooldownText(int minutes);
+    // "持续 30s" and "5 分钟": the figures are the ones the engine runs with.
+    static QString durationText(int64_t seconds);
+    static QString cooldownText(int64_t minutes);
     // "主盘可用容量低于 15 GB 时发出提醒".
     static QString diskSubtitle(double gigabytes);
 

@@ -91,7 +91,7 @@ QWidget* GeneralTab::systemCard()
 {
     auto* card = new PrefsSectionCard(
         QStringLiteral("系统集成与启动"), QStringLiteral("power.circle.fill"), PastelTone::blue);
-    m_loginRow = new PrefsToggleRow(QStringLiteral("登录 macOS 时自动启动"),
+    m_loginRow = new PrefsToggleRow(QStringLiteral("登录桌面时自动启动"),
         loginSubtitle(m_launchAtLogin.statusMessage()), m_launchAtLogin.isEnabled());
     // The switch asks; what it shows afterwards is what the manager reports.
     connect(m_loginRow, &PrefsToggleRow::toggled, this, [this](bool on) {
@@ -104,8 +104,8 @@ QWidget* GeneralTab::systemCard()
     });
     card->content().addWidget(m_loginRow);
     card->content().addWidget(new PrefsRowDivider);
-    m_dockRow = new PrefsToggleRow(QStringLiteral("在程序坞 (Dock) 中显示图标"),
-        QStringLiteral("关闭后仅常驻顶部状态栏，保持程序坞整洁"), m_settings.showDockIcon());
+    m_dockRow = new PrefsToggleRow(QStringLiteral("在任务栏中显示图标"),
+        QStringLiteral("关闭后仅常驻顶部状态栏，保持任务栏整洁"), m_settings.showDockIcon());
     connect(m_dockRow, &PrefsToggleRow::toggled, this, [this](bool on) { m_settings.setShowDockIcon(on); });
     follow(m_dockRow, [this] { m_dockRow->setOn(m_settings.showDockIcon()); });
     card->content().addWidget(m_dockRow);

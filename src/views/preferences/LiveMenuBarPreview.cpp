@@ -120,6 +120,11 @@ std::vector<StatusItemImage> LiveMenuBarPreview::previewImages() const
     return images;
 }
 
+QString LiveMenuBarPreview::frontApplicationName()
+{
+    return QStringLiteral("文件");
+}
+
 void LiveMenuBarPreview::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -147,7 +152,7 @@ void LiveMenuBarPreview::paintEvent(QPaintEvent*)
     painter.setFont(appFont);
     painter.setPen(white(0.8));
     painter.drawText(QRectF(x, bar.top(), bar.width() / 2, bar.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        QStringLiteral("访达"));
+        frontApplicationName());
 
     // Right, from the right end: three system symbols, 9 apart, then the status items.
     qreal right = bar.right() - horizontalPadding;

@@ -68,7 +68,7 @@ std::function<void(const QUrl&)> PreferencesView::defaultOpenUrl()
 
 QString PreferencesView::webAddressText()
 {
-    return StatusBarController::websiteHost() + QStringLiteral("/Mireval");
+    return StatusBarController::websiteText();
 }
 
 QWidget* PreferencesView::sidebar()
@@ -125,7 +125,7 @@ QWidget* PreferencesView::sidebar()
     m_webLink = new PrefsWebLink(webAddressText());
     connect(m_webLink, &QAbstractButton::clicked, this, [this] {
         const QUrl url = StatusBarController::websiteUrl();
-        if (url.isValid() && !url.host().isEmpty() && m_openUrl)
+        if (url.isValid() && m_openUrl)
             m_openUrl(url);
     });
     footerStack->addWidget(m_webLink);

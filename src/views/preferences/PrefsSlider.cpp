@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +86,13 @@ void PrefsSlider::mouseReleaseEvent(QMouseEvent* event)
         setSliderDown(false);
     }
     event->accept();
+}
+
+void PrefsSlider::wheelEvent(QWheelEvent* event)
+{
+    // A page scrolled past its end would hand the turn to the slider under the pointer and
+    // change a setting nobody meant to touch; the page, or nothing, takes it.
+    event->ignore();
 }
 
 void PrefsSlider::paintEvent(QPaintEvent*)

@@ -6,8 +6,8 @@
 
 // A slider of the preferences over whole steps, first() to last(): a thin track, filled up to the
 // knob in the tone's strong colour, and a white knob. The arrow keys, Page Up and Page Down, Home
-// and End move it while it has the focus. moved() announces the user's moves only; setPosition()
-// (the value the setting holds) never does.
+// and End move it while it has the focus; the mouse wheel never does (it scrolls the page).
+// moved() announces the user's moves only; setPosition() (the value the setting holds) never does.
 class PrefsSlider final : public QSlider {
     Q_OBJECT
 
@@ -28,6 +28,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     QRectF trackRect() const;

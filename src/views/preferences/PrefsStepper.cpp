@@ -15,7 +15,7 @@ constexpr qreal gap = 6;
 } // namespace
 
 PrefsStepper::PrefsStepper(
-    int first, int last, int step, std::function<QString(int)> label, QFont labelFont, QWidget* parent)
+    int first, int last, int step, std::function<QString(int64_t)> label, QFont labelFont, QWidget* parent)
     : QWidget(parent)
     , m_first(first)
     , m_last(last)
@@ -28,23 +28,25 @@ PrefsStepper::PrefsStepper(
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void PrefsStepper::setValue(int value)
+void PrefsStepper::setValue(int64_t value)
 {
-    const int clamped = std::clamp(value, m_first, m_last);
-    if (clamped == m_value)
+    if (value == m_value)
         return;
-    m_value = clamped;
+    m_value = value;
     updateGeometry();
     update();
 }
 
 void PrefsStepper::stepBy(int direction)
 {
-    const int next = std::clamp(m_value + direction * m_step, m_first, m_last);
-    if (next == m_value)
+    if (direction > 0 ? m_value >= m_last : m_value <= m_first)
         return;
+    // A value beyond an end (held, never stepped to) steps onto that end first.
+    const int64_t next = m_value < m_first ? m_first
+        : m_value > m_last                 ? m_last
+                           : std::clamp<int64_t>(m_value + direction * m_step, m_first, m_last);
     setValue(next);
-    emit stepped(m_value);
+    emit stepped(static_cast<int>(next));
 }
 
 QSize PrefsStepper::sizeHint() const
@@ -52,7 +54,7 @@ QSize PrefsStepper::sizeHint() const
     // Room for the widest label the range can give, so the control never moves while stepping.
     const QFontMetricsF metrics(m_labelFont);
     qreal widest = 0;
-    for (int v : {m_first, m_last, m_value})
+    for (int64_t v : {int64_t {m_first}, int64_t {m_last}, m_value})
         widest = std::max(widest, metrics.horizontalAdvance(m_label(v)));
     return {qCeil(widest + gap + controlSize.width() + 2),
         qCeil(std::max(metrics.height(), controlSize.height()) + 2)};

@@ -10,7 +10,10 @@ PrefsText::PrefsText(QString text, QFont font, ThemeColor color, Lines lines, QW
     , m_color(color)
     , m_lines(lines)
 {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A wrapped text takes the height its width needs; a fixed vertical policy would hold it to
+    // one line, since the layouts never let a fixed item grow past its size hint.
+    QSizePolicy policy(
+        QSizePolicy::Preferred, lines == Lines::wrapped ? QSizePolicy::Minimum : QSizePolicy::Fixed);
     policy.setHeightForWidth(lines == Lines::wrapped);
     setSizePolicy(policy);
     setAttribute(Qt::WA_TransparentForMouseEvents);

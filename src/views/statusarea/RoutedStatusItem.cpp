@@ -58,6 +58,11 @@ qreal RoutedStatusItem::devicePixelRatio() const
     return screen != nullptr ? screen->devicePixelRatio() : 1.0;
 }
 
+std::vector<qreal> RoutedStatusItem::alternativePixelRatios() const
+{
+    return m_shown ? m_shown->alternativePixelRatios() : std::vector<qreal> {};
+}
+
 QRect RoutedStatusItem::screenRect() const
 {
     return m_shown ? m_shown->screenRect() : QRect();

@@ -24,6 +24,7 @@ public:
     void setToolTip(const QString& text) override;
     bool isDarkMenuBar() const override;
     qreal devicePixelRatio() const override;
+    std::vector<qreal> alternativePixelRatios() const override;
     QRect screenRect() const override;
 
     const StatusItemImage& image() const { return m_image; }

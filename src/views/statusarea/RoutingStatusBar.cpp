@@ -35,11 +35,11 @@ RoutingStatusBar::~RoutingStatusBar()
     m_items.clear();
 }
 
-std::unique_ptr<RoutingStatusBar> RoutingStatusBar::desktop(
-    const DesktopColorScheme& colorScheme, PanelReservation* reservation)
+std::unique_ptr<RoutingStatusBar> RoutingStatusBar::desktop(const DesktopColorScheme& colorScheme,
+    PanelReservation* reservation, StatusNotifierTray& notifierTray, const DesktopPanels& panels)
 {
     return std::make_unique<RoutingStatusBar>(std::make_unique<StripStatusBar>(colorScheme, reservation),
-        std::make_unique<TrayStatusBar>(colorScheme));
+        std::make_unique<TrayStatusBar>(colorScheme, notifierTray, panels));
 }
 
 bool RoutingStatusBar::fitsTray(qreal widthPt)
@@ -63,6 +63,18 @@ void RoutingStatusBar::popUpMenu(const std::vector<StatusMenuEntry>& entries, St
     const QRect rect = anchor.screenRect();
     StatusMenuPopup::popUp(
         entries, rect.isEmpty() ? QCursor::pos() : rect.bottomLeft() + QPoint(0, 1 + menuGap));
+}
+
+void RoutingStatusBar::setMenuSource(std::function<std::vector<StatusMenuEntry>()> source)
+{
+    m_strip->setMenuSource(source);
+    m_tray->setMenuSource(std::move(source));
+}
+
+void RoutingStatusBar::menuChanged()
+{
+    m_strip->menuChanged();
+    m_tray->menuChanged();
 }
 
 StatusItemArea* RoutingStatusBar::areaFor(const RoutedStatusItem& item) const

@@ -8,6 +8,8 @@
 #include "menubar/StatusBar.h"
 
 class DesktopColorScheme;
+class DesktopPanels;
+class StatusNotifierTray;
 class PanelReservation;
 class RoutedStatusItem;
 class StatusItemArea;
@@ -28,12 +30,14 @@ public:
     ~RoutingStatusBar() override;
 
     // Over the desktop's tray and the program's strip.
-    static std::unique_ptr<RoutingStatusBar> desktop(
-        const DesktopColorScheme& colorScheme, PanelReservation* reservation);
+    static std::unique_ptr<RoutingStatusBar> desktop(const DesktopColorScheme& colorScheme,
+        PanelReservation* reservation, StatusNotifierTray& notifierTray, const DesktopPanels& panels);
 
     StatusItem* addItem(const QString& autosaveName) override;
     void removeItem(StatusItem* item) override;
     void popUpMenu(const std::vector<StatusMenuEntry>& entries, StatusItem& anchor) override;
+    void setMenuSource(std::function<std::vector<StatusMenuEntry>()> source) override;
+    void menuChanged() override;
 
     static bool fitsTray(qreal widthPt);
 

@@ -2,10 +2,24 @@
 
 #include <QKeySequence>
 #include <QMenu>
+#include <QShortcut>
 
 namespace {
 
-void fill(QMenu& menu, const std::vector<StatusMenuEntry>& entries)
+// Qt looks for an action's shortcut in the window its menu belongs to, and a menu that pops up
+// on its own belongs to none, so the keys it shows would do nothing. The menu itself listens for
+// them while it (or one of its submenus) is open, and closes as a click on the entry closes it.
+void listenForKeys(QMenu& root, QAction& action, const QKeySequence& keys)
+{
+    auto* shortcut = new QShortcut(keys, &root);
+    shortcut->setContext(Qt::ApplicationShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, &action, [&root, &action] {
+        root.close();
+        action.trigger();
+    });
+}
+
+void fill(QMenu& root, QMenu& menu, const std::vector<StatusMenuEntry>& entries)
 {
     for (const StatusMenuEntry& entry : entries) {
         switch (entry.kind) {
@@ -15,7 +29,7 @@ void fill(QMenu& menu, const std::vector<StatusMenuEntry>& entries)
         case StatusMenuEntry::Kind::submenu: {
             QMenu* submenu = menu.addMenu(entry.title);
             submenu->setEnabled(entry.enabled);
-            fill(*submenu, entry.submenu);
+            fill(root, *submenu, entry.submenu);
             break;
         }
         case StatusMenuEntry::Kind::action: {
@@ -25,8 +39,11 @@ void fill(QMenu& menu, const std::vector<StatusMenuEntry>& entries)
                 action->setCheckable(true);
                 action->setChecked(*entry.checked);
             }
-            if (!entry.key.isEmpty())
-                action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + entry.key.toUpper()));
+            if (!entry.key.isEmpty()) {
+                const QKeySequence keys(QStringLiteral("Ctrl+") + entry.key.toUpper());
+                action->setShortcut(keys);
+                listenForKeys(root, *action, keys);
+            }
             if (entry.action)
                 QObject::connect(action, &QAction::triggered, &menu, [call = entry.action] { call(); });
             break;
@@ -36,6 +53,11 @@ void fill(QMenu& menu, const std::vector<StatusMenuEntry>& entries)
 }
 
 } // namespace
+
+void StatusMenuPopup::fill(QMenu& menu, const std::vector<StatusMenuEntry>& entries)
+{
+    ::fill(menu, menu, entries);
+}
 
 QMenu* StatusMenuPopup::build(const std::vector<StatusMenuEntry>& entries, QWidget* parent)
 {

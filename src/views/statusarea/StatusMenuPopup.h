@@ -13,6 +13,8 @@ class StatusMenuPopup {
 public:
     StatusMenuPopup() = delete;
 
+    // Adds `entries` to `menu`.
+    static void fill(QMenu& menu, const std::vector<StatusMenuEntry>& entries);
     // A menu of `entries` that deletes itself once closed.
     static QMenu* build(const std::vector<StatusMenuEntry>& entries, QWidget* parent = nullptr);
     // Opens that menu with its top-left corner at `globalPosition` (moved to stay on screen).

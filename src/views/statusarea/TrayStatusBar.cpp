@@ -1,6 +1,8 @@
 #include "views/statusarea/TrayStatusBar.h"
 
 #include "models/NumberText.h"
+#include "platform/StatusNotifierTray.h"
+#include "views/statusarea/NotifierStatusItem.h"
 #include "views/statusarea/StatusMenuPopup.h"
 #include "views/statusarea/TrayStatusItem.h"
 
@@ -19,11 +21,16 @@ constexpr int menuGap = 4;
 constexpr int hostSettleDelay = 400; // ms
 // Hosts place new icons a moment after they are asked to.
 constexpr int placeDelay = 1200; // ms
+// Long enough for a host to read one icon before the next joins.
+constexpr int joinInterval = 300; // ms
 
 } // namespace
 
-TrayStatusBar::TrayStatusBar(const DesktopColorScheme& colorScheme)
+TrayStatusBar::TrayStatusBar(
+    const DesktopColorScheme& colorScheme, StatusNotifierTray& notifierTray, const DesktopPanels& panels)
     : m_colorScheme(colorScheme)
+    , m_notifierTray(notifierTray)
+    , m_panels(panels)
 {
     m_dockTimer.setSingleShot(true);
     m_dockTimer.setInterval(0);
@@ -31,13 +38,21 @@ TrayStatusBar::TrayStatusBar(const DesktopColorScheme& colorScheme)
     m_hostTimer.setSingleShot(true);
     m_hostTimer.setInterval(hostSettleDelay);
     connect(&m_hostTimer, &QTimer::timeout, this, &TrayStatusBar::hostChanged);
+    m_joinTimer.setSingleShot(true);
+    m_joinTimer.setInterval(joinInterval);
+    connect(&m_joinTimer, &QTimer::timeout, this, &TrayStatusBar::joinNext);
     m_orderTimer.setSingleShot(true);
     m_orderTimer.setInterval(placeDelay);
     connect(&m_orderTimer, &QTimer::timeout, this, &TrayStatusBar::checkOrder);
-    // The platform plugin reports the tray host's arrival, departure and replacement; it starts
-    // watching once asked whether there is one.
-    isAvailable();
-    if (QObject* platform = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface())) {
+    // Asking Qt whether there is a tray settles its choice between the two kinds of tray, and the
+    // watcher is asked at once, as Qt asked it.
+    QSystemTrayIcon::isSystemTrayAvailable();
+    m_statusNotifier = m_notifierTray.hasWatcher();
+    if (m_statusNotifier) {
+        connect(&m_notifierTray, &StatusNotifierTray::changed, &m_hostTimer, qOverload<>(&QTimer::start));
+    } else if (QObject* platform = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface())) {
+        // The platform plugin reports the XEmbed tray's arrival, departure and replacement; it
+        // started watching when asked above.
         QObject::connect(platform, SIGNAL(systemTrayWindowChanged(QScreen*)), &m_hostTimer, SLOT(start()));
     }
 }
@@ -46,7 +61,8 @@ TrayStatusBar::~TrayStatusBar() = default;
 
 bool TrayStatusBar::isAvailable() const
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    // Qt's own answer under a status-notifier watcher does not ask whether a host shows icons.
+    return m_statusNotifier ? m_notifierTray.hasHost() : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 QString TrayStatusBar::windowName(std::size_t index, const QString& autosaveName)
@@ -59,8 +75,12 @@ QString TrayStatusBar::windowName(std::size_t index, const QString& autosaveName
 StatusItem* TrayStatusBar::insertItem(const QString& autosaveName, std::size_t index)
 {
     const auto at = m_items.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_items.size()));
-    TrayStatusItem* item
-        = m_items.insert(at, std::make_unique<TrayStatusItem>(autosaveName, m_colorScheme))->get();
+    std::unique_ptr<TrayIcon> icon;
+    if (m_statusNotifier)
+        icon = std::make_unique<NotifierStatusItem>(autosaveName, m_colorScheme, m_panels, m_menuSource);
+    else
+        icon = std::make_unique<TrayStatusItem>(autosaveName, m_colorScheme);
+    TrayIcon* item = m_items.insert(at, std::move(icon))->get();
     scheduleDocking();
     return item;
 }
@@ -80,16 +100,29 @@ void TrayStatusBar::scheduleDocking()
 
 void TrayStatusBar::dockAll()
 {
+    m_joinTimer.stop();
     // All icons leave and join again in list order, so that each host lays them out afresh.
     for (const auto& item : m_items)
         item->hideIcon();
-    if (!isAvailable())
+    m_joined = 0;
+    joinNext();
+}
+
+void TrayStatusBar::joinNext()
+{
+    if (m_joined >= m_items.size() || !isAvailable())
         return;
-    for (std::size_t k = 0; k < m_items.size(); ++k) {
-        const std::size_t i = m_rightToLeft ? m_items.size() - 1 - k : k;
-        m_items[i]->showIcon(windowName(i, m_items[i]->autosaveName()));
-    }
-    if (!m_orderLearnt && m_items.size() > 1)
+    // Hosts place an icon once they have read it (its window name, or what it publishes on the
+    // bus), so the next one joins a moment later, or the readings would race and the icons
+    // land in any order. A status-notifier host shows nobody where it put them: its order is
+    // known beforehand.
+    const bool rightToLeft = m_statusNotifier ? m_notifierTray.placesNewestLeftmost() : m_rightToLeft;
+    const std::size_t k = m_joined++;
+    const std::size_t i = rightToLeft ? m_items.size() - 1 - k : k;
+    m_items[i]->showIcon(windowName(i, m_items[i]->autosaveName()));
+    if (m_joined < m_items.size())
+        m_joinTimer.start();
+    else if (!m_statusNotifier && !m_orderLearnt && m_items.size() > 1)
         m_orderTimer.start();
 }
 
@@ -120,6 +153,15 @@ void TrayStatusBar::hostChanged()
         scheduleDocking();
     if (m_onAvailabilityChanged)
         m_onAvailabilityChanged();
+}
+
+void TrayStatusBar::menuChanged()
+{
+    if (!m_statusNotifier || m_items.empty() || !m_menuSource)
+        return;
+    const std::vector<StatusMenuEntry> entries = m_menuSource();
+    for (const auto& item : m_items)
+        item->setMenu(entries);
 }
 
 void TrayStatusBar::popUpMenu(const std::vector<StatusMenuEntry>& entries, StatusItem& anchor)

@@ -45,25 +45,15 @@ private:
 } // namespace
 
 TrayStatusItem::TrayStatusItem(QString autosaveName, const DesktopColorScheme& colorScheme, QObject* parent)
-    : StatusItem(parent)
+    : TrayIcon(colorScheme, parent)
     , m_autosaveName(std::move(autosaveName))
     , m_colorScheme(colorScheme)
 {
     setObjectName(m_autosaveName);
     m_icon.setObjectName(m_autosaveName);
-    connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayStatusItem::onActivated);
+    connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayStatusItem::reportActivation);
     m_readTimer.setInterval(panelReadInterval);
     connect(&m_readTimer, &QTimer::timeout, this, &TrayStatusItem::readPanel);
-    connect(&m_colorScheme, &DesktopColorScheme::preferenceChanged, this, [this] {
-        // Without a reading of the panel the preference decides; either way look again.
-        if (!m_panelDark)
-            emit appearanceChanged();
-        checkPanel();
-    });
-    const auto screensChanged = [this] { checkPanel(); };
-    connect(qApp, &QGuiApplication::screenAdded, this, screensChanged);
-    connect(qApp, &QGuiApplication::screenRemoved, this, screensChanged);
-    connect(qApp, &QGuiApplication::primaryScreenChanged, this, screensChanged);
 }
 
 TrayStatusItem::~TrayStatusItem()
@@ -252,24 +242,4 @@ QPixmap TrayStatusItem::fittedSquare(const QImage& image, int side, qreal screen
     QPixmap result = QPixmap::fromImage(canvas);
     result.setDevicePixelRatio(ratio);
     return result;
-}
-
-void TrayStatusItem::onActivated(QSystemTrayIcon::ActivationReason reason)
-{
-    switch (reason) {
-    case QSystemTrayIcon::Trigger:
-        emit clicked(QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier)
-                ? StatusItemClick::controlLeft
-                : StatusItemClick::left);
-        break;
-    case QSystemTrayIcon::Context:
-        emit clicked(StatusItemClick::right);
-        break;
-    case QSystemTrayIcon::DoubleClick:
-        // A quick second press comes as a double click on top of the single presses; only the
-        // single presses count.
-    case QSystemTrayIcon::MiddleClick:
-    case QSystemTrayIcon::Unknown:
-        break;
-    }
 }

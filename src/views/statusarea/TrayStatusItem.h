@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "menubar/StatusItem.h"
+#include "views/statusarea/TrayIcon.h"
 
 class DesktopColorScheme;
 
@@ -15,7 +15,7 @@ class DesktopColorScheme;
 // the icon, read when the icon is first shown, when the screens change and when the desktop's
 // colour scheme changes; the desktop's colour-scheme preference stands in while they cannot be
 // read.
-class TrayStatusItem final : public StatusItem {
+class TrayStatusItem final : public TrayIcon {
     Q_OBJECT
 
 public:
@@ -33,10 +33,10 @@ public:
 
     // Puts the icon into the tray with its icon window named `windowName` (hosts that sort
     // their icons sort by that name), or takes it out.
-    void showIcon(const QString& windowName);
-    void hideIcon();
+    void showIcon(const QString& windowName) override;
+    void hideIcon() override;
     // Reads the panel behind the icon again, once the host has placed it.
-    void checkPanel();
+    void checkPanel() override;
 
     // The side of the host's square slot in points, as last read; 22 until the host tells.
     int slotSide() const;
@@ -52,7 +52,7 @@ public:
     static std::optional<bool> isDarkBehind(const QImage& behind, const QImage& icon);
 
 private:
-    void onActivated(QSystemTrayIcon::ActivationReason reason);
+    bool knowsPanel() const override { return m_panelDark.has_value(); }
     void readPanel();
     void updateIcon();
     qreal screenRatio() const;

@@ -34,8 +34,8 @@ public:
     // The three colours of `tone`.
     static ToneColors colors(PastelTone tone);
 
-    // The rounded face (Nunito, with the system's CJK fonts for Chinese) at `size` points, where
-    // one point is one logical pixel of the window it is drawn in.
+    // The rounded face (Nunito, with the system's CJK fonts for Chinese and its colour emoji face
+    // for emoji) at `size` points, where one point is one logical pixel of the window it is drawn in.
     static QFont roundedFont(qreal size, QFont::Weight weight);
     // The same with tabular digits, for numbers that change.
     static QFont roundedDigits(qreal size, QFont::Weight weight);
@@ -48,7 +48,7 @@ public:
     static void setDarkAppearance(bool dark);
     static bool isDarkAppearance();
 
-private:
     // The one way a light/dark pair becomes a colour: the pair's member for the current appearance.
+    // For the few looks a view keeps of its own, resolved at paint time like the theme's.
     static QColor dynamicColor(QColor light, QColor dark);
 };

@@ -8,10 +8,15 @@
 #include <net/if_arp.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <linux/if_addr.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/linux/LinuxLinkTable.h"
 
@@ -233,6 +238,78 @@ TEST(LinuxLinkTableTest, DumpsThisMachinesLinksAndAddresses)
         *addresses, [&](const auto& a) { return a.index == loopback->index && a.family == AF_INET; });
     ASSERT_NE(ipv4Loopback, addresses->end());
     EXPECT_EQ(ipv4Loopback->address[0], 127);
+}
+
+// What a table in a network of its own saw: addresses and dumps before and after its loopback
+// came up.
+struct OwnNetworkReadings {
+    int addressesBefore = -1;
+    int addressesAgain = -1;
+    std::size_t dumpsBefore = 0;
+    int ipv4LoopbackAfter = -1;
+    std::size_t dumpsAfter = 0;
+};
+
+// In a child with a new user and network namespace, where the test may bring links up; nothing
+// when the system does not let it have one.
+std::optional<OwnNetworkReadings> readInOwnNetwork()
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+            ::_exit(1);
+        OwnNetworkReadings readings;
+        LinuxLinkTable table;
+        const auto count = [&] {
+            const auto* addresses = table.addresses();
+            return addresses ? static_cast<int>(addresses->size()) : -1;
+        };
+        readings.addressesBefore = count();
+        readings.addressesAgain = count();
+        readings.dumpsBefore = table.addressDumps();
+
+        const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq request {};
+        std::strcpy(request.ifr_name, "lo");
+        request.ifr_flags = IFF_UP;
+        if (::ioctl(socket, SIOCSIFFLAGS, &request) != 0)
+            ::_exit(1);
+        // The kernel announces the loopback's addresses as it brings it up.
+        if (const auto* addresses = table.addresses())
+            readings.ipv4LoopbackAfter = static_cast<int>(std::ranges::count_if(
+                *addresses, [](const auto& a) { return a.family == AF_INET && a.address[0] == 127; }));
+        readings.dumpsAfter = table.addressDumps();
+        const bool written = ::write(channel[1], &readings, sizeof readings) == sizeof readings;
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    OwnNetworkReadings readings;
+    const bool read = child > 0 && ::read(channel[0], &readings, sizeof readings) == sizeof readings;
+    ::close(channel[0]);
+    int status = 0;
+    if (child > 0)
+        ::waitpid(child, &status, 0);
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return readings;
+}
+
+TEST(LinuxLinkTableTest, AddressesAreDumpedAgainOnlyAfterTheKernelAnnouncedAChange)
+{
+    const auto readings = readInOwnNetwork();
+    if (!readings)
+        GTEST_SKIP() << "no network namespace of its own for the test here";
+
+    // A new network's loopback is down and has no address yet.
+    EXPECT_EQ(readings->addressesBefore, 0);
+    EXPECT_EQ(readings->addressesAgain, 0);
+    EXPECT_EQ(readings->dumpsBefore, 1U);
+    EXPECT_EQ(readings->ipv4LoopbackAfter, 1);
+    EXPECT_EQ(readings->dumpsAfter, 2U);
 }
 
 } // namespace

@@ -114,6 +114,89 @@ TEST(LinuxProcessTableFixture, MissingTreeFailsTheList)
     EXPECT_EQ(table.resourceUsage(1), std::nullopt);
 }
 
+// A /proc whose process folders are replaced as the kernel does when a pid is reused: the new
+// folder is made before the old one goes, so the two never share an inode number.
+class ScratchProcesses {
+public:
+    static constexpr std::string_view kernelThread
+        = "2 (kthreadd) S 0 2 2 0 -1 2129984 0 0 0 0 0 3 0 0 20 0 1 0 22 0 0 0\n";
+    static constexpr std::string_view userProcess
+        = "2 (worker) S 1 2 2 0 -1 4194304 0 0 0 0 40 2 0 0 20 0 1 0 77 8192 2 0\n";
+
+    LinuxRoots roots() const
+    {
+        LinuxRoots roots;
+        roots.proc = m_tree.path() + "/proc";
+        roots.sys = "/nonexistent";
+        return roots;
+    }
+
+    // Pid 2 as a new process with `stat`.
+    bool replace(std::string_view stat) const
+    {
+        const QString root = QString::fromStdString(roots().proc);
+        if (!write(QStringLiteral("proc/next/"), stat))
+            return false;
+        QDir(root + QStringLiteral("/gone")).removeRecursively();
+        QDir(root).rename(QStringLiteral("2"), QStringLiteral("gone"));
+        return QDir(root).rename(QStringLiteral("next"), QStringLiteral("2"));
+    }
+
+    // Pid 2's stat rewritten in place: the same process as far as the listing can tell.
+    bool rewrite(std::string_view stat) const { return m_tree.write(QStringLiteral("proc/2/stat"), stat); }
+
+    bool remove() const
+    {
+        return QDir(QString::fromStdString(roots().proc) + QStringLiteral("/2")).removeRecursively();
+    }
+
+private:
+    bool write(const QString& folder, std::string_view stat) const
+    {
+        return m_tree.write(folder + QStringLiteral("stat"), stat)
+            && m_tree.write(folder + QStringLiteral("statm"), "300 200 50 1 0 100 0\n")
+            && m_tree.write(folder + QStringLiteral("status"), "RssAnon:\t 600 kB\nVmSwap:\t 0 kB\n");
+    }
+
+    ScratchTree m_tree;
+};
+
+TEST(LinuxProcessTableFixture, KernelThreadIsSkippedUntilItsPidIsListedAnew)
+{
+    ScratchProcesses procs;
+    ASSERT_TRUE(procs.replace(ScratchProcesses::kernelThread));
+    LinuxProcessTable table(procs.roots());
+    std::vector<int32_t> pids;
+    const auto scan = [&] {
+        table.listAllPids(pids);
+        return table.resourceUsage(2);
+    };
+    const auto startOf = [&](const std::optional<ResourceUsage>& usage) {
+        return usage ? std::optional(usage->startTime) : std::nullopt;
+    };
+
+    EXPECT_EQ(scan(), std::nullopt);
+    EXPECT_EQ(table.taskInfo(2), std::nullopt);
+    EXPECT_EQ(table.heldDescriptors(), 0U);
+
+    // Still listed under the same entry: not read again, whatever its stat now says.
+    ASSERT_TRUE(procs.rewrite(ScratchProcesses::userProcess));
+    EXPECT_EQ(scan(), std::nullopt);
+    EXPECT_EQ(table.taskInfo(2), std::nullopt);
+
+    // Another process under the pid, with no listing in between that missed it.
+    ASSERT_TRUE(procs.replace(ScratchProcesses::userProcess));
+    EXPECT_EQ(startOf(scan()), 77U);
+
+    // A kernel thread again; then the pid leaves the listing and comes back.
+    ASSERT_TRUE(procs.replace(ScratchProcesses::kernelThread));
+    EXPECT_EQ(scan(), std::nullopt);
+    ASSERT_TRUE(procs.remove());
+    EXPECT_EQ(scan(), std::nullopt);
+    ASSERT_TRUE(procs.replace(ScratchProcesses::userProcess));
+    EXPECT_EQ(startOf(scan()), 77U);
+}
+
 TEST(LinuxProcessTable, TimebaseIsNanosecondsPerClockTick)
 {
     const auto timebase = LinuxProcessTable().timebase();

@@ -1,9 +1,10 @@
 // Cards fed with what a machine should never report and with far more than usual: nothing
-// crashes (the sanitizers watch every drawing path) and every card stays within the column.
+// crashes (the sanitizers watch every drawing path) and every text stays between its card's sides.
 #include "views/dashboard/MetricCardContainer.h"
 #include "views/dashboard/ProcessListView.h"
 
 #include "DashboardRig.h"
+#include "PaintedTexts.h"
 
 #include <QImage>
 #include <QPainter>
@@ -93,25 +94,27 @@ public:
         }
     }
 
-    // Every card and the process list, rendered; each must fit the column.
+    // Every card and the process list, rendered at 2 pixels per point; every text each paints
+    // must lie between its sides (a card's within its padding), where no clip cuts it.
     void renderAll(DashboardView& dashboard)
     {
-        QCoreApplication::processEvents();
+        settleLayouts();
         for (const DashboardCardKind kind : allKinds) {
             MetricCardContainer* card = dashboard.card(kind);
             if (!card->isVisibleTo(&dashboard))
                 continue;
             SCOPED_TRACE(static_cast<int>(kind));
-            EXPECT_LE(card->width(), DashboardView::columnWidth - 26);
             QImage image(card->size() * 2, QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(2);
             QPainter painter(&image);
             card->render(&painter);
+            expectTextsBetween(PaintedTexts(*card), MetricCardContainer::horizontalPadding,
+                card->width() - MetricCardContainer::horizontalPadding);
         }
         QWidget* list = dashboard.processListSlot();
-        EXPECT_LE(list->width(), DashboardView::columnWidth - 26);
         QImage image(list->size(), QImage::Format_ARGB32_Premultiplied);
         list->render(&image);
+        expectTextsBetween(PaintedTexts(*list), 0, list->width());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "views/theme/PastelPill.h"
 
 #include "DashboardRig.h"
+#include "PaintedTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,8 +23,8 @@
 namespace {
 
 // Every card and the process list over a store before its first sample (or a machine without
-// sensors, GPU or battery): the empty states draw within the column's width.
-TEST(CardViews, EmptyMachineDrawsEveryCardWithinTheColumn)
+// sensors, GPU or battery): the empty states draw every text between the card's sides.
+TEST(CardViews, EmptyMachineDrawsEveryTextBetweenItsCardsSides)
 {
     DashboardRig rig;
     rig.settings->setExpandedCards(
@@ -31,22 +32,21 @@ TEST(CardViews, EmptyMachineDrawsEveryCardWithinTheColumn)
             DashboardCardKind::gpu, DashboardCardKind::network, DashboardCardKind::disk});
     DashboardView& view = rig.makeView();
     rig.sample();
-    QCoreApplication::processEvents();
+    DashboardRig::settleLayouts();
     for (const DashboardCardKind kind :
         {DashboardCardKind::cpu, DashboardCardKind::memory, DashboardCardKind::thermal,
             DashboardCardKind::gpu, DashboardCardKind::network, DashboardCardKind::disk}) {
+        SCOPED_TRACE(static_cast<int>(kind));
         MetricCardContainer* card = view.card(kind);
         ASSERT_NE(card, nullptr);
         EXPECT_TRUE(card->isExpanded());
-        EXPECT_LE(card->width(), DashboardView::columnWidth - 26);
-        // Rendering runs every drawing path of the card.
-        QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
-        card->render(&image);
+        expectTextsBetween(PaintedTexts(*card), MetricCardContainer::horizontalPadding,
+            card->width() - MetricCardContainer::horizontalPadding);
     }
     EXPECT_FALSE(view.card(DashboardCardKind::battery)->isVisibleTo(&view));
     auto* list = qobject_cast<ProcessListView*>(view.processListSlot());
     ASSERT_NE(list, nullptr);
-    EXPECT_LE(list->width(), DashboardView::columnWidth - 26);
+    expectTextsBetween(PaintedTexts(*list), 0, list->width());
 }
 
 TEST(CardViews, CoreDetailsAndSensorListToggleOnTheirOwn)
@@ -102,12 +102,15 @@ TEST(ProcessListViews, ForceQuitWaitsForConfirmationAndShowsTheOutcome)
     list.dismissFeedback();
     EXPECT_FALSE(list.actionFeedback().has_value());
 
-    // A very long name still draws within the width.
+    // A very long name is cut to the room the confirmation has.
     list.requestForceQuit(row(703, std::string(300, 'x').c_str()));
     list.resize(338, list.heightForWidth(338));
-    QImage image(list.size(), QImage::Format_ARGB32_Premultiplied);
-    list.render(&image);
-    EXPECT_EQ(list.width(), 338);
+    const PaintedTexts painted(list);
+    const auto named = painted.containing(QStringLiteral("xxxx"));
+    ASSERT_FALSE(named.empty()) << testing::PrintToString(painted.texts());
+    for (const PaintedTexts::Text& text : named)
+        EXPECT_TRUE(text.text.contains(QChar(0x2026))) << testing::PrintToString(text);
+    expectTextsBetween(painted, 0, list.width());
 }
 
 // A confirmation reaches only the process of the row it was asked on, and lasts only while that

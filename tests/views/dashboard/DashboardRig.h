@@ -41,6 +41,14 @@ public:
         QCoreApplication::sendPostedEvents();
     }
 
+    // Lets the layouts follow what changed: a card whose content grew reaches the column's layout
+    // a turn of the event loop after the card itself.
+    static void settleLayouts()
+    {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    }
+
     // A dashboard over the store, shown (a hidden one defers its updates).
     DashboardView& makeView(bool shown = true)
     {

@@ -11,10 +11,12 @@
 #include "DashboardRig.h"
 
 #include <QEnterEvent>
+#include <QHelpEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,20 @@ const Kinds withoutBattery {Kind::cpu, Kind::memory, Kind::thermal, Kind::gpu, K
 void click(QWidget* widget, QPoint at = {})
 {
     QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+}
+
+// The pointer entering and leaving a header button.
+void enter(QWidget* widget)
+{
+    QEnterEvent event(
+        QPointF(5, 5), widget->mapTo(widget->window(), QPointF(5, 5)), widget->mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+void leave(QWidget* widget)
+{
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(widget, &event);
 }
 
 void setOptionalCards(AppSettings& settings, bool gpu, bool network, bool disk, bool battery)
@@ -100,7 +116,8 @@ TEST(DashboardView, ExpandAllActsOnTheShownCardsAndCollapseAllClearsEveryFlag)
 
         EXPECT_EQ(view.isAllCardsExpanded(), c.allExpanded);
         EXPECT_EQ(button->isActive(), c.allExpanded);
-        EXPECT_EQ(button->toolTip(),
+        enter(button);
+        EXPECT_EQ(view.tooltipBadge()->text(),
             c.allExpanded ? QStringLiteral("展示缩略信息") : QStringLiteral("展示详细信息"));
         const QStringList together {QStringLiteral("chevron.down"), QStringLiteral("chevron.up")};
         const QStringList apart {QStringLiteral("chevron.up"), QStringLiteral("chevron.down")};
@@ -152,11 +169,12 @@ TEST(DashboardView, SwitchingOnACollapsedCardMakesTheExpandAllButtonIdleAgain)
     rig.settings->setExpandedCards(alwaysShown);
     DashboardView& view = rig.makeView();
     ASSERT_TRUE(view.headerBar()->button(HeaderAction::expandAll)->isActive());
+    enter(view.headerBar()->button(HeaderAction::expandAll));
 
     rig.settings->setShowGPUCard(true);
 
     EXPECT_FALSE(view.headerBar()->button(HeaderAction::expandAll)->isActive());
-    EXPECT_EQ(view.headerBar()->button(HeaderAction::expandAll)->toolTip(), QStringLiteral("展示详细信息"));
+    EXPECT_EQ(view.tooltipBadge()->text(), QStringLiteral("展示详细信息"));
 }
 
 TEST(DashboardView, ABatteryThatAppearsLaterShowsItsCard)
@@ -300,19 +318,6 @@ TEST(DashboardView, ButtonsCallTheirCallbacks)
 // ---------------------------------------------------------------------------------------------
 // Header hover and tooltip
 
-void enter(QWidget* widget)
-{
-    QEnterEvent event(
-        QPointF(5, 5), widget->mapTo(widget->window(), QPointF(5, 5)), widget->mapToGlobal(QPointF(5, 5)));
-    QCoreApplication::sendEvent(widget, &event);
-}
-
-void leave(QWidget* widget)
-{
-    QEvent event(QEvent::Leave);
-    QCoreApplication::sendEvent(widget, &event);
-}
-
 TEST(DashboardView, LeavingAButtonAfterEnteringTheNextKeepsTheNextTooltip)
 {
     DashboardRig rig;
@@ -354,7 +359,7 @@ TEST(DashboardView, ThePointerMovingAcrossTheButtonsMovesTheTooltip)
     EXPECT_EQ(view.hoveredAction(), std::nullopt);
 }
 
-TEST(DashboardView, TooltipAndHelpTextsFollowTheState)
+TEST(DashboardView, TooltipTextsFollowTheState)
 {
     DashboardRig rig;
     DashboardView& view = rig.makeView();
@@ -363,14 +368,12 @@ TEST(DashboardView, TooltipAndHelpTextsFollowTheState)
 
     enter(preferences);
     EXPECT_EQ(view.tooltipBadge()->text(), QStringLiteral("打开设置界面"));
-    EXPECT_EQ(preferences->toolTip(), QStringLiteral("打开设置界面"));
     EXPECT_TRUE(preferences->isHovered());
     EXPECT_FALSE(preferences->isActive());
 
     enter(hud);
     rig.store->setHUDVisible(true);
     EXPECT_EQ(view.tooltipBadge()->text(), QStringLiteral("关闭悬浮窗"));
-    EXPECT_EQ(hud->toolTip(), QStringLiteral("关闭悬浮窗"));
     EXPECT_TRUE(hud->isActive());
     EXPECT_EQ(hud->symbols(), QStringList {QStringLiteral("pin.fill")});
 
@@ -378,6 +381,27 @@ TEST(DashboardView, TooltipAndHelpTextsFollowTheState)
     EXPECT_EQ(view.tooltipBadge()->text(), QStringLiteral("开启悬浮窗"));
     EXPECT_FALSE(hud->isActive());
     EXPECT_EQ(hud->symbols(), QStringList {QStringLiteral("pin")});
+}
+
+TEST(DashboardView, APointerRestingOnAHeaderButtonShowsTheBadgeAlone)
+{
+    DashboardRig rig;
+    DashboardView& view = rig.makeView();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    for (const HeaderAction action :
+        {HeaderAction::expandAll, HeaderAction::hud, HeaderAction::preferences}) {
+        SCOPED_TRACE(static_cast<int>(action));
+        HeaderActionButton* button = view.headerBar()->button(action);
+        QTest::mouseMove(button);
+        // What the window system sends once the pointer has rested on the button.
+        const QPoint at = button->rect().center();
+        QHelpEvent rest(QEvent::ToolTip, at, button->mapToGlobal(at));
+        QCoreApplication::sendEvent(button, &rest);
+
+        EXPECT_TRUE(view.tooltipBadge()->text().has_value());
+        EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
+        QToolTip::hideText();
+    }
 }
 
 TEST(DashboardView, TheTooltipBadgeHangsBelowTheHeaderWithoutTakingClicks)

@@ -90,29 +90,46 @@ TEST(MetricCardContainer, TwoQuickClicksLeaveTheCardAsItWasAndStoreEachTime)
     EXPECT_EQ(card.store.writeCount(), 2);
 }
 
+// Hidden, the frame lands on each state at once, so its heights can be read without waiting for
+// the spring (whose end a loaded machine reaches later than any fixed wait).
 TEST(MetricCardContainer, ContentIsBuiltOnlyOnceTheCardOpens)
 {
     Card card;
+    card.frame.hide();
     EXPECT_EQ(card.built, 0);
     EXPECT_EQ(card.frame.content(), nullptr);
     const int collapsedHeight = card.frame.sizeHint().height();
 
     card.settings.setCardExpanded(Kind::cpu, true);
-    QTest::qWait(400); // the spring settles
 
     EXPECT_EQ(card.built, 1);
     ASSERT_NE(card.frame.content(), nullptr);
-    EXPECT_TRUE(card.frame.content()->isVisible());
+    EXPECT_TRUE(card.frame.content()->isVisibleTo(&card.frame));
     // Divider with its padding, then the content.
     EXPECT_EQ(card.frame.sizeHint().height(), collapsedHeight + 7 + 1 + 7 + 40);
 
     card.settings.setCardExpanded(Kind::cpu, false);
-    QTest::qWait(400);
+    EXPECT_FALSE(card.frame.content()->isVisibleTo(&card.frame));
+    EXPECT_EQ(card.frame.sizeHint().height(), collapsedHeight);
     card.settings.setCardExpanded(Kind::cpu, true);
 
     EXPECT_EQ(card.built, 1);
-    QTest::qWait(400);
     EXPECT_EQ(card.frame.sizeHint().height(), collapsedHeight + 55);
+}
+
+// Shown, the content is there as soon as the card starts to open, and the frame grows from its
+// header's height.
+TEST(MetricCardContainer, AShownCardSpringsOpenFromItsHeaderWithItsContentBuilt)
+{
+    Card card;
+    const int collapsedHeight = card.frame.sizeHint().height();
+
+    card.settings.setCardExpanded(Kind::cpu, true);
+
+    EXPECT_EQ(card.built, 1);
+    ASSERT_NE(card.frame.content(), nullptr);
+    EXPECT_TRUE(card.frame.content()->isVisible());
+    EXPECT_EQ(card.frame.sizeHint().height(), collapsedHeight);
 }
 
 TEST(MetricCardContainer, ACollapsedCardIsItsPaddedHeaderRow)

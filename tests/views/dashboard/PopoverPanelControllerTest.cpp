@@ -39,10 +39,14 @@ protected:
     }
 
     // An anchor at the top-right of the primary screen, like the status strip's last item.
-    static QRect topRightAnchor()
+    static QRect topRight()
     {
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         return {screen.right() - 30, screen.top(), 24, 24};
+    }
+    static PopoverPanelController::Anchor topRightAnchor()
+    {
+        return [] { return topRight(); };
     }
 
     static void pressKey(QWidget& target, int key)
@@ -77,8 +81,8 @@ TEST_F(PopoverPanelControllerTest, PlacedUnderTheAnchorOnTheAnchorsScreen)
     EXPECT_EQ(controller.panel()->size(), QSize(372, 632));
     EXPECT_FALSE(controller.isShown());
 
-    const QRect anchor = topRightAnchor();
-    controller.show(anchor);
+    const QRect anchor = topRight();
+    controller.show(topRightAnchor());
     ASSERT_TRUE(controller.isShown());
     const PopoverPlacement expected = PopoverPlacement::place(
         QRectF(anchor), QRectF(QGuiApplication::primaryScreen()->availableGeometry()));
@@ -88,6 +92,50 @@ TEST_F(PopoverPanelControllerTest, PlacedUnderTheAnchorOnTheAnchorsScreen)
     // The content fills the bubble: 364 wide under the caret, 4 points off the bottom.
     EXPECT_EQ(content->parentWidget(), controller.panel());
     EXPECT_EQ(content->geometry(), QRect(4, 7, 364, int(expected.height) - 11));
+}
+
+// As when the screen shrinks under the open panel: the status item moves with the screen's edge,
+// and the panel follows it by the placement rules, still shown, with the same monitors.
+TEST_F(PopoverPanelControllerTest, AScreenChangeWhileShownPlacesThePanelAgain)
+{
+    configure();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    QRect anchor = topRight();
+    controller.show([&anchor] { return anchor; });
+    ASSERT_EQ(
+        QRectF(controller.panel()->geometry()), PopoverPlacement::place(QRectF(anchor), QRectF(area)).frame);
+
+    const struct {
+        const char* name;
+        QRect anchor;
+        void (QScreen::*signal)(const QRect&);
+    } cases[] {
+        {"work area", {area.left() + 300, area.top(), 24, 24}, &QScreen::availableGeometryChanged},
+        {"screen size", {area.left(), area.top(), 24, 24}, &QScreen::geometryChanged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        anchor = c.anchor;
+        emit(screen->*c.signal)(area);
+        nextTurns();
+
+        const PopoverPlacement expected = PopoverPlacement::place(QRectF(anchor), QRectF(area));
+        EXPECT_TRUE(controller.isShown());
+        EXPECT_EQ(QRectF(controller.panel()->geometry()), expected.frame);
+        EXPECT_DOUBLE_EQ(controller.panel()->caretOffset(), expected.caretOffset);
+    }
+    EXPECT_EQ(input.log, (std::vector<std::string> {"install 1"}));
+    EXPECT_EQ(closes, 0);
+
+    // A hidden panel stays where it is, and hidden.
+    controller.close();
+    const QRect hiddenAt = controller.panel()->geometry();
+    anchor = topRight();
+    emit screen->availableGeometryChanged(area);
+    nextTurns();
+    EXPECT_FALSE(controller.isShown());
+    EXPECT_EQ(controller.panel()->geometry(), hiddenAt);
 }
 
 TEST_F(PopoverPanelControllerTest, ShowingTwiceLeavesOnePairOfMonitorsAndOneClose)

@@ -1,6 +1,7 @@
 #include "views/preferences/PreferencesWindowController.h"
 
 #include "engine/MetricsStore.h"
+#include "menubar/StatusBarController.h"
 #include "models/AppSettings.h"
 #include "views/preferences/PreferencesView.h"
 #include "views/preferences/PrefsPillButton.h"
@@ -12,6 +13,7 @@
 #include "FakeKeyValueStore.h"
 #include "FakeMachine.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -201,9 +203,11 @@ TEST(PreferencesView, WebLinkOpensTheProductPage)
     PreferencesView& view = *rig.controller->window();
     view.webLink().click();
     ASSERT_EQ(rig.opened.size(), 1u);
-    EXPECT_EQ(rig.opened[0].scheme(), QStringLiteral("https"));
-    EXPECT_EQ(rig.opened[0].path(), QStringLiteral("/Mireval"));
-    EXPECT_EQ(rig.opened[0].host() + QStringLiteral("/Mireval"), PreferencesView::webAddressText());
+    // This build configures no host: the page is the program's README.
+    EXPECT_EQ(rig.opened[0], StatusBarController::websiteUrl());
+    EXPECT_TRUE(rig.opened[0].isLocalFile());
+    EXPECT_TRUE(QFileInfo::exists(rig.opened[0].toLocalFile()));
+    EXPECT_EQ(PreferencesView::webAddressText(), QStringLiteral("README.md"));
 }
 
 } // namespace

@@ -14,8 +14,12 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +33,30 @@ void press(QWidget& target, int key)
         QEvent::KeyRelease, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
     QApplication::sendEvent(&target, &down);
     QApplication::sendEvent(&target, &up);
+}
+
+// The contrast ratio of two opaque colours, from their relative luminances.
+double contrast(QColor a, QColor b)
+{
+    const auto luminance = [](QColor c) {
+        const auto channel
+            = [](float v) { return v <= 0.04045F ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A switch drawn on the section card's colour.
+QImage switchOnCard(bool on)
+{
+    PrefsSwitch button;
+    button.setChecked(on);
+    QImage image(button.size(), QImage::Format_ARGB32);
+    image.fill(KestroTheme::neutralCardBg());
+    button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
 }
 
 // A section card holding one control of each kind, in a shown, active window.
@@ -158,6 +186,26 @@ TEST(PrefsBuildingBlocks, ChipHugsItsTextOrFillsTheWidth)
     EXPECT_EQ(wide.width(), 400);
     layout->removeWidget(&wide);
     wide.setParent(nullptr);
+}
+
+TEST(PrefsBuildingBlocks, OffSwitchStandsOutFromTheLightCardAndKeepsItsDarkLook)
+{
+    // The track runs 28 by 16 from (2, 2); the knob, 13 across, sits 1.5 inside its left end while off.
+    const QPoint knobCentre(10, 10);
+    KestroTheme::setDarkAppearance(false);
+    const QColor card = KestroTheme::neutralCardBg();
+    const QImage light = switchOnCard(false);
+    double rim = 0;
+    for (int x = 20; x < light.width(); ++x)
+        rim = std::max(rim, contrast(light.pixelColor(x, knobCentre.y()), card));
+    EXPECT_GE(rim, 3.0) << "the track's end";
+    EXPECT_GE(contrast(light.pixelColor(knobCentre), card), 3.0) << "the knob";
+
+    KestroTheme::setDarkAppearance(true);
+    const QImage dark = switchOnCard(false);
+    EXPECT_EQ(dark.pixelColor(knobCentre), QColor(Qt::white)) << "the white knob";
+    EXPECT_EQ(dark.pixelColor(24, knobCentre.y()), KestroTheme::neutralSubtleBg()) << "the quiet track";
+    KestroTheme::setDarkAppearance(false);
 }
 
 } // namespace

@@ -26,7 +26,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +80,25 @@ void press(QWidget& target, int key)
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(&target, &down);
 }
+
+// One notch of the mouse wheel over the middle of `target`; up when `notches` is positive.
+void turnWheel(QWidget& target, int notches)
+{
+    const QPointF at = QRectF(target.rect()).center();
+    QWheelEvent wheel(at, target.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&target, &wheel);
+}
+
+// Every tab, the menu-bar tab with each layout's options card.
+struct TabCase {
+    PrefsTab tab;
+    MenuBarLayoutMode layout;
+};
+constexpr TabCase everyTab[] = {{PrefsTab::menuBar, MenuBarLayoutMode::compactStack},
+    {PrefsTab::menuBar, MenuBarLayoutMode::singleIcon}, {PrefsTab::menuBar, MenuBarLayoutMode::modular},
+    {PrefsTab::general, MenuBarLayoutMode::modular}, {PrefsTab::performance, MenuBarLayoutMode::modular},
+    {PrefsTab::alerts, MenuBarLayoutMode::modular}};
 
 TEST(LiveMenuBarPreview, WidthTextAndAdviceFollowTheEstimate)
 {
@@ -209,6 +231,16 @@ TEST(GeneralTab, DefaultsShowSelectedAndLoginOutsideAnInstalledCopyStaysOff)
     EXPECT_TRUE(rig.settings->networkSpeedInBits());
 }
 
+TEST(GeneralTab, LoginAndTaskBarRowsAndThePreviewSpeakOfTheLinuxDesktop)
+{
+    Rig rig;
+    auto& tab = rig.tab<GeneralTab>(PrefsTab::general);
+    EXPECT_EQ(tab.loginRow().switchButton().accessibleName(), QStringLiteral("登录桌面时自动启动"));
+    EXPECT_EQ(tab.dockRow().switchButton().accessibleName(), QStringLiteral("在任务栏中显示图标"));
+    EXPECT_EQ(tab.dockRow().subtitle(), QStringLiteral("关闭后仅常驻顶部状态栏，保持任务栏整洁"));
+    EXPECT_EQ(LiveMenuBarPreview::frontApplicationName(), QStringLiteral("文件"));
+}
+
 TEST(GeneralTab, LoginSwitchWritesAndRemovesTheAutostartEntryOrShowsWhyNot)
 {
     Rig rig;
@@ -266,7 +298,7 @@ TEST(PerformanceTab, IntervalChipsOpacityStopsAndEffectiveInterval)
     EXPECT_EQ(tab.hudOpacityPill().text(), QStringLiteral("100%"));
 }
 
-TEST(AlertsTab, RulesKeepTheirRangesAndStepsAndShowHeldValuesClamped)
+TEST(AlertsTab, RulesKeepTheirRangesAndStepsAndTheirSlidersStopAtTheEnds)
 {
     struct Case {
         const AlertsTab::ThresholdRule* rule;
@@ -288,14 +320,11 @@ TEST(AlertsTab, RulesKeepTheirRangesAndStepsAndShowHeldValuesClamped)
         EXPECT_EQ(AlertsTab::thresholdPosition(*c.rule, 1e300), c.last);
         EXPECT_EQ(AlertsTab::thresholdPosition(*c.rule, -1e300), c.first);
         EXPECT_EQ(AlertsTab::thresholdPosition(*c.rule, std::nan("")), c.first);
-        EXPECT_EQ(AlertsTab::durationValue(*c.rule, INT64_MAX), c.lastDuration);
-        EXPECT_EQ(AlertsTab::durationValue(*c.rule, -4), c.firstDuration);
+        EXPECT_EQ(AlertsTab::thresholdText(*c.rule, 1e300), QStringLiteral("≥ --") + c.unit);
     }
     EXPECT_EQ(AlertsTab::diskSubtitle(15.9), QStringLiteral("主盘可用容量低于 15 GB 时发出提醒"));
     EXPECT_EQ(AlertsTab::diskSubtitle(std::numeric_limits<double>::infinity()),
-        QStringLiteral("主盘可用容量低于 0 GB 时发出提醒"));
-    EXPECT_EQ(AlertsTab::cooldownValue(0), 1);
-    EXPECT_EQ(AlertsTab::cooldownValue(900), 60);
+        QStringLiteral("主盘可用容量低于 -- GB 时发出提醒"));
     EXPECT_EQ(AlertsTab::cooldownText(5), QStringLiteral("5 分钟"));
     EXPECT_EQ(AlertsTab::durationText(30), QStringLiteral("持续 30s"));
 }
@@ -317,18 +346,14 @@ TEST(AlertsTab, ControlsWriteOneFieldAndShowOnlyWhileTheirRuleIsOn)
     ASSERT_EQ(sliders.size(), 3);
     ASSERT_EQ(steppers.size(), 4);
     EXPECT_EQ(sliders[0]->value(), 99);
-    EXPECT_EQ(steppers[0]->labelText(), QStringLiteral("持续 5s"));
-    EXPECT_EQ(steppers[3]->labelText(), QStringLiteral("60 分钟"));
     EXPECT_EQ(rig.settings->alertRules().cpuThresholdPercent, 400) << "showing writes nothing";
 
-    // Stepping from the shown value stays within the range; the rest of the record is kept.
+    // Stepping stays within the range; the rest of the record is kept.
+    steppers[0]->stepBy(+1);
+    EXPECT_EQ(rig.settings->alertRules().cpuDurationSeconds, 5);
     steppers[0]->stepBy(+1);
     EXPECT_EQ(rig.settings->alertRules().cpuDurationSeconds, 10);
     EXPECT_EQ(rig.settings->alertRules().cpuThresholdPercent, 400);
-    steppers[3]->stepBy(+1);
-    EXPECT_EQ(rig.settings->alertRules().cooldownMinutes, 5000) << "no step past the end";
-    steppers[3]->stepBy(-1);
-    EXPECT_EQ(rig.settings->alertRules().cooldownMinutes, 59);
     sliders[0]->setFocus();
     press(*sliders[0], Qt::Key_Left);
     EXPECT_EQ(rig.settings->alertRules().cpuThresholdPercent, 98);
@@ -342,6 +367,119 @@ TEST(AlertsTab, ControlsWriteOneFieldAndShowOnlyWhileTheirRuleIsOn)
     EXPECT_FALSE(rig.settings->alertRules().fanAlertEnabled);
     EXPECT_FALSE(sliders[2]->isVisibleTo(&tab));
     EXPECT_EQ(rig.settings->alertRules().fanThresholdPercent, 85);
+}
+
+TEST(PreferencesView, TheWheelOverAControlScrollsThePageAndChangesNoSetting)
+{
+    Rig rig;
+    AlertRuleConfig rules = rig.settings->alertRules();
+    rules.fanAlertEnabled = true;
+    rig.settings->setAlertRules(rules);
+    QScrollArea* page = rig.view().findChild<QScrollArea*>();
+    ASSERT_NE(page, nullptr);
+    for (const TabCase& c : everyTab) {
+        SCOPED_TRACE(rawValue(c.tab).toStdString() + " " + rawValue(c.layout).toStdString());
+        rig.settings->setLayoutMode(c.layout);
+        rig.view().selectTab(c.tab);
+        QCoreApplication::sendPostedEvents();
+        QWidget& content = *rig.view().tabContent();
+        std::vector<QWidget*> controls;
+        for (QWidget* w : content.findChildren<QWidget*>()) {
+            if (w->isVisibleTo(&content)
+                && (qobject_cast<PrefsSlider*>(w) || qobject_cast<PrefsStepper*>(w)
+                    || qobject_cast<SelectableChip*>(w)))
+                controls.push_back(w);
+        }
+        ASSERT_FALSE(controls.empty());
+        const int writes = rig.defaults.writeCount();
+        for (QWidget* control : controls) {
+            // At the page's end, where the page cannot take the turn down; then up, where it can.
+            page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+            turnWheel(*control, -1);
+            turnWheel(*control, -1);
+            turnWheel(*control, +1);
+        }
+        EXPECT_EQ(rig.defaults.writeCount(), writes) << controls.size() << " controls";
+    }
+    EXPECT_TRUE(rig.settings->alertRules() == rules);
+}
+
+TEST(AlertsTab, ShowsTheFiguresTheEngineRunsWithAlsoBeyondTheControlsRanges)
+{
+    Rig rig;
+    AlertRuleConfig held = rig.settings->alertRules();
+    held.cpuThresholdPercent = 400;
+    held.cpuDurationSeconds = 3;
+    held.tempThresholdCelsius = std::nan("");
+    held.tempDurationSeconds = -9;
+    held.fanAlertEnabled = true;
+    held.fanThresholdPercent = 12.9;
+    held.cooldownMinutes = 5000;
+    rig.settings->setAlertRules(held);
+    auto& tab = rig.tab<AlertsTab>(PrefsTab::alerts);
+    const auto pills = tab.findChildren<PastelPill*>();
+    const auto steppers = tab.findChildren<PrefsStepper*>();
+    ASSERT_EQ(pills.size(), 3);
+    ASSERT_EQ(steppers.size(), 4);
+    // The engine compares with the threshold as held; one that is not a number turns its rule
+    // off, so no figure stands for it. A duration or cooldown below 1 runs as 1.
+    EXPECT_EQ(pills[0]->text(), QStringLiteral("≥ 400%"));
+    EXPECT_EQ(pills[1]->text(), QStringLiteral("≥ --°C"));
+    EXPECT_EQ(pills[2]->text(), QStringLiteral("≥ 12%"));
+    EXPECT_EQ(steppers[0]->labelText(), QStringLiteral("持续 3s"));
+    EXPECT_EQ(steppers[1]->labelText(), QStringLiteral("持续 1s"));
+    EXPECT_EQ(steppers[3]->labelText(), QStringLiteral("5000 分钟"));
+    EXPECT_EQ(rig.settings->alertRules().tempDurationSeconds, -9) << "showing writes nothing";
+    EXPECT_EQ(rig.settings->alertRules().cooldownMinutes, 5000) << "showing writes nothing";
+
+    // A step from beyond an end goes to that end, never further away; none goes past an end.
+    steppers[0]->stepBy(+1);
+    EXPECT_EQ(rig.settings->alertRules().cpuDurationSeconds, 5);
+    EXPECT_EQ(steppers[0]->labelText(), QStringLiteral("持续 5s"));
+    steppers[3]->stepBy(+1);
+    EXPECT_EQ(rig.settings->alertRules().cooldownMinutes, 5000);
+    steppers[3]->stepBy(-1);
+    EXPECT_EQ(rig.settings->alertRules().cooldownMinutes, 60);
+    EXPECT_EQ(steppers[3]->labelText(), QStringLiteral("60 分钟"));
+    EXPECT_EQ(rig.settings->alertRules().cpuThresholdPercent, 400) << "the rest of the record is kept";
+}
+
+// Every text of the detail pane is shown whole: a wrapped one as tall as its lines at its width, a
+// one-line one as wide as it is.
+TEST(PreferencesView, TextsWrapWholeAtTheSmallestAndTheFirstWindowSize)
+{
+    Rig rig;
+    rig.defaults.setFailWrites(true);
+    rig.settings->setSingleIconItems({MenuBarModuleKind::cpu, MenuBarModuleKind::memory});
+    ASSERT_TRUE(rig.view().saveProblem().isVisibleTo(&rig.view()));
+    const QSize sizes[] = {{760, 680}, {860, 790}};
+    for (const QSize size : sizes) {
+        for (const TabCase& c : everyTab) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 %3 %4")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(rawValue(c.tab), rawValue(c.layout))
+                             .toStdString());
+            rig.settings->setLayoutMode(c.layout);
+            rig.view().selectTab(c.tab);
+            rig.view().resize(size);
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+            const QWidget* pane = rig.view().detailTitle().parentWidget();
+            int checked = 0;
+            for (PrefsText* text : pane->findChildren<PrefsText*>()) {
+                if (!text->isVisibleTo(&rig.view()))
+                    continue;
+                ++checked;
+                if (text->hasHeightForWidth())
+                    EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+                        << text->text().toStdString();
+                else
+                    EXPECT_GE(text->width(), text->sizeHint().width()) << text->text().toStdString();
+            }
+            EXPECT_GT(checked, 3);
+        }
+    }
 }
 
 TEST(MenuBarTab, TwoQuickChangesBothStoreAndTheTabShowsTheLast)

@@ -1,11 +1,19 @@
 #include "views/statusarea/StripStatusBar.h"
 #include "views/statusarea/TrayStatusItem.h"
 
+#include "menubar/StatusItemRenderer.h"
+#include "models/AppSettings.h"
+
+#include "FakeKeyValueStore.h"
+
 #include <QColor>
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -58,6 +66,157 @@ TEST(TrayFitting, AnImageDrawnForTheSlotIsCopiedPixelForPixel)
     EXPECT_EQ(square.pixelColor(0, 1), QColor(Qt::white));
     EXPECT_EQ(square.pixelColor(21, 19), QColor(Qt::white));
     EXPECT_EQ(qAlpha(square.pixel(1, 1)), 0);
+}
+
+// The ink of a tray icon in pieces: pixels at least a quarter opaque, joined where they share an
+// edge (pixels that only touch at a corner are apart: a 16-pixel ring leaves no more room). The
+// ring is the largest piece; what stands apart from it is its number and letter.
+struct InkPiece {
+    std::vector<QPoint> pixels;
+    QRectF bounds;
+};
+
+std::vector<InkPiece> inkPieces(const QImage& icon)
+{
+    const QImage image = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<char> seen(static_cast<size_t>(w * h), 0);
+    const auto inked = [&](int x, int y) { return qAlpha(image.pixel(x, y)) >= 64; };
+    std::vector<InkPiece> pieces;
+    for (int y0 = 0; y0 < h; ++y0) {
+        for (int x0 = 0; x0 < w; ++x0) {
+            if (seen[static_cast<size_t>(y0 * w + x0)] || !inked(x0, y0))
+                continue;
+            InkPiece piece;
+            std::vector<QPoint> open {QPoint(x0, y0)};
+            seen[static_cast<size_t>(y0 * w + x0)] = 1;
+            while (!open.empty()) {
+                const QPoint p = open.back();
+                open.pop_back();
+                piece.pixels.push_back(p);
+                piece.bounds |= QRectF(p, QSizeF(1, 1));
+                for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const int x = p.x() + step.x();
+                    const int y = p.y() + step.y();
+                    if (x < 0 || y < 0 || x >= w || y >= h || seen[static_cast<size_t>(y * w + x)]
+                        || !inked(x, y))
+                        continue;
+                    seen[static_cast<size_t>(y * w + x)] = 1;
+                    open.emplace_back(x, y);
+                }
+            }
+            pieces.push_back(std::move(piece));
+        }
+    }
+    std::sort(pieces.begin(), pieces.end(),
+        [](const InkPiece& a, const InkPiece& b) { return a.pixels.size() > b.pixels.size(); });
+    return pieces;
+}
+
+// The icon a tray host shows in a square slot of `side` pixels for an image drawn for that slot.
+QImage trayIcon(const StatusItemImage& image, int side)
+{
+    return TrayStatusItem::fittedSquare(image.image, side, 1).toImage();
+}
+
+// A lone ring in a tray slot: the ring stands whole and centred in the square; its number and its
+// letter keep clear of it, the number centred in the ring's hole, the letter in its open foot.
+// Drawn full, so that the ring is one closed piece (open at the bottom where it has a letter).
+TEST(TrayFitting, RingNumberAndLetterStayInsideTheRingAtEverySlot)
+{
+    FakeKeyValueStore store;
+    AppSettings settings {store};
+    MenuBarReadings readings;
+    readings.cpu.totalUsage = 99;
+    for (const int side : {16, 18, 20, 22, 24, 32, 64}) {
+        SCOPED_TRACE(side);
+        const qreal ratio = TrayStatusItem::fittingRatio(side, 26, 1);
+
+        // Without the letter: where the ring is, and its hole.
+        settings.setSingleIconBadgeMode(SingleIconBadgeMode::none);
+        const QImage plain
+            = trayIcon(StatusItemRenderer::renderSingleIcon(readings, settings, true, ratio), side);
+        ASSERT_EQ(plain.size(), QSize(side, side));
+        const std::vector<InkPiece> plainPieces = inkPieces(plain);
+        ASSERT_GE(plainPieces.size(), 2U) << "the number runs into the ring";
+        const QRectF ring = plainPieces.front().bounds;
+        const QPointF centre = ring.center();
+        EXPECT_NEAR(ring.width(), ring.height(), 1.0);
+        EXPECT_NEAR(centre.x(), side / 2.0, 1.0);
+        EXPECT_NEAR(centre.y(), side / 2.0, 1.0);
+        qreal hole = side;
+        for (const QPoint& p : plainPieces.front().pixels)
+            hole = std::min(hole, QLineF(centre, QPointF(p) + QPointF(0.5, 0.5)).length());
+        const auto insideHole = [&](const InkPiece& piece) {
+            return std::all_of(piece.pixels.begin(), piece.pixels.end(),
+                [&](QPoint p) { return QLineF(centre, QPointF(p) + QPointF(0.5, 0.5)).length() < hole; });
+        };
+        QRectF number;
+        for (auto piece = plainPieces.begin() + 1; piece != plainPieces.end(); ++piece) {
+            EXPECT_TRUE(insideHole(*piece)) << "number ink outside the ring's hole";
+            number |= piece->bounds;
+        }
+        EXPECT_NEAR(number.center().x(), centre.x(), 1.0);
+        EXPECT_NEAR(number.center().y(), centre.y(), 1.0);
+
+        // With the letter: the ring opens at its foot, where the letter stands, clear of it.
+        settings.setSingleIconBadgeMode(SingleIconBadgeMode::always);
+        const QImage tagged
+            = trayIcon(StatusItemRenderer::renderSingleIcon(readings, settings, true, ratio), side);
+        const std::vector<InkPiece> taggedPieces = inkPieces(tagged);
+        ASSERT_GE(taggedPieces.size(), 3U) << "the number or the letter runs into the ring";
+        QRectF letter;
+        QRectF taggedNumber;
+        for (auto piece = taggedPieces.begin() + 1; piece != taggedPieces.end(); ++piece) {
+            // The letter lies below the number, in the ring's lower half.
+            if (piece->bounds.top() > centre.y() + hole / 3)
+                letter |= piece->bounds;
+            else {
+                EXPECT_TRUE(insideHole(*piece)) << "number ink outside the ring's hole";
+                taggedNumber |= piece->bounds;
+            }
+        }
+        ASSERT_FALSE(letter.isEmpty()) << "no letter";
+        EXPECT_NEAR(letter.center().x(), centre.x(), 1.0);
+        // In the ring's foot: within its outline, and whole in the slot.
+        EXPECT_LT(QLineF(centre, letter.center()).length(), ring.height() / 2)
+            << "the letter is below the ring";
+        EXPECT_TRUE(QRectF(0, 0, side, side).contains(letter)) << "the letter is cut off";
+        EXPECT_GE(letter.top(), taggedNumber.bottom()) << "the letter overlaps the number";
+        EXPECT_NEAR(taggedNumber.center().x(), centre.x(), 1.0);
+    }
+}
+
+// The ring style of the per-module layout: its letter centred inside the ring at every slot.
+TEST(TrayFitting, ModuleRingLetterStaysInsideTheRingAtEverySlot)
+{
+    FakeKeyValueStore store;
+    AppSettings settings {store};
+    settings.setModularStyle(ModuleDisplayStyle::ring);
+    MenuBarReadings readings;
+    readings.cpu.totalUsage = 100;
+    for (const int side : {16, 18, 20, 22, 24, 32, 64}) {
+        SCOPED_TRACE(side);
+        const StatusItemImage image = StatusItemRenderer::renderModule(
+            MenuBarModuleKind::cpu, readings, settings, true, TrayStatusItem::fittingRatio(side, 26, 1));
+        const std::vector<InkPiece> pieces = inkPieces(trayIcon(image, side));
+        ASSERT_GE(pieces.size(), 2U) << "the letter runs into the ring";
+        const QPointF centre = pieces.front().bounds.center();
+        EXPECT_NEAR(centre.x(), side / 2.0, 1.0);
+        EXPECT_NEAR(centre.y(), side / 2.0, 1.0);
+        qreal hole = side;
+        for (const QPoint& p : pieces.front().pixels)
+            hole = std::min(hole, QLineF(centre, QPointF(p) + QPointF(0.5, 0.5)).length());
+        QRectF letter;
+        for (auto piece = pieces.begin() + 1; piece != pieces.end(); ++piece) {
+            for (const QPoint& p : piece->pixels)
+                EXPECT_LT(QLineF(centre, QPointF(p) + QPointF(0.5, 0.5)).length(), hole);
+            letter |= piece->bounds;
+        }
+        EXPECT_NEAR(letter.center().x(), centre.x(), 1.0);
+        EXPECT_NEAR(letter.center().y(), centre.y(), 1.0);
+    }
 }
 
 QImage filled(QColor colour)

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QMenu>
+#include <QPoint>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "views/statusarea/TrayIcon.h"
+
+class DesktopColorScheme;
+class DesktopPanels;
+
+// A status item as an icon of a status-notifier host: a panel that draws the icon itself from
+// what the program publishes on the session bus and keeps the icon's place to itself. The item
+// publishes its image at every size hosts ask for, so the host picks one rather than scaling,
+// and the status menu as the icon's own menu, which the host opens on a right click. Whether it
+// is drawn for a dark or a light panel follows the pixels of the desktop's panels (their dock
+// windows), then the desktop's colour-scheme preference; when neither tells, the light ink gets
+// a dark outline that reads on either.
+class NotifierStatusItem final : public TrayIcon {
+    Q_OBJECT
+
+public:
+    using MenuSource = std::function<std::vector<StatusMenuEntry>()>;
+
+    // The sides, in points, of the square images published: those hosts ask for. The first is
+    // the image's own size, the others its alternatives.
+    static constexpr std::array<int, 4> iconSides {22, 16, 24, 32};
+
+    NotifierStatusItem(QString autosaveName, const DesktopColorScheme& colorScheme,
+        const DesktopPanels& panels, MenuSource menuSource, QObject* parent = nullptr);
+    ~NotifierStatusItem() override;
+
+    QString autosaveName() const override { return m_autosaveName; }
+    qreal length() const override { return m_length; }
+    void setLength(qreal points) override { m_length = points; }
+    void setImage(const StatusItemImage& image) override;
+    void setToolTip(const QString& text) override;
+    bool isDarkMenuBar() const override;
+    qreal devicePixelRatio() const override;
+    std::vector<qreal> alternativePixelRatios() const override;
+    // Where the host shows the icon is known only from a click on it: the panel under the
+    // pointer, as wide as it is high, centred on the pointer. Empty before the first click.
+    QRect screenRect() const override;
+
+    void showIcon(const QString& name) override;
+    void hideIcon() override;
+    void setMenu(const std::vector<StatusMenuEntry>& entries) override;
+
+    // The menu the host shows.
+    QMenu& menu() { return m_menu; }
+
+    // Whether the panels in `docks` (what the screen shows in their places) are dark: those
+    // judged agree; nothing when none can be judged or they disagree.
+    static std::optional<bool> isDarkPanel(const std::vector<QImage>& docks);
+    // `image` with a dark outline one device pixel wide around its ink.
+    static QImage outlined(const QImage& image);
+    // The icon published: the image and its alternatives, each centred in its square.
+    static QIcon iconOf(const StatusItemImage& image, qreal screenRatio, bool outline);
+
+private:
+    void onActivated(QSystemTrayIcon::ActivationReason reason);
+    void readPanel();
+    void checkPanel() override;
+    bool knowsPanel() const override { return m_panelDark.has_value(); }
+    void updateIcon();
+    // Whether neither the panels nor the desktop tell light from dark, so the ink is outlined.
+    bool needsOutline() const;
+    qreal ratioFor(int side) const;
+
+    QString m_autosaveName;
+    const DesktopColorScheme& m_colorScheme;
+    const DesktopPanels& m_panels;
+    MenuSource m_menuSource;
+    QSystemTrayIcon m_icon;
+    QMenu m_menu;
+    std::vector<StatusMenuEntry> m_entries;
+    qreal m_length = variableLength;
+    StatusItemImage m_image;
+    qreal m_screenRatio = 1;
+    std::optional<bool> m_panelDark;
+    bool m_shownOutline = false;
+    // Where the pointer was at the last click on the icon, in global coordinates.
+    std::optional<QPoint> m_clickedAt;
+    QTimer m_readTimer;
+    int m_readsLeft = 0;
+};

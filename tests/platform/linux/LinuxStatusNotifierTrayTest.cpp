@@ -1,0 +1,108 @@
+#include "platform/linux/LinuxStatusNotifierTray.h"
+
+#include <QDBusConnection>
+#include <QDBusVariant>
+#include <gtest/gtest.h>
+
+#include "PrivateBus.h"
+
+namespace {
+
+// A watcher as the hosts' panels run it: its host property, and the signals it sends when a host
+// registers or goes.
+class FakeWatcher {
+public:
+    explicit FakeWatcher(PrivateBus& bus)
+        : m_connection(bus.connect())
+        , m_object([this](const QDBusMessage& call) { return answer(call); })
+    {
+        m_connection.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &m_object);
+    }
+
+    bool claimName() { return m_connection.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")); }
+    bool releaseName()
+    {
+        return m_connection.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    }
+
+    void setHost(bool registered)
+    {
+        host = registered;
+        m_connection.send(QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"),
+            QStringLiteral("org.kde.StatusNotifierWatcher"),
+            registered ? QStringLiteral("StatusNotifierHostRegistered")
+                       : QStringLiteral("StatusNotifierHostUnregistered")));
+    }
+
+    bool host = false;
+
+private:
+    QDBusMessage answer(const QDBusMessage& call)
+    {
+        const QList<QVariant> a = call.arguments();
+        if (call.member() == QLatin1StringView("Get") && a.size() == 2
+            && a.at(0).toString() == QLatin1StringView("org.kde.StatusNotifierWatcher")
+            && a.at(1).toString() == QLatin1StringView("IsStatusNotifierHostRegistered"))
+            return call.createReply(QVariant::fromValue(QDBusVariant(host)));
+        return call.createErrorReply(QDBusError::UnknownMethod, call.member());
+    }
+
+    QDBusConnection m_connection;
+    ScriptedObject m_object;
+};
+
+// The watcher is known at once; its host is followed as it registers and goes, and so is the
+// watcher itself, leaving and coming back.
+TEST(LinuxStatusNotifierTray, FollowsTheWatcherAndItsHost)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    FakeWatcher watcher(bus);
+    watcher.host = true;
+    ASSERT_TRUE(watcher.claimName());
+
+    LinuxStatusNotifierTray tray(bus.connect());
+    int changes = 0;
+    QObject::connect(&tray, &StatusNotifierTray::changed, [&] { ++changes; });
+    EXPECT_TRUE(tray.hasWatcher()) << "known as Qt knows it, without waiting for an event";
+    ASSERT_TRUE(waitUntil([&] { return tray.hasHost(); }));
+    EXPECT_FALSE(tray.placesNewestLeftmost());
+
+    watcher.host = false;
+    watcher.setHost(false);
+    ASSERT_TRUE(waitUntil([&] { return !tray.hasHost(); }));
+    watcher.host = true;
+    watcher.setHost(true);
+    ASSERT_TRUE(waitUntil([&] { return tray.hasHost(); }));
+
+    ASSERT_TRUE(watcher.releaseName());
+    ASSERT_TRUE(waitUntil([&] { return !tray.hasWatcher(); }));
+    EXPECT_FALSE(tray.hasHost());
+    ASSERT_TRUE(watcher.claimName());
+    ASSERT_TRUE(waitUntil([&] { return tray.hasHost(); }));
+    EXPECT_GE(changes, 4);
+}
+
+// Which hosts put a program's newest icon leftmost, by the program that runs the watcher.
+TEST(LinuxStatusNotifierTray, HostsThatPlaceTheNewestIconLeftmost)
+{
+    const struct {
+        const char* program;
+        bool newestLeftmost;
+    } cases[] = {{"panel-2-systray", true}, {"panel-14-systray", true}, {"lxqt-panel", false},
+        {"kded5", false}, {"panel--systray", false}, {"xpanel-2-systray", false}, {"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            LinuxStatusNotifierTray::placesNewestLeftmost(QString::fromLatin1(c.program)), c.newestLeftmost)
+            << c.program;
+}
+
+// Without a bus there is no watcher, and so no host.
+TEST(LinuxStatusNotifierTray, NoBusNoWatcher)
+{
+    const LinuxStatusNotifierTray tray(QDBusConnection(QStringLiteral("mireval-no-bus")));
+    EXPECT_FALSE(tray.hasWatcher());
+    EXPECT_FALSE(tray.hasHost());
+}
+
+} // namespace
