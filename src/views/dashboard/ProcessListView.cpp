@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QHelpEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -199,8 +200,12 @@ void ProcessListView::revealEnd()
         area = qobject_cast<QScrollArea*>(ancestor);
     if (area == nullptr || area->widget() == nullptr || !isVisible())
         return;
-    // The column takes its new height from layout requests that are still waiting.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The scroll area sizes the column, and the column places the list, only once their layout
+    // requests come round in the event queue: both are done now.
+    QEvent layoutRequest(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(area, &layoutRequest);
+    if (QLayout* column = area->widget()->layout())
+        column->activate();
     const QPoint end = mapTo(area->widget(), QPoint(width() / 2, height()));
     area->ensureVisible(end.x(), end.y(), 0, revealMargin);
 }

@@ -160,31 +160,49 @@ TEST(ProcessListViews, AConfirmationLastsWhileItsProcessIsListedAndThePanelOpen)
 // the user just asked for is scrolled into view.
 TEST(ProcessListViews, ANewStripIsScrolledIntoView)
 {
-    DashboardRig rig;
-    rig.processes.pids = std::vector<int32_t> {700};
-    rig.processes.processes[700] = FakeProcessTable::running(0, 5 << 20, "/bin/editor", 100);
-    rig.settings->setExpandedCards(
-        {DashboardCardKind::cpu, DashboardCardKind::memory, DashboardCardKind::thermal,
-            DashboardCardKind::gpu, DashboardCardKind::network, DashboardCardKind::disk});
-    DashboardView& view = rig.makeView();
-    rig.sample();
-    QCoreApplication::processEvents();
-    auto* list = qobject_cast<ProcessListView*>(view.processListSlot());
-    ASSERT_NE(list, nullptr);
-    QScrollArea* area = view.scrollArea();
-    const auto endInView = [&] { return list->mapTo(area->viewport(), QPoint(0, list->height())).y(); };
-    ASSERT_GT(endInView(), area->viewport()->height()) << "the list is not below the fold";
+    // Where the list's end lies before the strip comes, against the bottom of the column's view.
+    for (const bool endInViewBefore : {false, true}) {
+        SCOPED_TRACE(endInViewBefore ? "the strip pushes the list's end below the fold"
+                                     : "the list's end already lies below the fold");
+        DashboardRig rig;
+        rig.processes.pids = std::vector<int32_t> {700};
+        rig.processes.processes[700] = FakeProcessTable::running(0, 5 << 20, "/bin/editor", 100);
+        if (endInViewBefore)
+            rig.settings->setExpandedCards({});
+        else
+            rig.settings->setExpandedCards(
+                {DashboardCardKind::cpu, DashboardCardKind::memory, DashboardCardKind::thermal,
+                    DashboardCardKind::gpu, DashboardCardKind::network, DashboardCardKind::disk});
+        DashboardView& view = rig.makeView();
+        rig.sample();
+        QCoreApplication::processEvents();
+        auto* list = qobject_cast<ProcessListView*>(view.processListSlot());
+        ASSERT_NE(list, nullptr);
+        QScrollArea* area = view.scrollArea();
+        const auto endInView = [&] { return list->mapTo(area->viewport(), QPoint(0, list->height())).y(); };
+        if (endInViewBefore) {
+            // A view just tall enough for the whole column: nothing to scroll yet.
+            ASSERT_LT(endInView() + 12, area->viewport()->height());
+            view.resize(view.width(), view.height() - (area->viewport()->height() - endInView() - 12));
+            QCoreApplication::processEvents();
+            ASSERT_EQ(area->verticalScrollBar()->maximum(), 0);
+            ASSERT_EQ(endInView() + 12, area->viewport()->height());
+        } else {
+            ASSERT_GT(endInView(), area->viewport()->height()) << "the list is not below the fold";
+        }
 
-    list->requestForceQuit(list->shownRows().at(0));
-    EXPECT_LE(endInView(), area->viewport()->height());
-    EXPECT_GT(endInView(), 0);
+        list->requestForceQuit(list->shownRows().at(0));
+        EXPECT_LE(endInView(), area->viewport()->height());
+        EXPECT_GT(endInView(), 0);
 
-    list->cancelForceQuit();
-    area->verticalScrollBar()->setValue(0);
-    list->quitGently(list->shownRows().at(0));
-    ASSERT_TRUE(list->actionFeedback().has_value());
-    EXPECT_LE(endInView(), area->viewport()->height());
-    EXPECT_GT(endInView(), 0);
+        list->cancelForceQuit();
+        QCoreApplication::processEvents();
+        area->verticalScrollBar()->setValue(0);
+        list->quitGently(list->shownRows().at(0));
+        ASSERT_TRUE(list->actionFeedback().has_value());
+        EXPECT_LE(endInView(), area->viewport()->height());
+        EXPECT_GT(endInView(), 0);
+    }
 }
 
 // A row of an application shows the application's icon from the icon theme; others, and an icon
