@@ -664,6 +664,40 @@ TEST(MetricsStoreTest, StoppingCutsShortTheProcessScanInFlight)
     EXPECT_FALSE(store.topCPUProcesses().empty());
 }
 
+// The scan an alert makes before it names the top process is cut short the same way: the alert
+// is not posted after the quit began, and the lists stay those of the scan before.
+TEST(MetricsStoreTest, StoppingCutsShortTheScanOfAnAlertInFlight)
+{
+    Rig rig;
+    AlertRuleConfig rules;
+    rules.cpuDurationSeconds = 10;
+    rig.settings->setAlertRules(rules);
+    for (int32_t pid = 100; pid < 1100; ++pid) {
+        rig.processes.pids->push_back(pid);
+        rig.processes.processes[pid] = FakeProcessTable::running(10, 1 << 20, "/usr/bin/sleeper");
+    }
+    MetricsStore& store = rig.makeStore();
+    store.start(); // the dashboard is closed: only this full sample scans the processes
+    rig.drain();
+    const std::vector<ProcessSnapshot> listed = store.topMemoryProcesses();
+    ASSERT_FALSE(listed.empty());
+
+    int reads = 0;
+    rig.processes.onUsageRead = [&](int32_t) {
+        if (++reads == 10)
+            store.stop();
+    };
+    for (int i = 0; i < 30 && reads == 0; ++i) {
+        rig.setLoad(95);
+        rig.clock.advance(1);
+        rig.tick();
+    }
+    rig.drain();
+    EXPECT_EQ(reads, 10);
+    EXPECT_TRUE(rig.notifications.posted.empty());
+    EXPECT_EQ(store.topMemoryProcesses(), listed);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Applying a batch
 
