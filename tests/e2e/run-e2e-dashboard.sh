@@ -378,11 +378,23 @@ pid_named() {
     { grep -lx "Name:[[:space:]]*$1" /proc/[0-9]*/status 2>/dev/null || true; } | head -n1 | cut -d/ -f3
 }
 pid_named_running() { [ -n "$(pid_named "$1")" ]; }
+# The pid (on this side) of the program in the namespace of the process <pid>: other runs of the
+# program on the machine share its name.
+program_beside() {
+    local namespace program
+    namespace=$(readlink "/proc/$1/ns/pid") || return 0
+    for program in $({ grep -lx "Name:[[:space:]]*mireval" /proc/[0-9]*/status 2>/dev/null || true; } | cut -d/ -f3); do
+        if [ "$(readlink "/proc/$program/ns/pid" 2>/dev/null)" = "$namespace" ]; then
+            echo "$program"
+            return 0
+        fi
+    done
+}
 
 reused_pid() {
     # Names of their own (at most 15 bytes, as the kernel keeps them), to be told from those of
     # any other run of this test on the machine.
-    local ctl="$work/namespace" namespace helper_host status=0 victim_name="nsvictim-$RANDOM" reuser_name="reuser-$RANDOM"
+    local ctl="$work/namespace" namespace helper_host program_host status=0 victim_name="nsvictim-$RANDOM" reuser_name="reuser-$RANDOM"
     if ! unshare --user --map-current-user --keep-caps --pid --fork --mount-proc true 2>/dev/null; then
         note "pid reuse: skipped, no pid namespace of our own can be made here"
         return 0
@@ -433,7 +445,7 @@ reused_pid() {
     # The victim ends and the helper takes its pid while the program stands still, and the user's
     # click on the confirm button waits for it: the program meets the click before any scan that
     # could drop the confirmation, so it confirms a process whose pid now names another.
-    program_host=$(pid_named mireval)
+    program_host=$(program_beside "$victim")
     [ -n "$program_host" ] || fail "the program in the namespace is not running"
     kill -STOP "$program_host"
     touch "$ctl/reuse"
