@@ -1,5 +1,6 @@
 #include "collectors/CPUCollector.h"
 
+#include "models/DisplayName.h"
 #include "models/NumberText.h"
 #include "platform/PlatformNames.h"
 
@@ -156,7 +157,8 @@ std::vector<CoreTierUsage> CPUCollector::buildCoreTiers(
 HardwareProfile CPUCollector::probeHardwareProfile(Sysctl& sysctl, const HostInfo& hostInfo)
 {
     HardwareProfile profile;
-    profile.chipName = sysctlString(sysctl, "machdep.cpu.brand_string").value_or(PlatformNames::chip());
+    profile.chipName
+        = DisplayName::from(sysctlString(sysctl, "machdep.cpu.brand_string").value_or(PlatformNames::chip()));
     profile.modelIdentifier = sysctlString(sysctl, "hw.model").value_or(PlatformNames::model());
     const int32_t cores = sysctlInt32(sysctl, "hw.ncpu").value_or(hostInfo.processorCount());
     profile.totalCores = std::max<int64_t>(cores, 1);

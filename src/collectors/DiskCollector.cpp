@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "models/DisplayName.h"
 #include "platform/PlatformNames.h"
 
 namespace {
@@ -62,7 +63,7 @@ std::vector<DiskVolumeInfo> DiskCollector::readMountedVolumes()
     if (const auto root = m_volumes.resourceValues(rootPath);
         root && root->totalCapacity && *root->totalCapacity >= 1) {
         volumes.push_back(DiskVolumeInfo {.id = rootPath,
-            .name = hasName(*root) ? *root->name : PlatformNames::rootVolume(),
+            .name = DisplayName::from(hasName(*root) ? *root->name : PlatformNames::rootVolume()),
             .mountPath = rootPath,
             .totalBytes = static_cast<uint64_t>(*root->totalCapacity),
             .availableBytes = availableBytes(*root),
@@ -80,7 +81,8 @@ std::vector<DiskVolumeInfo> DiskCollector::readMountedVolumes()
         if (!volume.values || !volume.values->totalCapacity || *volume.values->totalCapacity <= 0)
             continue;
         volumes.push_back(DiskVolumeInfo {.id = path,
-            .name = hasName(*volume.values) ? *volume.values->name : path.section(QLatin1Char('/'), -1),
+            .name = DisplayName::from(
+                hasName(*volume.values) ? *volume.values->name : path.section(QLatin1Char('/'), -1)),
             .mountPath = path,
             .totalBytes = static_cast<uint64_t>(*volume.values->totalCapacity),
             .availableBytes = availableBytes(*volume.values),

@@ -1,6 +1,7 @@
 #include "collectors/HIDThermalClient.h"
 
 #include "collectors/ThermalCollector.h"
+#include "models/DisplayName.h"
 #include "models/NumberText.h"
 
 HIDThermalClient::HIDThermalClient(HidThermalApi& api)
@@ -64,7 +65,7 @@ std::vector<TemperatureSensor> HIDThermalClient::readTemperatures()
         }
         sensors.push_back({
             .id = QStringLiteral("HID:") + name,
-            .name = name,
+            .name = DisplayName::from(name),
             .category = ThermalCollector::classifyHIDName(name),
             .celsius = value,
             .source = QStringLiteral("HID"),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "models/DisplayName.h"
 #include "platform/PlatformNames.h"
 
 namespace {
@@ -194,8 +195,8 @@ NetworkMetrics NetworkCollector::sample()
     std::ranges::transform(m_candidates, m_lastCandidates.begin(), &Candidate::name);
 
     return NetworkMetrics {.timestamp = m_clock.now(),
-        .activeInterface = QString::fromUtf8(
-            counters.primaryInterface.data(), static_cast<qsizetype>(counters.primaryInterface.size())),
+        .activeInterface = DisplayName::from(QString::fromUtf8(
+            counters.primaryInterface.data(), static_cast<qsizetype>(counters.primaryInterface.size()))),
         .localIP = localIP,
         .downloadBytesPerSec = download,
         .uploadBytesPerSec = upload,

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <string_view>
 
+#include "models/DisplayName.h"
 #include "models/NumberText.h"
 #include "platform/Clock.h"
 #include "platform/HostInfo.h"
@@ -96,9 +97,8 @@ ProcessCollector::TopProcesses ProcessCollector::sampleTopProcesses(
         const double share = previous
             ? computeCPUPercent(previous->cpuNanoseconds, nanoseconds, now - previous->timestamp)
             : 0.0;
-        m_nextSamples.push_back(
-            {pid, nanoseconds, now, startTime, previous && previous->startTime != startTime});
-        m_candidates.push_back({pid, share, memory});
+        m_nextSamples.push_back({pid, nanoseconds, now});
+        m_candidates.push_back({pid, share, memory, startTime});
     }
 
     // Kept sorted by pid for the lookups; of a pid listed twice the later reading counts.
@@ -107,10 +107,7 @@ ProcessCollector::TopProcesses ProcessCollector::sampleTopProcesses(
     const auto last = std::unique(m_nextSamples.rbegin(), m_nextSamples.rend(),
         [](const PreviousSample& a, const PreviousSample& b) { return a.pid == b.pid; });
     m_nextSamples.erase(m_nextSamples.begin(), last.base());
-    {
-        const std::lock_guard lock(m_previousLock);
-        m_previousSamples.swap(m_nextSamples);
-    }
+    m_previousSamples.swap(m_nextSamples);
 
     // The first `limit` rows of a stable sort, larger first; the index breaks ties so that
     // equal values keep the order of the process list.
@@ -153,23 +150,15 @@ std::optional<ProcessActionError> ProcessCollector::terminate(const ProcessSnaps
     if (isProtected(pid, process.name, m_host.processIdentifier()))
         return ProcessActionError::protectedProcess(process.name);
 
-    // The row names the process that a scan read; a pid that the latest scan did not read,
-    // or that named another process in the scan before, may now belong to someone else.
-    std::optional<uint64_t> startTime;
-    {
-        const std::lock_guard lock(m_previousLock);
-        if (const PreviousSample* sample = find(m_previousSamples, pid); sample && !sample->pidReused)
-            startTime = sample->startTime;
-    }
-    int32_t error = ESRCH;
-    if (startTime) {
-        if (force)
-            error = m_table.sendSignal(pid, *startTime, SIGKILL);
-        else if (m_workspace.terminateApplication(pid))
-            return std::nullopt;
-        else
-            error = m_table.sendSignal(pid, *startTime, SIGTERM);
-    }
+    // The row names the process its scan read: the table signals only that one, never another
+    // that has the pid since.
+    int32_t error = 0;
+    if (force)
+        error = m_table.sendSignal(pid, process.startTime, SIGKILL);
+    else if (m_workspace.terminateApplication(pid))
+        return std::nullopt;
+    else
+        error = m_table.sendSignal(pid, process.startTime, SIGTERM);
     if (error != 0)
         return ProcessActionError::failedToSignal(pid, error, m_table.errorText(error));
     return std::nullopt;
@@ -257,7 +246,8 @@ void ProcessCollector::loadApplications()
             continue;
         if (name.isEmpty())
             continue;
-        m_applications.insert(application.pid, Application {name, application.bundleIdentifier});
+        m_applications.insert(
+            application.pid, Application {name, application.bundleIdentifier, application.iconName});
     }
 }
 
@@ -277,19 +267,27 @@ ProcessSnapshot ProcessCollector::makeRow(const Candidate& candidate)
         application != m_applications.cend()) {
         row.name = application->name;
         row.bundleIdentifier = application->bundleIdentifier;
+        row.iconName = application->iconName;
     } else {
-        row.name = resolveProcessName(candidate.pid);
+        const auto path = m_table.path(candidate.pid);
+        const QString executable = path ? decodeUpToZero(*path) : QString();
+        row.name = resolveProcessName(candidate.pid, executable);
+        if (!executable.isEmpty())
+            row.iconName = m_workspace.iconOfExecutable(executable);
     }
     row.cpuPercent = candidate.cpuPercent;
     row.memoryBytes = candidate.memoryBytes;
+    // Protection goes by the real name; no protected name holds a control that showing it changes.
     row.isProtected = isProtected(row.pid, row.name, m_host.processIdentifier());
+    row.name = DisplayName::from(std::move(row.name));
+    row.startTime = candidate.startTime;
     return row;
 }
 
-QString ProcessCollector::resolveProcessName(int32_t pid)
+QString ProcessCollector::resolveProcessName(int32_t pid, const QString& executable)
 {
-    if (const auto path = m_table.path(pid); path && !path->empty()) {
-        QString component = lastPathComponent(decodeUpToZero(*path));
+    if (!executable.isEmpty()) {
+        QString component = lastPathComponent(executable);
         if (!component.isEmpty())
             return component;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <vector>
@@ -38,10 +37,10 @@ public:
     // nothing, and the scan before stays the one the next measures its shares from.
     TopProcesses sampleTopProcesses(int64_t limit, const std::stop_token& stop = {});
 
-    // Ends `process` (only its pid and name count): SIGKILL with `force`, else a polite quit
-    // of its application, falling back to SIGTERM. Nothing on success, which only means
-    // that the request was delivered. Only a process that the latest scan read, and that
-    // still is that same process, gets a signal.
+    // Ends `process` (its pid, start time and name count): SIGKILL with `force`, else a polite
+    // quit of its application, falling back to SIGTERM. Nothing on success, which only means
+    // that the request was delivered. Only the process the row's scan read gets a signal: a
+    // pid that now names another process, or none, fails as no such process.
     std::optional<ProcessActionError> terminate(const ProcessSnapshot& process, bool force);
 
     static const QSet<QString>& protectedProcessNames();
@@ -58,10 +57,6 @@ private:
         int32_t pid = 0;
         uint64_t cpuNanoseconds = 0;
         double timestamp = 0;
-        uint64_t startTime = 0;
-        // The scan before read another process under this pid, so a row of either scan may
-        // mean either process.
-        bool pidReused = false;
     };
 
     // A process read in the current scan; its name is resolved only if it is kept.
@@ -69,17 +64,20 @@ private:
         int32_t pid = 0;
         double cpuPercent = 0;
         uint64_t memoryBytes = 0;
+        uint64_t startTime = 0;
     };
 
     struct Application {
         QString name;
         std::optional<QString> bundleIdentifier;
+        std::optional<QString> iconName;
     };
 
     void loadApplications();
     static const PreviousSample* find(const std::vector<PreviousSample>& samples, int32_t pid);
     ProcessSnapshot makeRow(const Candidate& candidate);
-    QString resolveProcessName(int32_t pid);
+    // From the executable's path (empty when it cannot be read), else the short name, else the pid.
+    QString resolveProcessName(int32_t pid, const QString& executable);
 
     ProcessTable& m_table;
     Workspace& m_workspace;
@@ -88,9 +86,8 @@ private:
     uint64_t m_timebaseNumer = 1;
     uint64_t m_timebaseDenom = 1;
 
-    // Sorted by pid. Written only by scans; terminate() reads it under the lock.
+    // Sorted by pid.
     std::vector<PreviousSample> m_previousSamples;
-    std::mutex m_previousLock;
 
     // Scratch of the scans, kept to reuse its storage.
     std::vector<int32_t> m_pids;

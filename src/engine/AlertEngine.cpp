@@ -45,6 +45,11 @@ bool atOrAbove(double reading, double threshold)
     return std::isfinite(threshold) && reading >= threshold;
 }
 
+double availableGigabytes(const DiskVolumeInfo& volume)
+{
+    return static_cast<double>(volume.availableBytes) / bytesPerDecimalGigabyte;
+}
+
 QString percentText(double value)
 {
     return NumberText::fixed(value, 0) + u'%';
@@ -89,97 +94,116 @@ std::vector<TriggeredAlert> AlertEngine::evaluate(const CPUMetrics& cpu, const M
     const std::optional<ProcessSnapshot>& topCPUProcess, const std::optional<ProcessSnapshot>& topMemProcess,
     const AlertRuleConfig& rules, Timestamp now, bool isLowPowerOrPresentationMuted)
 {
-    std::vector<TriggeredAlert> alerts;
+    return announce(checkRules(cpu, memory, thermal, disk, rules, now), cpu, memory, thermal, disk,
+        topCPUProcess, topMemProcess, rules, now, isLowPowerOrPresentationMuted);
+}
+
+std::vector<AlertEngine::Firing> AlertEngine::checkRules(const CPUMetrics& cpu, const MemoryMetrics& memory,
+    const ThermalMetrics& thermal, const DiskMetrics& disk, const AlertRuleConfig& rules, Timestamp now)
+{
+    std::vector<Firing> firings;
     const double cooldown = cooldownSeconds(rules.cooldownMinutes);
-    const auto fire = [&](AlertKind kind, double duration, double kindCooldown, auto makeTexts) {
-        if (auto id = checkSustainedBreach(kind, duration, kindCooldown, now)) {
-            auto [title, body] = makeTexts();
-            alerts.push_back({*id, kind, title, body, now});
+    const auto judge = [&](AlertKind kind, bool breaching, double duration, double kindCooldown) {
+        if (!breaching) {
+            m_breachStartTimes.erase(kind);
+            return;
         }
+        if (auto id = checkSustainedBreach(kind, duration, kindCooldown, now))
+            firings.push_back({kind, std::move(*id)});
     };
 
-    if (rules.cpuAlertEnabled && atOrAbove(cpu.totalUsage, rules.cpuThresholdPercent)) {
-        fire(AlertKind::highCPU, durationSeconds(rules.cpuDurationSeconds), cooldown, [&] {
-            const QString title = QStringLiteral("CPU 持续高负载 (") + percentText(cpu.totalUsage) + u')';
-            const QString body = topCPUProcess ? QStringLiteral("主要占用：") + topCPUProcess->name
-                    + QStringLiteral(" (") + percentText(topCPUProcess->cpuPercent) + u')'
-                                               : QStringLiteral("处理器持续处于高负载状态。");
-            return std::pair(title, body);
-        });
-    } else {
-        m_breachStartTimes.erase(AlertKind::highCPU);
-    }
+    judge(AlertKind::highCPU, rules.cpuAlertEnabled && atOrAbove(cpu.totalUsage, rules.cpuThresholdPercent),
+        durationSeconds(rules.cpuDurationSeconds), cooldown);
 
     const std::optional<double> celsius = thermal.primaryCelsius;
-    if (rules.tempAlertEnabled && celsius && atOrAbove(*celsius, rules.tempThresholdCelsius)) {
-        fire(AlertKind::highTemperature, durationSeconds(rules.tempDurationSeconds), cooldown, [&] {
-            const QString title
-                = QStringLiteral("芯片温度过高 (") + NumberText::fixed(*celsius, 0) + QStringLiteral("°C)");
-            const QString body = topCPUProcess ? QStringLiteral("当前高负载进程：") + topCPUProcess->name
-                                               : QStringLiteral("SoC 持续高温，请注意散热或排查异常进程。");
-            return std::pair(title, body);
-        });
-    } else {
-        m_breachStartTimes.erase(AlertKind::highTemperature);
-    }
+    judge(AlertKind::highTemperature,
+        rules.tempAlertEnabled && celsius && atOrAbove(*celsius, rules.tempThresholdCelsius),
+        durationSeconds(rules.tempDurationSeconds), cooldown);
 
     const std::optional<FanReading> fan = thermal.primaryFan();
-    if (rules.fanAlertEnabled && fan && atOrAbove(fan->speedPercent(), rules.fanThresholdPercent)) {
-        fire(AlertKind::highFanSpeed, durationSeconds(rules.fanDurationSeconds), cooldown, [&] {
-            const double rpm = fan->currentRPM > 0 ? fan->currentRPM : 0;
-            const QString title
-                = QStringLiteral("风扇持续高转速 (") + NumberText::fixed(rpm, 0) + QStringLiteral(" RPM)");
-            QString body = QStringLiteral("散热风扇转速已达上限 ")
-                + NumberText::integer(std::llround(fan->speedPercent())) + u'%';
-            if (topCPUProcess)
-                body += QStringLiteral(" · 主要占用：") + topCPUProcess->name;
-            return std::pair(title, body);
-        });
-    } else {
-        m_breachStartTimes.erase(AlertKind::highFanSpeed);
-    }
+    judge(AlertKind::highFanSpeed,
+        rules.fanAlertEnabled && fan && atOrAbove(fan->speedPercent(), rules.fanThresholdPercent),
+        durationSeconds(rules.fanDurationSeconds), cooldown);
 
     const bool critical = memory.pressureLevel == MemoryPressureLevel::critical;
     const bool warning = memory.pressureLevel == MemoryPressureLevel::warning;
-    if (rules.memoryPressureAlertEnabled && (critical || (warning && rules.alertOnMemoryWarning))) {
-        fire(AlertKind::memoryPressure, memoryDurationSeconds, cooldown, [&] {
-            const QString title = QStringLiteral("内存压力")
-                + (critical ? QStringLiteral("严重") : QStringLiteral("偏高")) + QStringLiteral(" (Swap ")
-                + MetricFormatter::bytes(memory.swapUsedBytes) + u')';
-            const QString body = topMemProcess ? QStringLiteral("内存占用最高：") + topMemProcess->name
-                    + QStringLiteral(" (") + MetricFormatter::bytes(topMemProcess->memoryBytes) + u')'
-                                               : QStringLiteral("建议关闭部分高内存应用以避免系统卡顿。");
-            return std::pair(title, body);
-        });
-    } else {
-        m_breachStartTimes.erase(AlertKind::memoryPressure);
-    }
+    judge(AlertKind::memoryPressure,
+        rules.memoryPressureAlertEnabled && (critical || (warning && rules.alertOnMemoryWarning)),
+        memoryDurationSeconds, cooldown);
 
-    const std::optional<DiskVolumeInfo> root = disk.rootVolume();
-    if (rules.diskAlertEnabled && root) {
-        const double availableGB = static_cast<double>(root->availableBytes) / bytesPerDecimalGigabyte;
-        const double threshold = rules.diskLowGBThreshold;
-        if (std::isfinite(threshold) && availableGB < threshold) {
-            fire(AlertKind::lowDiskSpace, diskDurationSeconds, std::max(cooldown, diskMinimumCooldownSeconds),
-                [&] {
-                    const QString title = QStringLiteral("磁盘可用空间不足 (")
-                        + NumberText::fixed(availableGB, 1) + QStringLiteral(" GB)");
-                    const QString body = QStringLiteral("主磁盘 “") + root->name
-                        + QStringLiteral("” 剩余空间低于 ") + integerPart(threshold)
-                        + QStringLiteral(" GB，可能影响 Swap 与系统性能。");
-                    return std::pair(title, body);
-                });
-        } else {
-            m_breachStartTimes.erase(AlertKind::lowDiskSpace);
-        }
-    }
     // With the rule off or no volume to look at, a disk breach that had begun is kept.
+    if (const std::optional<DiskVolumeInfo> root = disk.rootVolume(); rules.diskAlertEnabled && root) {
+        const double threshold = rules.diskLowGBThreshold;
+        judge(AlertKind::lowDiskSpace, std::isfinite(threshold) && availableGigabytes(*root) < threshold,
+            diskDurationSeconds, std::max(cooldown, diskMinimumCooldownSeconds));
+    }
+    return firings;
+}
+
+std::vector<TriggeredAlert> AlertEngine::announce(const std::vector<Firing>& firings, const CPUMetrics& cpu,
+    const MemoryMetrics& memory, const ThermalMetrics& thermal, const DiskMetrics& disk,
+    const std::optional<ProcessSnapshot>& topCPUProcess, const std::optional<ProcessSnapshot>& topMemProcess,
+    const AlertRuleConfig& rules, Timestamp now, bool isLowPowerOrPresentationMuted)
+{
+    std::vector<TriggeredAlert> alerts;
+    alerts.reserve(firings.size());
+    for (const Firing& firing : firings) {
+        QString title;
+        QString body;
+        switch (firing.kind) {
+        case AlertKind::highCPU:
+            title = QStringLiteral("CPU 持续高负载 (") + percentText(cpu.totalUsage) + u')';
+            body = topCPUProcess ? QStringLiteral("主要占用：") + topCPUProcess->name + QStringLiteral(" (")
+                    + percentText(topCPUProcess->cpuPercent) + u')'
+                                 : QStringLiteral("处理器持续处于高负载状态。");
+            break;
+        case AlertKind::highTemperature:
+            title = QStringLiteral("芯片温度过高 (")
+                + NumberText::fixed(thermal.primaryCelsius.value_or(0), 0) + QStringLiteral("°C)");
+            body = topCPUProcess ? QStringLiteral("当前高负载进程：") + topCPUProcess->name
+                                 : QStringLiteral("SoC 持续高温，请注意散热或排查异常进程。");
+            break;
+        case AlertKind::highFanSpeed: {
+            const FanReading fan = thermal.primaryFan().value_or(FanReading {});
+            const double rpm = fan.currentRPM > 0 ? fan.currentRPM : 0;
+            title = QStringLiteral("风扇持续高转速 (") + NumberText::fixed(rpm, 0) + QStringLiteral(" RPM)");
+            body = QStringLiteral("散热风扇转速已达上限 ")
+                + NumberText::integer(std::llround(fan.speedPercent())) + u'%';
+            if (topCPUProcess)
+                body += QStringLiteral(" · 主要占用：") + topCPUProcess->name;
+            break;
+        }
+        case AlertKind::memoryPressure:
+            title = QStringLiteral("内存压力")
+                + (memory.pressureLevel == MemoryPressureLevel::critical ? QStringLiteral("严重")
+                                                                         : QStringLiteral("偏高"))
+                + QStringLiteral(" (Swap ") + MetricFormatter::bytes(memory.swapUsedBytes) + u')';
+            body = topMemProcess ? QStringLiteral("内存占用最高：") + topMemProcess->name
+                    + QStringLiteral(" (") + MetricFormatter::bytes(topMemProcess->memoryBytes) + u')'
+                                 : QStringLiteral("建议关闭部分高内存应用以避免系统卡顿。");
+            break;
+        case AlertKind::lowDiskSpace: {
+            const DiskVolumeInfo root = disk.rootVolume().value_or(DiskVolumeInfo {});
+            title = QStringLiteral("磁盘可用空间不足 (") + NumberText::fixed(availableGigabytes(root), 1)
+                + QStringLiteral(" GB)");
+            body = QStringLiteral("主磁盘 “") + root.name + QStringLiteral("” 剩余空间低于 ")
+                + integerPart(rules.diskLowGBThreshold) + QStringLiteral(" GB，可能影响 Swap 与系统性能。");
+            break;
+        }
+        }
+        alerts.push_back({firing.id, firing.kind, title, body, now});
+    }
 
     if (rules.muteWhenLowPowerOrPresentation && isLowPowerOrPresentationMuted)
         return alerts;
     for (const TriggeredAlert& alert : alerts)
         deliver(alert);
     return alerts;
+}
+
+bool AlertEngine::namesTopProcess(AlertKind kind)
+{
+    return kind != AlertKind::lowDiskSpace;
 }
 
 void AlertEngine::requestNotificationPermissionIfBundled()

@@ -257,9 +257,7 @@ std::optional<MetricsStore::RawSampleBatch> MetricsStore::collect(
         batch.battery = collectors.battery->sample();
     if (demand.pollProcesses) {
         // The longest reading by far, with a few hundred processes or more.
-        ProcessCollector::TopProcesses top = collectors.process->sampleTopProcesses(topProcessLimit, stop);
-        batch.topCPUProcesses = std::move(top.topCPU);
-        batch.topMemoryProcesses = std::move(top.topMemory);
+        batch.processes = collectors.process->sampleTopProcesses(topProcessLimit, stop);
     }
     if (stop.stop_requested())
         return std::nullopt;
@@ -296,14 +294,8 @@ void MetricsStore::apply(RawSampleBatch batch)
         if (m_battery.isPluggedIn != wasPluggedIn)
             rescheduleTimer();
     }
-    if (batch.topCPUProcesses) {
-        m_topCPUProcesses = std::move(*batch.topCPUProcesses);
-        emit topCPUProcessesChanged(m_topCPUProcesses);
-    }
-    if (batch.topMemoryProcesses) {
-        m_topMemoryProcesses = std::move(*batch.topMemoryProcesses);
-        emit topMemoryProcessesChanged(m_topMemoryProcesses);
-    }
+    if (batch.processes)
+        publishProcesses(std::move(*batch.processes));
 
     // A family that was not read, or a reading without the value, leaves no mark in its series.
     m_history.cpu.append(m_cpu.totalUsage);
@@ -337,16 +329,71 @@ void MetricsStore::apply(RawSampleBatch batch)
     m_netUpHistory = m_history.netUp.elements();
     emit netUpHistoryChanged(m_netUpHistory);
 
-    // The disk record and the top processes may be several ticks old; the engine posts on its own.
-    const std::optional<ProcessSnapshot> topCPU
-        = m_topCPUProcesses.empty() ? std::nullopt : std::optional(m_topCPUProcesses.front());
-    const std::optional<ProcessSnapshot> topMemory
-        = m_topMemoryProcesses.empty() ? std::nullopt : std::optional(m_topMemoryProcesses.front());
-    m_alertEngine.evaluate(m_cpu, m_memory, m_thermal, m_disk, topCPU, topMemory, m_settings.alertRules(),
-        m_clock.now(), m_hostInfo.isLowPowerModeEnabled());
+    judgeAlerts();
 
     if (m_onMetricsUpdated)
         m_onMetricsUpdated();
+}
+
+void MetricsStore::publishProcesses(ProcessCollector::TopProcesses top)
+{
+    m_lastProcessScanSeconds = m_clock.absoluteSeconds();
+    m_topCPUProcesses = std::move(top.topCPU);
+    emit topCPUProcessesChanged(m_topCPUProcesses);
+    m_topMemoryProcesses = std::move(top.topMemory);
+    emit topMemoryProcessesChanged(m_topMemoryProcesses);
+}
+
+void MetricsStore::judgeAlerts()
+{
+    // The disk record may be several ticks old; the engine posts on its own.
+    const AlertRuleConfig rules = m_settings.alertRules();
+    const Timestamp now = m_clock.now();
+    std::vector<AlertEngine::Firing> firings
+        = m_alertEngine.checkRules(m_cpu, m_memory, m_thermal, m_disk, rules, now);
+    if (firings.empty())
+        return;
+    const bool namesProcess = std::any_of(firings.begin(), firings.end(),
+        [](const AlertEngine::Firing& firing) { return AlertEngine::namesTopProcess(firing.kind); });
+    // Processes are scanned only while the dashboard is open: an alert that names one scans once
+    // first rather than name whatever an old scan found.
+    const bool fresh = m_lastProcessScanSeconds
+        && m_clock.absoluteSeconds() - *m_lastProcessScanSeconds <= m_effectiveIntervalSeconds;
+    if (!namesProcess || fresh) {
+        announce(firings, m_cpu, m_memory, m_thermal, m_disk, rules, now);
+        return;
+    }
+    m_collectorQueue.submit(this,
+        [this, collectors = m_collectors, firings = std::move(firings), cpu = m_cpu, memory = m_memory,
+            thermal = m_thermal, disk = m_disk, rules, now,
+            stop = m_collectionStop.get_token()]() mutable -> SerialExecutor::HandBack {
+            ProcessCollector::TopProcesses top
+                = collectors->process->sampleTopProcesses(topProcessLimit, stop);
+            if (stop.stop_requested())
+                return {};
+            return [this, top = std::move(top), firings = std::move(firings), cpu = std::move(cpu),
+                       memory = std::move(memory), thermal = std::move(thermal), disk = std::move(disk),
+                       rules, now]() mutable {
+                publishProcesses(std::move(top));
+                announce(firings, cpu, memory, thermal, disk, rules, now);
+            };
+        });
+}
+
+void MetricsStore::announce(const std::vector<AlertEngine::Firing>& firings, const CPUMetrics& cpu,
+    const MemoryMetrics& memory, const ThermalMetrics& thermal, const DiskMetrics& disk,
+    const AlertRuleConfig& rules, Timestamp now)
+{
+    // A process is named only by what its scan measured: a share of 0 was not measured (the first
+    // scan after a long pause measures none) or is no cause of the load.
+    std::optional<ProcessSnapshot> topCPU;
+    if (!m_topCPUProcesses.empty() && m_topCPUProcesses.front().cpuPercent > 0)
+        topCPU = m_topCPUProcesses.front();
+    std::optional<ProcessSnapshot> topMemory;
+    if (!m_topMemoryProcesses.empty())
+        topMemory = m_topMemoryProcesses.front();
+    m_alertEngine.announce(firings, cpu, memory, thermal, disk, topCPU, topMemory, rules, now,
+        m_hostInfo.isLowPowerModeEnabled());
 }
 
 MetricSeverity MetricsStore::cpuSeverity() const

@@ -139,8 +139,8 @@ public:
     // The highest of the processor, memory and thermal grades; the fan is left out.
     MetricSeverity overallSeverity() const;
 
-    // Asks `process` (its pid and name) to end, or forces it with `force`. Nothing on success,
-    // which only means the request was delivered; a full sample follows 0.4 s later.
+    // Asks `process` (the one its row's scan read) to end, or forces it with `force`. Nothing on
+    // success, which only means the request was delivered; a full sample follows 0.4 s later.
     std::optional<ProcessActionError> terminateProcess(const ProcessSnapshot& process, bool force);
 
 signals:
@@ -185,8 +185,7 @@ private:
         std::optional<NetworkMetrics> network;
         std::optional<DiskMetrics> disk;
         std::optional<BatteryMetrics> battery;
-        std::optional<std::vector<ProcessSnapshot>> topCPUProcesses;
-        std::optional<std::vector<ProcessSnapshot>> topMemoryProcesses;
+        std::optional<ProcessCollector::TopProcesses> processes;
     };
 
     struct History {
@@ -199,6 +198,12 @@ private:
         MetricsStoreCollectors& collectors, CollectionDemand demand, const std::stop_token& stop);
     CollectionDemand buildDemand(bool forceAll) const;
     void apply(RawSampleBatch batch);
+    void publishProcesses(ProcessCollector::TopProcesses top);
+    // Runs the alert rules on the published readings and posts what fires.
+    void judgeAlerts();
+    void announce(const std::vector<AlertEngine::Firing>& firings, const CPUMetrics& cpu,
+        const MemoryMetrics& memory, const ThermalMetrics& thermal, const DiskMetrics& disk,
+        const AlertRuleConfig& rules, Timestamp now);
     void rescheduleTimer();
     double computeEffectiveInterval() const;
     void setVisibility(bool MetricsStore::*flag, void (MetricsStore::*changed)(bool), bool visible);
@@ -243,6 +248,8 @@ private:
     History m_history;
 
     std::unique_ptr<RepeatingTimer> m_timer;
+    // When the published process lists were scanned, on the clock's absolute scale.
+    std::optional<double> m_lastProcessScanSeconds;
     // Asks the sample being collected to end early; a new one for each stop.
     std::stop_source m_collectionStop;
     bool m_isSleeping = false;

@@ -5,7 +5,8 @@
 #include <optional>
 
 // One process row. cpuPercent is a share of one core, so it exceeds 100 for a process that
-// keeps more than one core busy.
+// keeps more than one core busy. The pid with startTime names the one process the scan read: a
+// pid is reused after its process ends, the start time tells the two apart.
 struct ProcessSnapshot {
     int32_t pid = 0;
     QString name {};
@@ -13,6 +14,9 @@ struct ProcessSnapshot {
     double cpuPercent = 0;
     uint64_t memoryBytes = 0;
     bool isProtected = false;
+    // The icon of the application it belongs to: a name in the icon theme, or an image's path.
+    std::optional<QString> iconName {};
+    uint64_t startTime = 0; // in the process table's own unit
 
     bool operator==(const ProcessSnapshot&) const = default;
 

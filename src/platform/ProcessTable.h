@@ -56,9 +56,9 @@ public:
     virtual Timebase timebase() const = 0;
 
     // Sends `signal` to the process `pid` only while it is still the process that started
-    // at `startTime`; returns 0 when the signal was delivered, else the error number
-    // (ESRCH when the process is gone or the pid now names another process). May be called
-    // from another thread than the scans.
+    // at `startTime` and has not exited; returns 0 when the signal was delivered, else the
+    // error number (ESRCH when the process is gone, has exited unreaped, or the pid now names
+    // another process). May be called from another thread than the scans.
     virtual int32_t sendSignal(int32_t pid, uint64_t startTime, int32_t signal) = 0;
 
     // The system's text for an error number, in the C locale (never the user's).

@@ -219,7 +219,7 @@ TEST(CPUCollectorTiersTest, NoCoresNoTiers)
 
 TEST_F(CPUCollectorTest, ProbesTheMachine)
 {
-    sysctl.setText("machdep.cpu.brand_string", "12th Gen Intel(R) Core(TM) i7-1260P");
+    sysctl.setText("machdep.cpu.brand_string", "12th Gen Intel(R) Core(TM) i7-1260P\u200F");
     sysctl.setText("hw.model", "NoteBook 14 G9");
     sysctl.setInt32("hw.ncpu", 16);
     sysctl.setUInt64("hw.memsize", 16ULL << 30);
@@ -227,7 +227,7 @@ TEST_F(CPUCollectorTest, ProbesTheMachine)
     hostInfo.appleSilicon = false;
 
     const HardwareProfile profile = makeCollector().hardwareProfile();
-    EXPECT_EQ(profile.chipName, QStringLiteral("12th Gen Intel(R) Core(TM) i7-1260P"));
+    EXPECT_EQ(profile.chipName, QStringLiteral("12th Gen Intel(R) Core(TM) i7-1260P\uFFFD"));
     EXPECT_EQ(profile.modelIdentifier, QStringLiteral("NoteBook 14 G9"));
     EXPECT_EQ(profile.totalCores, 16);
     EXPECT_EQ(profile.totalMemoryBytes, 16ULL << 30);

@@ -161,6 +161,19 @@ TEST_F(DiskCollectorTest, TheRootVolumeTakesItsLabel)
     EXPECT_TRUE(metrics.volumes[0].isRoot);
 }
 
+TEST_F(DiskCollectorTest, NamesShowTheirBidiControlsAsReplacementCharacters)
+{
+    volumes.values[QStringLiteral("/")] = capacity(500, 100, 120, QStringLiteral("sys\u202Etem"));
+    volumes.values[QStringLiteral("/media/\u2067usb")] = capacity(64, 10, 12);
+    volumes.mounted = std::vector<Volumes::MountedVolume> {
+        {QStringLiteral("/media/\u2067usb"), volumes.values[QStringLiteral("/media/\u2067usb")]}};
+    const auto metrics = sampleAfter(0, {});
+    ASSERT_EQ(metrics.volumes.size(), 2u);
+    EXPECT_EQ(metrics.volumes[0].name, QStringLiteral("sys\uFFFDtem"));
+    EXPECT_EQ(metrics.volumes[1].name, QStringLiteral("\uFFFDusb"));
+    EXPECT_EQ(metrics.volumes[1].mountPath, QStringLiteral("/media/\u2067usb"));
+}
+
 TEST_F(DiskCollectorTest, AnUnreadableRootIsLeftOutAndNothingElseIsRoot)
 {
     const std::optional<Values> roots[] = {std::nullopt, Values {}, capacity(0, 0, 0), capacity(-1, 0, 0)};

@@ -67,6 +67,13 @@ TEST(NetworkCollectorDeltaTest, AcceptsOnlyPlausibleForwardDeltasOverLongEnoughI
     }
 }
 
+TEST_F(NetworkCollectorTest, InterfaceNameShowsItsBidiControlsAsReplacementCharacters)
+{
+    network.names[2] = "eth\u202E0";
+    network.trafficInterfaces = {"eth\u202E0"};
+    EXPECT_EQ(sampleAfter(0, 1, 1).activeInterface, QStringLiteral("eth\uFFFD0"));
+}
+
 TEST_F(NetworkCollectorTest, FirstSampleReportsNoRatesAndNoTotals)
 {
     const auto metrics = sampleAfter(0, 5'000'000'000ULL, 7'000'000);

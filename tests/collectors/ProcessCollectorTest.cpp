@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <limits>
 #include <stop_token>
 
@@ -44,6 +45,14 @@ protected:
         table.processes[pid].task->ticks = ticks;
     }
 
+    void scanAgain(int times)
+    {
+        for (int i = 0; i < times; ++i) {
+            clock.advance(1);
+            scanned->sampleTopProcesses(5);
+        }
+    }
+
     ProcessSnapshot row(int32_t pid, QString name) const
     {
         ProcessSnapshot snapshot;
@@ -56,6 +65,7 @@ protected:
     FakeWorkspace workspace;
     FakeHostInfo host;
     FakeClock clock;
+    std::optional<ProcessCollector> scanned;
 };
 
 TEST_F(ProcessCollectorTest, FirstScanGivesEveryProcessAShareOfZero)
@@ -356,6 +366,48 @@ TEST_F(ProcessCollectorTest, ProtectionByPidOwnProcessAndExactName)
     EXPECT_EQ(ProcessCollector::protectedProcessNames().size(), 19 + 14);
 }
 
+// A name cannot reorder itself into another on screen; whether it is protected goes by the name
+// itself.
+TEST_F(ProcessCollectorTest, NamesShowTheirBidiControlsAsReplacementCharacters)
+{
+    add(10, 1000, 4, "/tmp/\u202Ertl-gnp.exe\u202C-x");
+    add(20, 1000, 3, "/usr/bin/X\u200Eorg");
+    add(30, 1000, 2, "/usr/bin/Xorg");
+    add(40, 1000, 1, "/usr/bin/app");
+    workspace.applications
+        = {{40, QStringLiteral("\u2067Files\u2069"), std::nullopt, QStringLiteral("files")}};
+    ProcessCollector collector(table, workspace, host, clock);
+
+    const auto rows = collector.sampleTopProcesses(5).topMemory;
+
+    ASSERT_EQ(rows.size(), 4U);
+    EXPECT_EQ(rows[0].name, QStringLiteral("\uFFFDrtl-gnp.exe\uFFFD-x"));
+    EXPECT_EQ(rows[1].name, QStringLiteral("X\uFFFDorg"));
+    EXPECT_FALSE(rows[1].isProtected);
+    EXPECT_EQ(rows[2].name, QStringLiteral("Xorg"));
+    EXPECT_TRUE(rows[2].isProtected);
+    EXPECT_EQ(rows[3].name, QStringLiteral("\uFFFDFiles\uFFFD"));
+}
+
+TEST_F(ProcessCollectorTest, RowsCarryTheIconOfTheirApplication)
+{
+    add(10, 1000, 3, "/usr/bin/gnome-terminal-server");
+    add(20, 1000, 2, "/usr/bin/btop");
+    add(30, 1000, 1, "/usr/bin/plain");
+    workspace.applications = {{10, QStringLiteral("Terminal"), std::nullopt,
+        QStringLiteral("org.gnome.Terminal"), QStringLiteral("utilities-terminal")}};
+    workspace.executableIcons = {{QStringLiteral("/usr/bin/btop"), QStringLiteral("btop")},
+        {QStringLiteral("/usr/bin/gnome-terminal-server"), QStringLiteral("another")}};
+    ProcessCollector collector(table, workspace, host, clock);
+
+    const auto rows = collector.sampleTopProcesses(5).topMemory;
+
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[0].iconName, QStringLiteral("utilities-terminal")); // its application's
+    EXPECT_EQ(rows[1].iconName, QStringLiteral("btop")); // its executable's
+    EXPECT_EQ(rows[2].iconName, std::nullopt);
+}
+
 TEST_F(ProcessCollectorTest, RowsCarryTheirProtection)
 {
     add(host.pid, 1000, 3, "/usr/local/bin/mireval");
@@ -396,30 +448,28 @@ TEST_F(ProcessCollectorTest, ProtectedProcessIsNeverSignalled)
 TEST_F(ProcessCollectorTest, StoredProtectionFlagIsNotTrusted)
 {
     add(300, 1000);
-    ProcessCollector collector(table, workspace, host, clock);
-    collector.sampleTopProcesses(5);
-    auto claimed = row(300, QStringLiteral("vim"));
+    scanned.emplace(table, workspace, host, clock);
+    auto claimed = scanned->sampleTopProcesses(5).topCPU.at(0);
     claimed.isProtected = true;
 
-    EXPECT_EQ(collector.terminate(claimed, false), std::nullopt);
+    EXPECT_EQ(scanned->terminate(claimed, false), std::nullopt);
     EXPECT_EQ(table.signalRequests.size(), 1U);
 }
 
 TEST_F(ProcessCollectorTest, SignalsKillWithForceElsePoliteQuitThenTerm)
 {
     add(300, 1000, 1, "/usr/bin/vim", 777);
-    ProcessCollector collector(table, workspace, host, clock);
-    collector.sampleTopProcesses(5);
-    const auto vim = row(300, QStringLiteral("vim"));
+    scanned.emplace(table, workspace, host, clock);
+    const auto vim = scanned->sampleTopProcesses(5).topCPU.at(0);
 
-    EXPECT_EQ(collector.terminate(vim, true), std::nullopt);
+    EXPECT_EQ(scanned->terminate(vim, true), std::nullopt);
     EXPECT_TRUE(workspace.terminateRequests.empty());
 
     workspace.quits = true;
-    EXPECT_EQ(collector.terminate(vim, false), std::nullopt);
+    EXPECT_EQ(scanned->terminate(vim, false), std::nullopt);
 
     workspace.quits = false;
-    EXPECT_EQ(collector.terminate(vim, false), std::nullopt);
+    EXPECT_EQ(scanned->terminate(vim, false), std::nullopt);
 
     EXPECT_EQ(workspace.terminateRequests, (std::vector<int32_t> {300, 300}));
     EXPECT_EQ(table.signalRequests,
@@ -441,43 +491,50 @@ TEST_F(ProcessCollectorTest, RefusedSignalReportsTheSystemText)
     EXPECT_EQ(error->errorDescription(), QStringLiteral("无法终止进程 (PID 321)：Operation not permitted"));
 }
 
-TEST_F(ProcessCollectorTest, ProcessThatIsGoneIsReportedAsNoSuchProcess)
+// A row names the process its scan read, whatever the pid names by the time it is acted on: a
+// confirmation may wait on screen while scans come and go.
+TEST_F(ProcessCollectorTest, RowReachesOnlyTheProcessItsScanRead)
 {
-    add(300, 1000);
-    add(400, 1000);
-    ProcessCollector collector(table, workspace, host, clock);
-    collector.sampleTopProcesses(5);
-    table.processes.erase(300); // exited after the scan
+    const QString noSuchProcess = QStringLiteral("No such process");
+    const struct {
+        const char* what;
+        std::function<void()> meanwhile;
+        std::optional<ProcessActionError> outcome;
+    } cases[] = {
+        {"same process, scans since", [this] { scanAgain(2); }, std::nullopt},
+        {"pid reused, no scan since",
+            [this] { table.processes[300] = FakeProcessTable::running(5, 1, "/usr/bin/bash", 200); },
+            ProcessActionError::failedToSignal(300, ESRCH, noSuchProcess)},
+        {"pid reused, two scans since",
+            [this] {
+                table.processes[300] = FakeProcessTable::running(5, 1, "/usr/bin/bash", 200);
+                scanAgain(2);
+            },
+            ProcessActionError::failedToSignal(300, ESRCH, noSuchProcess)},
+        {"gone", [this] { table.processes.erase(300); },
+            ProcessActionError::failedToSignal(300, ESRCH, noSuchProcess)},
+        {"no permission", [this] { table.signalErrors[300] = EPERM; },
+            ProcessActionError::failedToSignal(300, EPERM, QStringLiteral("Operation not permitted"))},
+    };
+    for (const auto& c : cases) {
+        for (const bool force : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (force ? ", forced" : ", gentle"));
+            table = FakeProcessTable {};
+            table.base = {10'000'000, 1};
+            add(300, 1000, 1, "/usr/bin/vim", 100);
+            scanned.emplace(table, workspace, host, clock);
+            const std::vector<ProcessSnapshot> rows = scanned->sampleTopProcesses(5).topCPU;
+            ASSERT_EQ(rows.size(), 1U);
+            const ProcessSnapshot vim = rows.front();
+            EXPECT_EQ(vim.startTime, 100U);
 
-    const auto exited = collector.terminate(row(300, QStringLiteral("vim")), false);
-    // Never read by a scan: nothing is sent at all.
-    const auto unknown = collector.terminate(row(999, QStringLiteral("vim")), true);
-
-    EXPECT_EQ(exited, ProcessActionError::failedToSignal(300, ESRCH, QStringLiteral("No such process")));
-    EXPECT_EQ(unknown, ProcessActionError::failedToSignal(999, ESRCH, QStringLiteral("No such process")));
-    EXPECT_EQ(unknown->errorDescription(), QStringLiteral("无法终止进程 (PID 999)：No such process"));
-    EXPECT_EQ(table.signalRequests, (std::vector<FakeProcessTable::SignalRequest> {{300, 1, SIGTERM}}));
-}
-
-TEST_F(ProcessCollectorTest, PidReusedBetweenTheLastTwoScansIsNotSignalled)
-{
-    add(300, 1000, 1, "/usr/bin/vim", 100);
-    ProcessCollector collector(table, workspace, host, clock);
-    collector.sampleTopProcesses(5);
-    // A row of the first scan may still be on screen when the second has run.
-    clock.advance(1);
-    table.processes[300] = FakeProcessTable::running(5, 1, "/usr/bin/bash", 200);
-    collector.sampleTopProcesses(5);
-
-    EXPECT_EQ(collector.terminate(row(300, QStringLiteral("vim")), true),
-        ProcessActionError::failedToSignal(300, ESRCH, QStringLiteral("No such process")));
-    EXPECT_TRUE(table.signalRequests.empty());
-
-    // Once two scans agree, the pid names one process again.
-    clock.advance(1);
-    collector.sampleTopProcesses(5);
-    EXPECT_EQ(collector.terminate(row(300, QStringLiteral("bash")), true), std::nullopt);
-    EXPECT_EQ(table.signalRequests, (std::vector<FakeProcessTable::SignalRequest> {{300, 200, SIGKILL}}));
+            c.meanwhile();
+            EXPECT_EQ(scanned->terminate(vim, force), c.outcome);
+            // The table is asked for the row's process only; it refuses any other.
+            EXPECT_EQ(table.signalRequests,
+                (std::vector<FakeProcessTable::SignalRequest> {{300, 100, force ? SIGKILL : SIGTERM}}));
+        }
+    }
 }
 
 TEST(ProcessCollectorRules, ComputeCPUPercent)

@@ -181,6 +181,15 @@ TEST_F(ThermalCollectorTest, EventServiceEntriesAreNamedSkippedAndMergedByProduc
     EXPECT_EQ(metrics.sensors[2].id, u"HID:HID Sensor 3");
 }
 
+TEST_F(ThermalCollectorTest, EventServiceNamesShowTheirBidiControlsAsReplacementCharacters)
+{
+    hid.services = {hidService("\u202Eemat CPU", 50)};
+    const ThermalMetrics metrics = collector().sample();
+    ASSERT_EQ(metrics.sensors.size(), 1u);
+    EXPECT_EQ(metrics.sensors[0].name, QStringLiteral("\uFFFDemat CPU"));
+    EXPECT_EQ(metrics.sensors[0].category, SensorCategory::cpu);
+}
+
 TEST_F(ThermalCollectorTest, AServiceListThatCannotBeHadGivesNothing)
 {
     hid.services = {hidService("CPU die", 50)};

@@ -7,13 +7,16 @@
 #            figures moving; then on the recorded workstation, whose thermal, GPU and battery
 #            cards are filled.
 #   actions  ending processes from the process list (a gentle quit that the process sees as
-#            SIGTERM, a forced one behind its confirmation that it never sees, a protected
-#            process that offers no action), the header's badge, and its HUD and preferences
-#            buttons.
+#            SIGTERM, a forced one behind its confirmation that it never sees, scrolled into view
+#            below the fold, of a process whose name holds bidirectional controls, a protected
+#            process that offers no action), a confirmation left waiting while its process ends
+#            and a helper takes its pid (in a pid namespace of the test's own), the header's
+#            badge, and its HUD and preferences buttons.
 #
 # Positions in the panel come from the dashboard's layout: the content starts 4 right of the
 # panel's left edge and 7 below its top (the caret), the header is 48 high with its three 26-pt
-# buttons 14 from the right of the 364-wide column, cards are 338 wide with 13 at each side.
+# buttons 14 from the right of the 364-wide column, cards are 338 wide with 13 at each side, a
+# collapsed card is 42 high and 7 apart from the next.
 #
 # usage: run-e2e-dashboard.sh <looks|actions> <mireval> <fake-portal> <artefact-dir>
 set -euo pipefail
@@ -145,13 +148,13 @@ pixel() {
     import -window root -crop "1x1+$1+$2" +repage -depth 8 txt:- 2>/dev/null |
         awk 'NR == 2 {gsub(/[()]/, "", $2); split($2, c, ","); print c[1], c[2], c[3]}'
 }
-# column_runs <x> <y0> <y1> <r> <g> <b>: the runs of pixels near that colour down one column,
-# as "top bottom" lines.
+# column_runs <x> <y0> <y1> <r> <g> <b> [distance]: the runs of pixels near that colour (within
+# 30, or the distance given) down one column, as "top bottom" lines.
 column_runs() {
     import -window root -crop "1x$(($3 - $2))+$1+$2" +repage -depth 8 txt:- 2>/dev/null |
-        awk -v y0="$2" -v r="$4" -v g="$5" -v b="$6" 'NR > 1 {
+        awk -v y0="$2" -v r="$4" -v g="$5" -v b="$6" -v d="${7:-30}" 'NR > 1 {
             split($1, at, "[,:]"); gsub(/[()]/, "", $2); split($2, c, ",")
-            near = (c[1] - r) ^ 2 + (c[2] - g) ^ 2 + (c[3] - b) ^ 2 < 30 ^ 2
+            near = (c[1] - r) ^ 2 + (c[2] - g) ^ 2 + (c[3] - b) ^ 2 < d ^ 2
             y = y0 + at[2]
             if (near && !open) { top = y; open = 1 }
             if (!near && open) { print top, y - 1; open = 0 }
@@ -160,12 +163,8 @@ column_runs() {
 
 # A process of ours holding 4.2 GiB, so the memory tab shows it first and in red (4 GiB and up),
 # which no other process on the machine is expected to be. It writes "TERM" to its record when
-# it gets SIGTERM. Sets victim (pid) and record.
-start_victim() {
-    local name=$1
-    record="$work/$name-$RANDOM"
-    cp "$(readlink -f /usr/bin/python3)" "$work/$name"
-    "$work/$name" -c '
+# it gets SIGTERM, and makes <record>.ready once it holds its memory.
+cat >"$work/victim.py" <<'PY'
 import signal, sys, time
 record = sys.argv[1]
 def ended(*_):
@@ -176,25 +175,88 @@ held = b"x" * (4300 << 20)
 open(record + ".ready", "w").close()
 while True:
     time.sleep(1000)
-' "$record" &
-    victim=$!
-    pids+=("$victim")
-    wait_for 30 test -e "$record.ready" || fail "the $name helper did not get its memory"
-    # Past the next process scan, so no row of an earlier helper is left.
-    sleep 1.5
+PY
+# Memory the machine could hand out now, in MiB.
+available_mib() { awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo; }
+# Waits (a while) until the machine has room for a helper, so that it is not the one the kernel
+# ends for want of memory while other work on the machine runs.
+wait_for_room() {
+    wait_for 60 sh -c "[ \$(awk '/^MemAvailable:/ {print int(\$2 / 1024)}' /proc/meminfo) -ge 4700 ]" ||
+        note "only $(available_mib) MiB available; starting the helper anyway"
+}
+# await_ready <pid> <ready file>: until the helper has its memory. Faulting in 4.2 GiB takes a
+# minute or more on a loaded machine, so it waits while the helper lives and its memory grows,
+# and gives up (status 1) once it has gone or stopped growing for 30 s.
+await_ready() {
+    local pid=$1 ready=$2 held last=-1 still=0
+    until [ -e "$ready" ]; do
+        kill -0 "$pid" 2>/dev/null || return 1
+        held=$(awk '/^RssAnon:/ {print int($2 / 1024)}' "/proc/$pid/status" 2>/dev/null)
+        if [ "${held:-0}" -gt "$last" ]; then
+            last=${held:-0}
+            still=0
+        else
+            still=$((still + 1))
+            [ "$still" -lt 150 ] || return 1
+        fi
+        sleep 0.2
+    done
+}
+# start_victim <name>: the helper under that name; sets victim (pid) and record. One that does
+# not get its memory (the kernel ended it for want of memory, or it stalled) is started again
+# once there is room, a few times.
+start_victim() {
+    local name=$1 attempt
+    cp "$(readlink -f /usr/bin/python3)" "$work/$name"
+    for attempt in 1 2 3; do
+        record="$work/victim-$RANDOM"
+        wait_for_room
+        "$work/$name" "$work/victim.py" "$record" 2>"$record.log" &
+        victim=$!
+        pids+=("$victim")
+        if await_ready "$victim" "$record.ready"; then
+            # Past the next process scan, so no row of an earlier helper is left.
+            sleep 1.5
+            return 0
+        fi
+        local status=0
+        kill "$victim" 2>/dev/null || true
+        wait "$victim" 2>/dev/null || status=$?
+        note "the $name helper did not get its memory (attempt $attempt, status $status, $(available_mib) MiB available): $(tail -n1 "$record.log" 2>/dev/null)"
+    done
+    fail "the $name helper did not get its memory"
 }
 victim_gone() { ! kill -0 "$victim" 2>/dev/null; }
 # Before a click that sends a signal: the helper is the only process of the machine at 4 GiB or
 # more (the list's footprint, anonymous resident memory plus swap), so the one red row is its.
-check_victim_alone() {
-    local others
-    others=$(awk -v self="$victim" 'FNR == 1 {anon = 0; swap = 0}
+others_holding() {
+    awk -v self="$victim" 'FNR == 1 {anon = 0; swap = 0}
         /^RssAnon:/ {anon = $2} /^VmSwap:/ {swap = $2}
         /^Pid:/ {pid = $2} /^Threads:/ {if (anon + swap >= 4 * 1024 * 1024 && pid != self) print pid}' \
-        /proc/[0-9]*/status 2>/dev/null || true)
-    [ -z "$others" ] || fail "other processes hold 4 GiB or more ($others); no signal is sent"
-    [ "$(column_runs $((px + 4 + 13 + 10 + 8 + 8)) $((list_top + 40)) $((py + ph - 60)) "${red_fg[@]}" | wc -l)" -eq 1 ] ||
-        fail "more than one red row in the memory tab"
+        /proc/[0-9]*/status 2>/dev/null || true
+}
+victim_alone() {
+    [ -z "$(others_holding)" ] &&
+        [ "$(column_runs $((px + 4 + 13 + 10 + 8 + 8)) $((list_top + 40)) $((py + ph - 60)) "${red_fg[@]}" | wc -l)" -eq 1 ]
+}
+check_victim_alone() {
+    victim_alone || fail "other processes hold 4 GiB or more ($(others_holding)), or the list shows more than one red row; no signal is sent"
+}
+# Points at the helper's row once it is the only one of 4 GiB or more (other work on the machine,
+# such as this test run elsewhere, may hold that much for a while); sets y and left.
+hover_victim() {
+    local attempt
+    for attempt in 1 2 3; do
+        wait_for 120 victim_alone || fail "other processes hold 4 GiB or more ($(others_holding)); no signal is sent"
+        wait_for 15 victim_row_middle || fail "the 4.2 GiB process shows in no red row of the memory tab"
+        y=$(victim_row_middle)
+        xdotool mousemove $((px + 4 + 13 + 100)) "$y"
+        sleep 0.5
+        left=$(pill_left "$y")
+        victim_alone && [ -n "$left" ] && return 0
+        note "the list changed while pointing at the helper's row (attempt $attempt)"
+    done
+    fail "no value pill in the helper's hovered row"
 }
 
 # The red value dots of the process list's rows run down one column, 8 + 8 right of the row's
@@ -219,27 +281,215 @@ pill_left() {
             END { for (x = 199; x >= 3; x--) if (same[x] && same[x - 1] && same[x - 2]) { print x0 + x + 1; exit } }'
 }
 
-actions() {
-    use_home actions
-    # Only the three cards that always show, collapsed: the process list's card then starts
-    # 48 + 2 + 3 × (42 + 7) below the column's top.
+# Six collapsed cards and no battery card: the process list's card starts 48 + 2 + 6 × (42 + 7)
+# below the column's top (list_top, once the panel is open), and with all five rows shown its end
+# lies below the fold.
+action_settings() {
     settings dark cleanPills '[]' 1
-    sed -i 's/"show\(Battery\|Disk\|GPU\|Network\)Card":true/"show\1Card":false/g' "$(settings_file)"
-    start actions
+    sed -i 's/"showBatteryCard":true/"showBatteryCard":false/' "$(settings_file)"
+}
+open_actions_panel() {
     open_panel
-    list_top=$((py + 7 + 48 + 2 + 3 * 49))
+    list_top=$((py + 7 + 48 + 2 + 6 * 49))
     # The memory tab: the right one of the two at the list header's right, 9 + 12.5 down.
     xdotool mousemove $((px + 4 + 13 + 338 - 10 - 2 - 20)) $((list_top + 9 + 13)) click 1
     sleep 0.3
+}
+# The column back at its top, where the list starts at list_top.
+scroll_to_top() {
+    xdotool mousemove $((px + 186)) $((py + 300))
+    for _ in $(seq 15); do xdotool click 4; done
+    sleep 0.5
+}
+# The list's rows with the pointer away from them: row_colour, their own colour (a shade off the
+# card's), and rows_end, the y of the last row's bottom. The rows are runs of that colour down the
+# column 2 right of their left edge, 4 apart from the helper's row on; a strip of that colour lies
+# further below.
+read_rows() {
+    local x=$((px + 4 + 13 + 10 + 2)) middle
+    xdotool mousemove $((px + 186)) $((py + 20))
+    sleep 0.3
+    middle=$(victim_row_middle)
+    [ -n "$middle" ] || fail "the 4.2 GiB process shows in no red row of the memory tab"
+    read -r -a row_colour <<<"$(pixel "$x" "$middle")"
+    rows_end=$(column_runs "$x" $((list_top + 30)) $((py + ph - 40)) "${row_colour[@]}" 4 | awk -v middle="$middle" '
+        $1 <= middle && middle <= $2 { bottom = $2; next }
+        bottom && $1 - bottom <= 12 { bottom = $2 }
+        bottom && $1 - bottom > 12 { exit }
+        END { print bottom }')
+    [ -n "$rows_end" ] || fail "no rows found in the list"
+}
+# strip_below <y>: true if a strip in the rows' colour, 18 or more high, lies whole in view below y.
+strip_below() {
+    column_runs $((px + 4 + 13 + 10 + 2)) "$1" $((py + ph - 20)) "${row_colour[@]}" 4 |
+        awk '$2 - $1 >= 18 {found = 1} END {exit !found}'
+}
+
+# ---- a pid reused under a waiting confirmation
+#
+# The program runs in a pid namespace of the test's own, where the test can hand a pid that has
+# just been freed to a process of its choice. The first process of the namespace starts the
+# program and does what the test asks by files in $ctl: "victim" starts the 4.2 GiB helper,
+# "reuse" ends it and starts a small helper under the same pid, "stop" ends the program.
+cat >"$work/namespace.sh" <<'SH'
+mireval=$1 ctl=$2 victim_name=$3 reuser_name=$4 victim_py=$5
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$mireval" >>"$ctl/mireval.log" 2>&1 &
+program=$!
+while :; do
+    if [ -e "$ctl/victim" ]; then
+        rm "$ctl/victim"
+        "$ctl/$victim_name" "$victim_py" "$ctl/victim-record" 2>>"$ctl/victim.log" &
+        victim=$!
+        echo "$victim" >"$ctl/victim.pid"
+    fi
+    if [ -e "$ctl/reuse" ]; then
+        rm "$ctl/reuse"
+        kill "$victim"
+        wait "$victim"
+        # The program's threads take pids too: try again until the helper has the victim's.
+        for _ in $(seq 100); do
+            if ! echo $((victim - 1)) >/proc/sys/kernel/ns_last_pid; then
+                helper=unsteerable
+                break
+            fi
+            "$ctl/$reuser_name" -c 'import time; time.sleep(100000)' &
+            helper=$!
+            [ "$helper" -eq "$victim" ] && break
+            kill -KILL "$helper"
+            wait "$helper"
+            sleep 0.01
+        done
+        echo "$helper" >"$ctl/helper.pid"
+    fi
+    if [ -e "$ctl/stop" ]; then
+        kill "$program"
+        wait "$program"
+        echo $? >"$ctl/program.status"
+        kill -KILL "$helper" "$victim" 2>/dev/null
+        exit 0
+    fi
+    sleep 0.1
+done
+SH
+
+# The pid (as this side of the namespace sees it) of the process of that name; processes that end
+# meanwhile are passed over.
+pid_named() {
+    { grep -lx "Name:[[:space:]]*$1" /proc/[0-9]*/status 2>/dev/null || true; } | head -n1 | cut -d/ -f3
+}
+pid_named_running() { [ -n "$(pid_named "$1")" ]; }
+# The pid (on this side) of the program in the namespace of the process <pid>: other runs of the
+# program on the machine share its name.
+program_beside() {
+    local namespace program
+    namespace=$(readlink "/proc/$1/ns/pid") || return 0
+    for program in $({ grep -lx "Name:[[:space:]]*mireval" /proc/[0-9]*/status 2>/dev/null || true; } | cut -d/ -f3); do
+        if [ "$(readlink "/proc/$program/ns/pid" 2>/dev/null)" = "$namespace" ]; then
+            echo "$program"
+            return 0
+        fi
+    done
+}
+
+reused_pid() {
+    # Names of their own (at most 15 bytes, as the kernel keeps them), to be told from those of
+    # any other run of this test on the machine.
+    local ctl="$work/namespace" namespace helper_host program_host status=0 victim_name="nsvictim-$RANDOM" reuser_name="reuser-$RANDOM"
+    if ! unshare --user --map-current-user --keep-caps --pid --fork --mount-proc true 2>/dev/null; then
+        note "pid reuse: skipped, no pid namespace of our own can be made here"
+        return 0
+    fi
+    mkdir -p "$ctl"
+    cp "$(readlink -f /usr/bin/python3)" "$ctl/$victim_name"
+    cp "$(readlink -f /usr/bin/python3)" "$ctl/$reuser_name"
+    use_home reused-pid
+    action_settings
+    # The helper belongs to an application whose desktop entry names its executable.
+    mkdir -p "$XDG_DATA_HOME/applications"
+    printf '[Desktop Entry]\nType=Application\nName=Reuser\nTryExec=%s\nExec=%s\nIcon=btop\n' \
+        "$ctl/$reuser_name" "$ctl/$reuser_name" >"$XDG_DATA_HOME/applications/$reuser_name.desktop"
+    # unshare holds SIGTERM back: its stand-in here ends it for good on SIGTERM (so does the end of
+    # the test), and with it the namespace's first process, which takes every process of the
+    # namespace along.
+    # shellcheck disable=SC2016
+    bash -c 'unshare --user --map-current-user --keep-caps --pid --fork --mount-proc --kill-child "$@" &
+        child=$!
+        trap "kill -KILL $child" TERM
+        wait $child' namespace \
+        bash "$work/namespace.sh" "$mireval" "$ctl" "$victim_name" "$reuser_name" "$work/victim.py" &
+    namespace=$!
+    pids+=("$namespace")
+    wait_for 60 has_strip || fail "no status strip appeared in the pid namespace: $(tail -n 5 "$ctl/mireval.log")"
+    sleep 2
+    open_actions_panel
+
+    wait_for_room
+    touch "$ctl/victim"
+    wait_for 30 test -s "$ctl/victim.pid" || fail "the namespace did not start the helper"
+    # Its pid on this side of the namespace.
+    wait_for 30 pid_named_running "$victim_name" ||
+        fail "the helper in the namespace is not running: $(tail -n1 "$ctl/victim.log")"
+    victim=$(pid_named "$victim_name")
+    await_ready "$victim" "$ctl/victim-record.ready" ||
+        fail "the helper in the namespace did not get its memory: $(tail -n1 "$ctl/victim.log")"
+    sleep 1.5
+    read_rows
+    hover_victim
+    check_victim_alone
+    xdotool mousemove $((left - 8 - 7)) "$y" click 1
+    sleep 0.5
+    read -r top bottom < <(column_runs $((px + 4 + 13 + 338 - 10 - 7 - 6)) "$list_top" $((py + ph - 60)) "${red_fg[@]}" | tail -n1)
+    [ -n "${top:-}" ] && [ $((bottom - top)) -ge 10 ] || fail "no confirmation strip with its red button"
+    shoot_panel process-reuse-confirm
+
+    # The victim ends and the helper takes its pid while the program stands still, and the user's
+    # click on the confirm button waits for it: the program meets the click before any scan that
+    # could drop the confirmation, so it confirms a process whose pid now names another.
+    program_host=$(program_beside "$victim")
+    [ -n "$program_host" ] || fail "the program in the namespace is not running"
+    kill -STOP "$program_host"
+    touch "$ctl/reuse"
+    wait_for 30 test -s "$ctl/helper.pid" || fail "the namespace did not start the helper"
+    if [ "$(cat "$ctl/helper.pid")" = unsteerable ]; then
+        kill -CONT "$program_host"
+        note "pid reuse: skipped, the next pid cannot be chosen in the namespace"
+        close_panel
+        touch "$ctl/stop"
+        wait "$namespace" || true
+        return 0
+    fi
+    [ "$(cat "$ctl/helper.pid")" = "$(cat "$ctl/victim.pid")" ] ||
+        fail "the helper did not get the victim's pid ($(cat "$ctl/helper.pid") for $(cat "$ctl/victim.pid"))"
+    helper_host=$(pid_named "$reuser_name")
+    [ -n "$helper_host" ] || fail "the helper is not running"
+    xdotool mousemove $((px + 4 + 13 + 338 - 10 - 7 - 20)) $(((top + bottom) / 2)) click 1
+    kill -CONT "$program_host"
+    sleep 1.5
+    shoot_panel process-reuse-after
+    kill -0 "$helper_host" 2>/dev/null || fail "the helper under the reused pid $(cat "$ctl/helper.pid") was ended"
+    # The outcome strip stands where the confirmation stood, without its red button: a failure,
+    # as the helper lives (a sent signal would have ended it).
+    [ -z "$(column_runs $((px + 4 + 13 + 338 - 10 - 7 - 6)) "$list_top" $((py + ph - 60)) "${red_fg[@]}")" ] ||
+        fail "the confirmation is still shown after the click"
+    strip_below $((top - 12)) || fail "no outcome strip after the click on confirm"
+    note "pid reuse: pid $(cat "$ctl/victim.pid") went from the confirmed process to the helper, which lives on; the failure is shown"
+
+    close_panel
+    touch "$ctl/stop"
+    wait "$namespace" || status=$?
+    [ "$status" -eq 0 ] && [ "$(cat "$ctl/program.status" 2>/dev/null)" = 0 ] ||
+        fail "the program in the namespace ended with status $(cat "$ctl/program.status" 2>/dev/null)"
+}
+
+actions() {
+    use_home actions
+    action_settings
+    start actions
+    open_actions_panel
 
     # A gentle quit: SIGTERM, which the process sees.
     start_victim mireval-victim
-    wait_for 15 victim_row_middle || fail "the 4.2 GiB process shows in no red row of the memory tab"
-    y=$(victim_row_middle)
-    xdotool mousemove $((px + 4 + 13 + 100)) "$y"
-    sleep 0.5
-    left=$(pill_left "$y")
-    [ -n "$left" ] || fail "no value pill in the hovered row"
+    hover_victim
     shoot_panel process-hovered
     check_victim_alone
     # The force button stands 7.5 left of the pill, the gentle one 4 further left; both 15 wide.
@@ -250,22 +500,29 @@ actions() {
     shoot_panel process-quit
     note "quit: the process got SIGTERM"
 
-    # A forced quit: the confirmation strip first, then SIGKILL, which the process never sees.
-    start_victim mireval-victim
-    wait_for 15 victim_row_middle || fail "the second 4.2 GiB process shows in no red row"
-    y=$(victim_row_middle)
-    xdotool mousemove $((px + 4 + 13 + 100)) "$y"
-    sleep 0.5
-    left=$(pill_left "$y")
-    [ -n "$left" ] || fail "no value pill in the hovered row"
+    # A forced quit: the confirmation strip first, then SIGKILL, which the process never sees. The
+    # process's name holds bidirectional controls, which show as replacement characters; with all
+    # five rows shown, the strip comes below the fold and is scrolled into view.
+    start_victim $'\u202Ertl-gnp.exe\u202C-x'
+    scroll_to_top
+    wait_for 120 victim_alone || fail "other processes hold 4 GiB or more ($(others_holding)); no signal is sent"
+    read_rows
+    xdotool mousemove $((px + 4 + 13 + 169)) $((rows_end + 8 + 7)) click 1
+    sleep 0.6
+    hover_victim
+    shoot_panel process-bidi-name
     check_victim_alone
     xdotool mousemove $((left - 8 - 7)) "$y" click 1
     sleep 0.5
-    kill -0 "$victim" || fail "the force button ended the process without confirmation"
-    # The strip's confirm button is filled with the red foreground colour, right in the strip.
-    read -r top bottom < <(column_runs $((px + 4 + 13 + 338 - 10 - 7 - 6)) "$list_top" $((py + ph - 60)) "${red_fg[@]}" | tail -n1)
-    [ -n "${top:-}" ] && [ $((bottom - top)) -ge 10 ] || fail "no confirmation strip with its red button"
     shoot_panel process-confirm
+    kill -0 "$victim" || fail "the force button ended the process without confirmation"
+    # The strip's confirm button is filled with the red foreground colour, right in the strip, and
+    # in view.
+    read -r top bottom < <(column_runs $((px + 4 + 13 + 338 - 10 - 7 - 6)) $((py + 7 + 48)) $((py + ph - 60)) "${red_fg[@]}" | tail -n1)
+    [ -n "${top:-}" ] && [ $((bottom - top)) -ge 10 ] || fail "no confirmation strip with its red button in view"
+    # The list's end below it is in view too: the outcome strip of the quit before, whole, in the
+    # rows' colour.
+    strip_below "$bottom" || fail "the list's end lies below the fold after the click"
     xdotool mousemove $((px + 4 + 13 + 338 - 10 - 7 - 20)) $(((top + bottom) / 2)) click 1
     wait_for 10 victim_gone || fail "confirming did not end the process"
     local status=0
@@ -274,16 +531,13 @@ actions() {
     [ ! -s "$record" ] || fail "the forced end ran the process's SIGTERM handler"
     sleep 0.8
     shoot_panel process-killed
-    note "force quit: confirmation shown, the process got SIGKILL"
+    note "force quit: confirmation shown in view, the process got SIGKILL"
+    scroll_to_top
 
     # A protected name: the hovered row shows the purple lock pill and no buttons; a click
     # where the quit button would be sends nothing.
     start_victim Xorg
-    wait_for 15 victim_row_middle || fail "the protected 4.2 GiB process shows in no red row"
-    y=$(victim_row_middle)
-    xdotool mousemove $((px + 4 + 13 + 100)) "$y"
-    sleep 0.5
-    left=$(pill_left "$y")
+    hover_victim
     # Left of the value pill now stands the lock pill, in the purple pill colour.
     read -r r g b <<<"$(pixel $((left - 8 - 4)) "$y")"
     [ "$b" -gt $((g + 15)) ] && [ "$r" -gt $((g + 5)) ] ||
@@ -297,6 +551,11 @@ actions() {
     stop "$victim"
     note "protected: lock pill, nothing sent"
     close_panel
+    stop_program
+
+    reused_pid
+    use_home actions
+    start actions
 
     # Resting on a header button: the badge under the header names it, and no tool tip window
     # of the program's stands beside it.

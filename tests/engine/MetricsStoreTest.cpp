@@ -664,6 +664,40 @@ TEST(MetricsStoreTest, StoppingCutsShortTheProcessScanInFlight)
     EXPECT_FALSE(store.topCPUProcesses().empty());
 }
 
+// The scan an alert makes before it names the top process is cut short the same way: the alert
+// is not posted after the quit began, and the lists stay those of the scan before.
+TEST(MetricsStoreTest, StoppingCutsShortTheScanOfAnAlertInFlight)
+{
+    Rig rig;
+    AlertRuleConfig rules;
+    rules.cpuDurationSeconds = 10;
+    rig.settings->setAlertRules(rules);
+    for (int32_t pid = 100; pid < 1100; ++pid) {
+        rig.processes.pids->push_back(pid);
+        rig.processes.processes[pid] = FakeProcessTable::running(10, 1 << 20, "/usr/bin/sleeper");
+    }
+    MetricsStore& store = rig.makeStore();
+    store.start(); // the dashboard is closed: only this full sample scans the processes
+    rig.drain();
+    const std::vector<ProcessSnapshot> listed = store.topMemoryProcesses();
+    ASSERT_FALSE(listed.empty());
+
+    int reads = 0;
+    rig.processes.onUsageRead = [&](int32_t) {
+        if (++reads == 10)
+            store.stop();
+    };
+    for (int i = 0; i < 30 && reads == 0; ++i) {
+        rig.setLoad(95);
+        rig.clock.advance(1);
+        rig.tick();
+    }
+    rig.drain();
+    EXPECT_EQ(reads, 10);
+    EXPECT_TRUE(rig.notifications.posted.empty());
+    EXPECT_EQ(store.topMemoryProcesses(), listed);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Applying a batch
 
@@ -1022,8 +1056,71 @@ TEST(MetricsStoreTest, EachAppliedSampleLetsTheAlertEngineJudgeTheCurrentReading
 
     ASSERT_EQ(rig.notifications.posted.size(), 1u);
     EXPECT_TRUE(rig.notifications.posted[0].identifier.startsWith(u"highCPU-"));
-    // The top process is the one the launch scan found.
-    EXPECT_TRUE(rig.notifications.posted[0].body.contains(u"worker"));
+}
+
+// Processes are scanned only while the dashboard is open. An alert that names the top process
+// scans once first when the lists are older than one interval, and names only what that scan
+// measured; the lists of an open dashboard are used as they are.
+TEST(MetricsStoreTest, AnAlertNamesTheProcessOfAFreshScan)
+{
+    constexpr int32_t hogPid = 4100;
+    const struct {
+        const char* what;
+        bool dashboardOpen;
+        int64_t cpuDuration; // seconds; 0: the processor rule is off
+        bool memoryCritical;
+        int extraScans;
+        const char16_t* body;
+    } cases[] = {
+        {"dashboard open", true, 10, false, 0, u"主要占用：hog (50%)"},
+        {"last scan 12 s old: a share over the 12 s", false, 10, false, 1, u"主要占用：hog (50%)"},
+        {"last scan 42 s old: no share measured, no name", false, 40, false, 1,
+            u"处理器持续处于高负载状态。"},
+        {"memory: the largest process now", false, 0, true, 1, u"内存占用最高：hog (2.0 GB)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        AlertRuleConfig rules;
+        rules.cpuAlertEnabled = c.cpuDuration > 0;
+        rules.cpuDurationSeconds = c.cpuDuration;
+        rig.settings->setAlertRules(rules);
+        rig.processes.pids->push_back(hogPid);
+        rig.processes.processes[hogPid] = FakeProcessTable::running(0, 1 << 20, "/usr/bin/hog", 88);
+        MetricsStore& store = rig.makeStore();
+        store.setDashboardVisible(c.dashboardOpen);
+        store.start();
+        rig.drain();
+        const auto ticksUntilPosted = [&] {
+            int ticks = 0;
+            while (rig.notifications.posted.empty() && ticks < 30) {
+                rig.setLoad(95);
+                rig.sysctl.setInt32("kern.memorystatus_vm_pressure_level", c.memoryCritical ? 4 : 1);
+                // Half a processor from now on, and 2 GiB.
+                auto& hog = rig.processes.processes[hogPid];
+                hog.usage->ticks += 1'000'000'000;
+                hog.usage->physicalFootprint = 2ULL << 30;
+                rig.clock.advance(1);
+                rig.tick();
+                ++ticks;
+            }
+            return ticks;
+        };
+        const int scansBefore = rig.processes.listCalls;
+
+        const int ticks = ticksUntilPosted();
+
+        ASSERT_EQ(rig.notifications.posted.size(), 1u);
+        EXPECT_EQ(rig.notifications.posted[0].body, QString::fromUtf16(c.body));
+        const int dashboardScans = c.dashboardOpen ? ticks : 0;
+        EXPECT_EQ(rig.processes.listCalls - scansBefore, dashboardScans + c.extraScans);
+        EXPECT_EQ(store.topMemoryProcesses().at(0).pid, hogPid);
+        // No standing cost: the following ticks scan only for an open dashboard.
+        const int scansAfter = rig.processes.listCalls;
+        for (int i = 0; i < 3; ++i)
+            rig.tick();
+        EXPECT_EQ(rig.processes.listCalls - scansAfter, c.dashboardOpen ? 3 : 0);
+    }
 }
 
 TEST(MetricsStoreTest, DiskAlertJudgesTheLastPolledDiskRecordOnEveryTick)
@@ -1100,8 +1197,9 @@ TEST(MetricsStoreTest, ADeliveredRequestTakesAFullSampleFourTenthsOfASecondLater
     store.start();
     rig.drain();
 
-    EXPECT_FALSE(store.terminateProcess({.pid = workerPid, .name = QStringLiteral("worker")}, true));
-    EXPECT_FALSE(store.terminateProcess({.pid = workerPid, .name = QStringLiteral("worker")}, true));
+    const ProcessSnapshot worker = store.topCPUProcesses().at(0);
+    EXPECT_FALSE(store.terminateProcess(worker, true));
+    EXPECT_FALSE(store.terminateProcess(worker, true));
 
     ASSERT_EQ(rig.delayed.pending().size(), 2u);
     EXPECT_EQ(rig.delayed.pending()[0].delay, ms(400));
@@ -1123,7 +1221,7 @@ TEST(MetricsStoreTest, ADelayedResampleOfAReleasedStoreDoesNothing)
     MetricsStore& store = rig.makeStore();
     store.start();
     rig.drain();
-    EXPECT_FALSE(store.terminateProcess({.pid = workerPid, .name = QStringLiteral("worker")}, false));
+    EXPECT_FALSE(store.terminateProcess(store.topCPUProcesses().at(0), false));
 
     rig.store.reset();
     rig.delayed.runAll();

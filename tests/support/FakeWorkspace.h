@@ -1,11 +1,20 @@
 #pragma once
 
+#include <map>
+
 #include "platform/Workspace.h"
 
-// Running applications set by the test; a polite quit is answered from `quits`.
+// Running applications and the icons of executables set by the test; a polite quit is answered
+// from `quits`.
 class FakeWorkspace final : public Workspace {
 public:
     std::vector<RunningApplication> runningApplications() override { return applications; }
+
+    std::optional<QString> iconOfExecutable(const QString& executablePath) override
+    {
+        const auto icon = executableIcons.find(executablePath);
+        return icon == executableIcons.end() ? std::nullopt : std::optional(icon->second);
+    }
 
     bool terminateApplication(int32_t pid) override
     {
@@ -14,6 +23,7 @@ public:
     }
 
     std::vector<RunningApplication> applications;
+    std::map<QString, QString> executableIcons;
     bool quits = false;
     std::vector<int32_t> terminateRequests;
 };

@@ -121,6 +121,7 @@ LinuxProcessTable::LinuxProcessTable(
     , m_ownMeminfo(
           sharedMeminfo != nullptr ? std::nullopt : std::optional<LinuxMeminfo>(std::in_place, roots))
     , m_meminfo(sharedMeminfo != nullptr ? *sharedMeminfo : *m_ownMeminfo)
+    , m_signalsReachListedProcesses(roots.proc == LinuxRoots {}.proc)
 {
     refreshSwapInUse();
     if (const long pageSize = ::sysconf(_SC_PAGESIZE); pageSize > 0)
@@ -248,10 +249,14 @@ int32_t LinuxProcessTable::sendSignal(int32_t pid, uint64_t startTime, int32_t s
     // kill(2) gives 0 and negative pids to process groups; they never name one process.
     if (pid <= 0)
         return ESRCH;
+    // A recorded machine's processes are not this machine's: its pid may name anything here.
+    if (!m_signalsReachListedProcesses)
+        return EPERM;
     std::array<char, 1024> buffer;
     const auto isSameProcess = [&] {
         const auto stat = readStat(pid, buffer);
-        return stat && stat->startTime == startTime;
+        // An exited process that nobody has reaped yet still takes signals, to no effect.
+        return stat && stat->startTime == startTime && !hasExited(stat->state);
     };
 
     // The pidfd holds on to the process found now, so the check and the signal are sure to

@@ -15,7 +15,7 @@
 // statm for the resident size and the anonymous part of it, status for the swapped-out part
 // of the footprint (anonymous resident memory plus swap), exe and comm for the names. Kernel
 // threads and exited processes count as unreadable. Signals go through a pidfd where the
-// kernel has them.
+// kernel has them, and never from a table over a recorded tree.
 //
 // Scans are cheap: the stat and statm files of every listed process stay open from one scan to
 // the next and are read again in place. Such a descriptor belongs to the process that was
@@ -121,4 +121,6 @@ private:
     std::optional<LinuxMeminfo> m_ownMeminfo; // without a shared one
     LinuxMeminfo& m_meminfo;
     bool m_readStatus = true;
+    // Only the machine's own /proc lists the processes a signal reaches.
+    bool m_signalsReachListedProcesses;
 };

@@ -3,8 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QStandardPaths>
 
 #include <unistd.h>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -98,6 +103,54 @@ QStringList nameKeys(const QString& locale)
     return keys;
 }
 
+// The arguments of an Exec value (its general escapes already undone): split at blanks outside
+// double quotes, inside which a backslash takes the next character as it is.
+QStringList execArguments(QStringView exec)
+{
+    QStringList arguments;
+    QString current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (quoted) {
+            if (c == u'"')
+                quoted = false;
+            else if (c == u'\\' && i + 1 < exec.size())
+                current.append(exec[++i]);
+            else
+                current.append(c);
+        } else if (c == u' ' || c == u'\t') {
+            if (inArgument)
+                arguments.append(std::exchange(current, {}));
+            inArgument = false;
+        } else {
+            inArgument = true;
+            if (c == u'"')
+                quoted = true;
+            else
+                current.append(c);
+        }
+    }
+    if (inArgument)
+        arguments.append(current);
+    return arguments;
+}
+
+// "%f", "%U" and the like: where the launcher puts files, URLs and the entry's own details.
+bool isFieldCode(const QString& argument)
+{
+    return argument.size() == 2 && argument[0] == u'%' && QStringView(u"fFuUickdDnNvm").contains(argument[1]);
+}
+
+// The file a program name or path stands for, with every link followed, as the kernel names a
+// process's executable; empty when there is none.
+QString canonicalProgram(const QString& program)
+{
+    const QString path = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
+    return path.startsWith(u'/') ? QFileInfo(path).canonicalFilePath() : QString();
+}
+
 // The lowest pid of a unit's cgroup: the process that was launched, before its children.
 std::optional<int32_t> mainPid(const QString& unitPath)
 {
@@ -148,6 +201,39 @@ std::vector<Workspace::RunningApplication> LinuxWorkspace::runningApplications()
     return applications;
 }
 
+std::optional<QString> LinuxWorkspace::iconOfExecutable(const QString& executablePath)
+{
+    if (!m_executableIcons)
+        readExecutableIcons();
+    return m_executableIcons->value(executablePath);
+}
+
+void LinuxWorkspace::readExecutableIcons()
+{
+    m_executableIcons.emplace();
+    QSet<QString> ids;
+    for (const QString& dir : m_applicationDirs) {
+        for (const QString& file : QDir(dir).entryList({QStringLiteral("*.desktop")}, QDir::Files))
+            ids.insert(file.chopped(8));
+    }
+    for (const QString& id : ids) {
+        // The entry of the id is the one its first folder holds, as for running applications.
+        const std::optional<DesktopEntry>& entry = desktopEntry(id);
+        if (!entry || !entry->icon)
+            continue;
+        for (const QString& program : entry->programs) {
+            const QString executable = canonicalProgram(program);
+            if (executable.isEmpty())
+                continue;
+            const auto known = m_executableIcons->constFind(executable);
+            if (known == m_executableIcons->cend())
+                m_executableIcons->insert(executable, entry->icon);
+            else if (*known != entry->icon)
+                m_executableIcons->insert(executable, std::nullopt);
+        }
+    }
+}
+
 bool LinuxWorkspace::terminateApplication(int32_t)
 {
     return false;
@@ -175,7 +261,7 @@ void LinuxWorkspace::addApplications(
         const auto& entry = desktopEntry(*desktopId);
         if (!entry)
             continue;
-        applications.push_back({*pid, entry->name, entry->path, *desktopId});
+        applications.push_back({*pid, entry->name, entry->path, *desktopId, entry->icon});
     }
 }
 
@@ -271,15 +357,26 @@ std::optional<LinuxWorkspace::DesktopEntry> LinuxWorkspace::readDesktopEntry(con
         if (equals <= 0)
             continue;
         const QString key = line.first(equals).trimmed();
-        if (key.startsWith(QStringLiteral("Name")) && !values.contains(key))
+        const bool wanted
+            = key.startsWith(QStringLiteral("Name")) || key == u"Icon" || key == u"Exec" || key == u"TryExec";
+        if (wanted && !values.contains(key))
             values.insert(key, unescapeValue(QStringView(line).sliced(equals + 1).trimmed()));
     }
-    DesktopEntry entry {std::nullopt, QFileInfo(path).absoluteFilePath()};
+    DesktopEntry entry {std::nullopt, QFileInfo(path).absoluteFilePath(), std::nullopt, {}};
     for (const QString& key : m_nameKeys) {
         if (const auto value = values.constFind(key); value != values.cend()) {
             entry.name = *value;
             break;
         }
     }
+    // A theme name, or an absolute path; a relative path means nothing here.
+    if (const QString icon = values.value(QStringLiteral("Icon"));
+        !icon.isEmpty() && (icon.startsWith(u'/') || !icon.contains(u'/')))
+        entry.icon = icon;
+    if (const QString tryExec = values.value(QStringLiteral("TryExec")); !tryExec.isEmpty())
+        entry.programs.append(tryExec);
+    const QStringList exec = execArguments(values.value(QStringLiteral("Exec")));
+    if (!exec.isEmpty() && std::all_of(exec.begin() + 1, exec.end(), isFieldCode))
+        entry.programs.append(exec.front());
     return entry;
 }

@@ -13,7 +13,9 @@
 // each launched application in ("app-<launcher>-<desktop id>-<n>.scope" or
 // "app-<desktop id>@<n>.service" under the user manager's app.slice), named by their
 // desktop entries. A unit without a desktop entry, and every process outside such units,
-// is no application. Desktop entries are read once and remembered.
+// is no application. Desktop entries are read once and remembered. The icons of executables come
+// from every desktop entry's TryExec, and its Exec when that runs the program with no arguments
+// of its own (a shell or an interpreter runs someone else's program), read once on first use.
 //
 // There is no polite quit on Linux that every application understands, so
 // terminateApplication() always answers false and the caller sends SIGTERM.
@@ -28,6 +30,7 @@ public:
         const LinuxRoots& roots, uint32_t uid, QStringList applicationDirs, QString messagesLocale);
 
     std::vector<RunningApplication> runningApplications() override;
+    std::optional<QString> iconOfExecutable(const QString& executablePath) override;
     bool terminateApplication(int32_t pid) override;
 
     // The desktop id in the name of an application's unit, or nothing for any other unit.
@@ -40,14 +43,20 @@ private:
     struct DesktopEntry {
         std::optional<QString> name;
         QString path;
+        std::optional<QString> icon;
+        // What TryExec and Exec name as the program run, as they wrote it.
+        QStringList programs;
     };
 
     void addApplications(const QString& slicePath, int depth, std::vector<RunningApplication>& applications);
     const std::optional<DesktopEntry>& desktopEntry(const QString& desktopId);
     std::optional<DesktopEntry> readDesktopEntry(const QString& path) const;
+    void readExecutableIcons();
 
     QStringList m_cgroupRoots;
     QStringList m_applicationDirs;
     QStringList m_nameKeys; // "Name[de_DE]", "Name[de]", ..., "Name"
     QHash<QString, std::optional<DesktopEntry>> m_entries;
+    // By the executable's canonical path; nothing where entries disagree.
+    std::optional<QHash<QString, std::optional<QString>>> m_executableIcons;
 };

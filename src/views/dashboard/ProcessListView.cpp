@@ -9,9 +9,12 @@
 #include "views/theme/PastelPill.h"
 #include "views/theme/SymbolImage.h"
 
+#include <QCoreApplication>
 #include <QHelpEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QToolTip>
 
 #include <algorithm>
@@ -35,6 +38,8 @@ constexpr qreal actionSymbolSize = 12.5;
 constexpr uint64_t twoGiB = 2ULL << 30;
 constexpr uint64_t fourGiB = 4ULL << 30;
 constexpr std::size_t collapsedRows = 3;
+// Below the list's end when it is scrolled into view: the column's own bottom padding.
+constexpr int revealMargin = 10;
 
 QFont tabFont(bool selected)
 {
@@ -84,8 +89,35 @@ ProcessListView::ProcessListView(MetricsStore& store, QWidget* parent)
         updateGeometry();
         update();
     });
+    // The store publishes both lists of a scan, the memory list last.
     connect(&store, &MetricsStore::topCPUProcessesChanged, this, &ProcessListView::changed);
-    connect(&store, &MetricsStore::topMemoryProcessesChanged, this, &ProcessListView::changed);
+    connect(&store, &MetricsStore::topMemoryProcessesChanged, this, &ProcessListView::listsChanged);
+}
+
+void ProcessListView::listsChanged()
+{
+    // A confirmation names the process of a row the user saw; once no list holds that process (it
+    // ended, or its pid names another), there is nothing left to confirm.
+    if (m_confirmingForceKill) {
+        const auto isConfirmed = [this](const ProcessSnapshot& row) {
+            return row.pid == m_confirmingForceKill->pid && row.startTime == m_confirmingForceKill->startTime;
+        };
+        if (std::none_of(m_store.topCPUProcesses().begin(), m_store.topCPUProcesses().end(), isConfirmed)
+            && std::none_of(
+                m_store.topMemoryProcesses().begin(), m_store.topMemoryProcesses().end(), isConfirmed))
+            m_confirmingForceKill.reset();
+    }
+    changed();
+}
+
+void ProcessListView::hideEvent(QHideEvent* event)
+{
+    // Closing the panel drops a pending confirmation: it is confirmed only where it was asked.
+    if (m_confirmingForceKill) {
+        m_confirmingForceKill.reset();
+        changed();
+    }
+    QWidget::hideEvent(event);
 }
 
 void ProcessListView::setSelectedTab(SortTab tab)
@@ -122,6 +154,7 @@ void ProcessListView::requestForceQuit(const ProcessSnapshot& process)
 {
     m_confirmingForceKill = process;
     changed();
+    revealEnd();
 }
 
 void ProcessListView::cancelForceQuit()
@@ -155,6 +188,26 @@ void ProcessListView::performTerminate(const ProcessSnapshot& process, bool forc
     else
         m_actionFeedback = QStringLiteral("已请求退出 ") + process.name;
     changed();
+    revealEnd();
+}
+
+void ProcessListView::revealEnd()
+{
+    // The strips come at the list's end, which may lie below the fold of the column scrolling it.
+    QScrollArea* area = nullptr;
+    for (QWidget* ancestor = parentWidget(); ancestor != nullptr && area == nullptr;
+         ancestor = ancestor->parentWidget())
+        area = qobject_cast<QScrollArea*>(ancestor);
+    if (area == nullptr || area->widget() == nullptr || !isVisible())
+        return;
+    // The scroll area sizes the column, and the column places the list, only once their layout
+    // requests come round in the event queue: both are done now.
+    QEvent layoutRequest(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(area, &layoutRequest);
+    if (QLayout* column = area->widget()->layout())
+        column->activate();
+    const QPoint end = mapTo(area->widget(), QPoint(width() / 2, height()));
+    area->ensureVisible(end.x(), end.y(), 0, revealMargin);
 }
 
 QString ProcessListView::tabTitle(SortTab tab)
@@ -423,12 +476,24 @@ qreal ProcessListView::drawRow(QPainter* painter, qreal y, qreal width, const Pr
     const QRectF inner
         = row.adjusted(rowHorizontalPadding, rowVerticalPadding, -rowHorizontalPadding, -rowVerticalPadding);
     const qreal middle = inner.center().y();
-    // No application icons here: a dot in the value's colour.
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(KestroTheme::colors(tone).fg);
-    painter->drawEllipse(QRectF(
-        inner.left() + (iconFrame - fallbackDot) / 2, middle - fallbackDot / 2, fallbackDot, fallbackDot));
-    painter->setBrush(Qt::NoBrush);
+    // The application's icon, else a dot in the value's colour.
+    const QRectF iconRect(inner.left(), middle - iconFrame / 2, iconFrame, iconFrame);
+    const QPixmap icon = process.iconName
+        ? applicationIcon(*process.iconName)
+              .pixmap(iconRect.size().toSize(), painter->device()->devicePixelRatioF())
+        : QPixmap();
+    if (!icon.isNull()) {
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(iconRect, icon, QRectF(icon.rect()));
+        painter->restore();
+    } else {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(KestroTheme::colors(tone).fg);
+        painter->drawEllipse(QRectF(
+            iconRect.center().x() - fallbackDot / 2, middle - fallbackDot / 2, fallbackDot, fallbackDot));
+        painter->setBrush(Qt::NoBrush);
+    }
 
     qreal right = inner.right() - valuePill.width();
     PastelPill::paint(
@@ -465,6 +530,16 @@ qreal ProcessListView::drawRow(QPainter* painter, qreal y, qreal width, const Pr
     if (targets != nullptr)
         targets->push_back({name, {}, QStringLiteral("PID: ") + NumberText::integer(process.pid)});
     return row.bottom();
+}
+
+QIcon ProcessListView::applicationIcon(const QString& iconName) const
+{
+    // Looked up in the theme once per entry; the icon keeps its own pixmaps.
+    if (const auto known = m_icons.constFind(iconName); known != m_icons.cend())
+        return *known;
+    QIcon icon = iconName.startsWith(u'/') ? QIcon(iconName) : QIcon::fromTheme(iconName);
+    m_icons.insert(iconName, icon);
+    return icon;
 }
 
 void ProcessListView::mouseMoveEvent(QMouseEvent* event)

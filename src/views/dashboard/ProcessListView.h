@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QIcon>
 #include <QRectF>
 #include <QString>
 #include <QVariantAnimation>
@@ -19,7 +21,7 @@ class QPainter;
 // most five rows (three until expanded), with a gentle and a forced quit on the hovered row; a
 // forced quit waits for confirmation in a red strip, and every outcome shows in a strip of its
 // own until dismissed. Drawn in one pass; the state is the view's own and survives closing the
-// panel.
+// panel, but for a confirmation, which lasts while the panel is open and its process is listed.
 class ProcessListView : public QWidget {
     Q_OBJECT
 
@@ -66,6 +68,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -82,7 +85,13 @@ private:
     qreal draw(QPainter* painter, qreal width, std::vector<Target>* targets, std::vector<Row>* rows) const;
     qreal drawRow(QPainter* painter, qreal y, qreal width, const ProcessSnapshot& process,
         std::vector<Target>* targets) const;
+    // The icon of a row's application; a null icon when the theme has none of that name.
+    QIcon applicationIcon(const QString& iconName) const;
     void performTerminate(const ProcessSnapshot& process, bool force);
+    // Scrolls the column that holds the list so that the list's end, where a new strip shows, is
+    // in view.
+    void revealEnd();
+    void listsChanged();
     void changed();
     // The tabs and the show-more toggle move the height in an ease-in-out animation.
     void changedAnimated(int durationMs);
@@ -96,6 +105,7 @@ private:
     std::optional<ProcessSnapshot> m_confirmingForceKill;
     std::optional<QString> m_actionFeedback;
 
+    mutable QHash<QString, QIcon> m_icons;
     std::vector<Target> m_targets;
     std::vector<Row> m_rows;
     int m_lastHeight = -1;

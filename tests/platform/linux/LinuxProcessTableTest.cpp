@@ -4,20 +4,29 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
+#include <iostream>
 #include <memory>
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <linux/sched.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "FakeClock.h"
 #include "FakeHostInfo.h"
+#include "FakeWorkspace.h"
 #include "ScratchTree.h"
 #include "TestSupport.h"
 #include "collectors/ProcessCollector.h"
@@ -265,20 +274,112 @@ TEST(LinuxProcessTable, ReadsARealChild)
     EXPECT_GT(table.resourceUsage(::getpid()).value_or(ResourceUsage {}).physicalFootprint, 0U);
 }
 
-TEST(LinuxProcessTable, SignalReachesOnlyTheProcessWithTheSameStartTime)
+// `send` run by a process of another user (nobody); its answer, or nothing where this process
+// cannot become another user.
+std::optional<int32_t> asAnotherUser(const std::function<int32_t()>& send)
 {
-    Child child;
-    ASSERT_GT(child.pid(), 0);
-    LinuxProcessTable table;
-    const auto usage = table.resourceUsage(child.pid());
-    ASSERT_TRUE(usage.has_value());
+    if (::geteuid() != 0)
+        return std::nullopt;
+    const pid_t prober = ::fork();
+    if (prober == 0) {
+        constexpr uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
+            || ::setresuid(nobody, nobody, nobody) != 0)
+            ::_exit(255);
+        ::_exit(send());
+    }
+    int status = 0;
+    if (prober < 0 || ::waitpid(prober, &status, 0) != prober || !WIFEXITED(status)
+        || WEXITSTATUS(status) == 255)
+        return std::nullopt;
+    return WEXITSTATUS(status);
+}
 
-    EXPECT_EQ(table.sendSignal(child.pid(), usage->startTime + 1, SIGKILL), ESRCH);
-    EXPECT_TRUE(child.isRunning());
+// The check before a signal, over real processes: only the process that started at the given
+// time, has not exited and is one of this machine's gets it.
+TEST(LinuxProcessTable, SignalReachesOnlyTheNamedLiveProcessOfThisMachine)
+{
+    enum class Meanwhile { nothing, otherStartTime, exitedUnreaped, exitedReaped, otherUser, recordedTree };
+    const struct {
+        const char* what;
+        Meanwhile meanwhile;
+        int32_t error;
+    } cases[] = {
+        {"same process", Meanwhile::nothing, 0},
+        {"the pid names a process that started at another time", Meanwhile::otherStartTime, ESRCH},
+        {"exited, not yet reaped", Meanwhile::exitedUnreaped, ESRCH},
+        {"exited and reaped", Meanwhile::exitedReaped, ESRCH},
+        {"no permission", Meanwhile::otherUser, EPERM},
+        {"a recorded tree holding the process", Meanwhile::recordedTree, EPERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Child child;
+        ASSERT_GT(child.pid(), 0);
+        const int32_t pid = child.pid();
+        LinuxProcessTable table;
+        const auto usage = table.resourceUsage(pid);
+        ASSERT_TRUE(usage.has_value());
+        const uint64_t start = usage->startTime;
+        const auto send
+            = [&](ProcessTable& to, uint64_t startTime) { return to.sendSignal(pid, startTime, SIGTERM); };
 
-    EXPECT_EQ(table.sendSignal(child.pid(), usage->startTime, SIGKILL), 0);
-    const int status = child.reap();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        int32_t error = -1;
+        switch (c.meanwhile) {
+        case Meanwhile::nothing:
+            error = send(table, start);
+            break;
+        case Meanwhile::otherStartTime:
+            error = send(table, start + 1);
+            break;
+        case Meanwhile::exitedUnreaped: {
+            ::kill(pid, SIGKILL);
+            siginfo_t info {};
+            ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+            error = send(table, start);
+            break;
+        }
+        case Meanwhile::exitedReaped:
+            ::kill(pid, SIGKILL);
+            child.reap();
+            error = send(table, start);
+            break;
+        case Meanwhile::otherUser: {
+            const auto answer = asAnotherUser([&] { return send(table, start); });
+            if (!answer) {
+                std::cout << "[ SKIPPED  ] " << c.what << ": no other user to signal from\n";
+                continue;
+            }
+            error = *answer;
+            break;
+        }
+        case Meanwhile::recordedTree: {
+            // The tree holds the process as the machine shows it now.
+            ScratchTree tree;
+            for (const char* file : {"stat", "statm"}) {
+                QFile source(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1StringView(file)));
+                ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+                const QByteArray text = source.readAll();
+                ASSERT_TRUE(tree.write(QStringLiteral("proc/%1/%2").arg(pid).arg(QLatin1StringView(file)),
+                    std::string_view(text.constData(), static_cast<std::size_t>(text.size()))));
+            }
+            LinuxRoots roots;
+            roots.proc = tree.path() + "/proc";
+            LinuxProcessTable recorded(roots);
+            ASSERT_EQ(recorded.taskInfo(pid).value_or(TaskInfo {}).startTime, start);
+            error = send(recorded, start);
+            break;
+        }
+        }
+
+        EXPECT_EQ(error, c.error);
+        if (c.meanwhile == Meanwhile::nothing) {
+            const int status = child.reap();
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+        } else if (c.meanwhile != Meanwhile::exitedUnreaped && c.meanwhile != Meanwhile::exitedReaped) {
+            EXPECT_TRUE(child.isRunning());
+        }
+    }
 }
 
 TEST(LinuxProcessTable, GroupPidsAreNeverSignalled)
@@ -438,15 +539,23 @@ protected:
     ProcessCollector collector {table, workspace, host, clock};
 };
 
+// The row of `pid` that a scan of every process gives; an empty row when there is none.
+ProcessSnapshot scannedRow(ProcessCollector& collector, int32_t pid)
+{
+    for (const ProcessSnapshot& row : collector.sampleTopProcesses(1'000'000).topMemory) {
+        if (row.pid == pid)
+            return row;
+    }
+    return {};
+}
+
 TEST_F(LinuxProcessTermination, TerminateSendsSigtermToARealChild)
 {
     Child child;
     ASSERT_GT(child.pid(), 0);
-    collector.sampleTopProcesses(0);
+    const ProcessSnapshot row = scannedRow(collector, child.pid());
+    ASSERT_EQ(row.name, QStringLiteral("sleep"));
 
-    ProcessSnapshot row;
-    row.pid = child.pid();
-    row.name = QStringLiteral("sleep");
     EXPECT_EQ(collector.terminate(row, false), std::nullopt);
 
     const int status = child.reap();
@@ -458,14 +567,12 @@ TEST_F(LinuxProcessTermination, ExitedChildFailsWithNoSuchProcess)
 {
     Child child;
     ASSERT_GT(child.pid(), 0);
-    collector.sampleTopProcesses(0);
     const int32_t pid = child.pid();
+    const ProcessSnapshot row = scannedRow(collector, pid);
+    ASSERT_EQ(row.pid, pid);
     ::kill(pid, SIGKILL);
     child.reap();
 
-    ProcessSnapshot row;
-    row.pid = pid;
-    row.name = QStringLiteral("sleep");
     const auto error = collector.terminate(row, true);
 
     ASSERT_TRUE(error.has_value());
@@ -486,6 +593,142 @@ TEST_F(LinuxProcessTermination, OwnProcessIsRefused)
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), ProcessActionError::Kind::protectedProcess);
+}
+
+// What the run in a pid namespace of its own found; each failure says which step.
+enum NamespaceOutcome : int {
+    reuseRefused = 0,
+    noNamespace = 10, // set-up steps the machine may not allow: the test is skipped
+    noProcMount,
+    noPidSteering,
+    victimNotListed = 20, // failures
+    helperNotOnThePid,
+    signalSent,
+    helperKilled,
+};
+
+bool writeFile(const char* path, const std::string& text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
+}
+
+// Until the kernel's start-time clock (boot time in clock ticks) has passed `tick`, so that a
+// process started now cannot share its start time with one started then.
+void waitForTickAfter(uint64_t tick)
+{
+    const auto ticksPerSecond = static_cast<uint64_t>(::sysconf(_SC_CLK_TCK));
+    for (;;) {
+        timespec now {};
+        ::clock_gettime(CLOCK_BOOTTIME, &now);
+        const uint64_t current = static_cast<uint64_t>(now.tv_sec) * ticksPerSecond
+            + static_cast<uint64_t>(now.tv_nsec) * ticksPerSecond / 1'000'000'000U;
+        if (current > tick)
+            return;
+        ::usleep(1000);
+    }
+}
+
+pid_t forkSleeper()
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (;;)
+            ::pause();
+    }
+    return child;
+}
+
+// As the first process of the new namespace, with its own /proc: a victim is scanned, ends, and
+// a helper is started under its pid; then the victim's row is acted on as a confirmation would,
+// after two more scans.
+NamespaceOutcome reuseInNamespace()
+{
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+        return noProcMount;
+    const pid_t victim = forkSleeper();
+    LinuxProcessTable table;
+    FakeWorkspace workspace;
+    FakeHostInfo host;
+    host.pid = static_cast<int32_t>(::getpid());
+    FakeClock clock;
+    ProcessCollector collector(table, workspace, host, clock);
+    const ProcessSnapshot row = scannedRow(collector, victim);
+    if (row.pid != victim)
+        return victimNotListed;
+
+    ::kill(victim, SIGKILL);
+    ::waitpid(victim, nullptr, 0);
+    waitForTickAfter(row.startTime);
+    if (!writeFile("/proc/sys/kernel/ns_last_pid", std::to_string(victim - 1)))
+        return noPidSteering;
+    const pid_t helper = forkSleeper();
+    if (helper != victim) {
+        ::kill(helper, SIGKILL);
+        ::waitpid(helper, nullptr, 0);
+        return helperNotOnThePid;
+    }
+    for (int scan = 0; scan < 2; ++scan) {
+        clock.advance(1);
+        collector.sampleTopProcesses(5);
+    }
+
+    NamespaceOutcome outcome = reuseRefused;
+    for (const bool force : {true, false}) {
+        const auto error = collector.terminate(row, force);
+        if (!error || error->errorNumber() != ESRCH)
+            outcome = signalSent;
+    }
+    if (::waitpid(helper, nullptr, WNOHANG) != 0)
+        return helperKilled;
+    ::kill(helper, SIGKILL);
+    ::waitpid(helper, nullptr, 0);
+    return outcome;
+}
+
+// A pid reused after the scan, in a pid namespace where the test can choose the pids: the row of
+// the ended process is refused as no such process, and the process that has its pid lives on.
+TEST(LinuxProcessReuse, RowOfAnEndedProcessNeverReachesTheProcessThatReusesItsPid)
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t runner = ::fork();
+    if (runner == 0) {
+        // A user namespace gives the administrator's rights over the pid namespace, whose first
+        // process mounts its /proc and may steer the next pid.
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS) != 0
+            || !writeFile("/proc/self/setgroups", "deny")
+            || !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1")
+            || !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            ::_exit(noNamespace);
+        const pid_t first = ::fork();
+        if (first == 0)
+            ::_exit(reuseInNamespace());
+        int status = 0;
+        ::waitpid(first, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 99);
+    }
+    ASSERT_GT(runner, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(runner, &status, 0), runner);
+    ASSERT_TRUE(WIFEXITED(status));
+    switch (WEXITSTATUS(status)) {
+    case noNamespace:
+        GTEST_SKIP() << "no user and pid namespace can be made here";
+    case noProcMount:
+        GTEST_SKIP() << "no /proc can be mounted in a new pid namespace here";
+    case noPidSteering:
+        GTEST_SKIP() << "the next pid cannot be chosen in a new pid namespace here";
+    default:
+        break;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), reuseRefused)
+        << "victim not listed 20, helper not on the pid 21, signal sent 22, helper killed 23";
 }
 
 } // namespace

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
 
 namespace {
 
+using namespace Qt::StringLiterals;
 using Application = Workspace::RunningApplication;
 
 LinuxWorkspace fixtureWorkspace(const QString& locale)
@@ -43,7 +49,8 @@ TEST(LinuxWorkspace, LaunchedApplicationsFromTheirUnitsAndDesktopEntries)
         {4321, QStringLiteral("Terminal für Deutschland"), entry("data", "org.gnome.Terminal"),
             QStringLiteral("org.gnome.Terminal")},
         {5000, std::nullopt, entry("data", "org.kde.konsole"), QStringLiteral("org.kde.konsole")},
-        {6000, QStringLiteral("Firefox ESR"), entry("data", "firefox-esr"), QStringLiteral("firefox-esr")},
+        {6000, QStringLiteral("Firefox ESR"), entry("data", "firefox-esr"), QStringLiteral("firefox-esr"),
+            QStringLiteral("firefox-esr")},
         {8000, QStringLiteral("Nested App"), entry("data2", "org.example.Nested"),
             QStringLiteral("org.example.Nested")},
     };
@@ -115,6 +122,66 @@ TEST(LinuxWorkspace, DesktopIdFromUnitName)
     };
     for (const Case& c : cases)
         EXPECT_EQ(LinuxWorkspace::desktopIdFromUnit(QString::fromUtf8(c.unit)), c.id) << c.unit;
+}
+
+// The icon of a process outside any application unit comes from the desktop entries that name
+// its executable: by TryExec, or by an Exec that runs the program alone.
+TEST(LinuxWorkspace, ExecutablesTakeTheIconOfTheEntriesThatNameThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const auto program = [&](const QString& name) {
+        QFile file(bin + u'/' + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return QFileInfo(file).canonicalFilePath();
+    };
+    const QString tool = program(QStringLiteral("tool"));
+    const QString viewer = program(QStringLiteral("viewer"));
+    QFile::link(viewer, bin + QStringLiteral("/viewer-link"));
+    const QString interpreter = program(QStringLiteral("interp"));
+    const QString shared = program(QStringLiteral("shared"));
+    const QString spaced = program(QStringLiteral("with space"));
+    const QString shadowed = program(QStringLiteral("shadowed"));
+    const auto write = [&](const QString& folder, const QString& id, const QString& body) {
+        QDir().mkpath(dir.filePath(folder));
+        QFile file(dir.filePath(folder + u'/' + id + QStringLiteral(".desktop")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((QStringLiteral("[Desktop Entry]\n") + body).toUtf8());
+    };
+    write(u"one"_s, u"tool"_s, u"Icon=tool-icon\nExec=tool %U\n"_s);
+    write(u"one"_s, u"viewer"_s,
+        u"Icon=viewer\nTryExec="_s + bin + u"/viewer-link\nExec=viewer --new file\n"_s);
+    write(u"one"_s, u"script"_s, u"Icon=script\nExec=interp /usr/share/script.py\n"_s);
+    write(u"one"_s, u"first"_s, u"Icon=first\nExec=shared\n"_s);
+    write(u"one"_s, u"second"_s, u"Icon=second\nExec=shared %f\n"_s);
+    write(u"one"_s, u"spaced"_s, u"Icon=/opt/spaced.png\nExec=\""_s + bin + u"/with space\"\n"_s);
+    write(u"one"_s, u"noicon"_s, u"Exec="_s + tool + u"\n"_s);
+    write(u"one"_s, u"gone"_s, u"Icon=gone\nExec=no-such-program\n"_s);
+    write(u"one"_s, u"shadow"_s, u"Icon=shadow-one\nExec=shadowed\n"_s);
+    write(u"two"_s, u"shadow"_s, u"Icon=shadow-two\nExec=shadowed\n"_s);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+    LinuxWorkspace workspace(LinuxRoots {}, 1000, {dir.filePath(u"one"_s), dir.filePath(u"two"_s)}, u"C"_s);
+
+    const struct {
+        QString executable;
+        std::optional<QString> icon;
+    } cases[] = {
+        {tool, u"tool-icon"_s},
+        {viewer, u"viewer"_s}, // by TryExec, through the link
+        {interpreter, std::nullopt}, // runs a script of someone else's
+        {shared, std::nullopt}, // two entries, two icons
+        {spaced, u"/opt/spaced.png"_s},
+        {shadowed, u"shadow-one"_s}, // the first folder's entry of an id
+        {bin + u"/viewer-link"_s, std::nullopt}, // processes are named by the linked file
+        {u"/nonexistent/tool"_s, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(workspace.iconOfExecutable(c.executable), c.icon) << c.executable.toStdString();
+    qputenv("PATH", path);
 }
 
 } // namespace

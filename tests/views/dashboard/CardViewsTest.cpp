@@ -7,7 +7,16 @@
 #include "DashboardRig.h"
 #include "PaintedTexts.h"
 
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +111,152 @@ TEST(ProcessListViews, ForceQuitWaitsForConfirmationAndShowsTheOutcome)
     for (const PaintedTexts::Text& text : named)
         EXPECT_TRUE(text.text.contains(QChar(0x2026))) << testing::PrintToString(text);
     expectTextsBetween(painted, 0, list.width());
+}
+
+// A confirmation reaches only the process of the row it was asked on, and lasts only while that
+// process is listed and the panel is open.
+TEST(ProcessListViews, AConfirmationLastsWhileItsProcessIsListedAndThePanelOpen)
+{
+    DashboardRig rig;
+    const auto runAs = [&rig](const char* path, uint64_t startTime) {
+        rig.processes.processes[700] = FakeProcessTable::running(0, 5 << 20, path, startTime);
+    };
+    rig.processes.pids = std::vector<int32_t> {700};
+    runAs("/bin/editor", 100);
+    rig.sample();
+    ProcessListView list(*rig.store);
+    list.resize(338, 300);
+    list.show();
+
+    // Scans that still list the process keep the confirmation.
+    list.requestForceQuit(list.shownRows().at(0));
+    rig.sample();
+    ASSERT_TRUE(list.confirmingForceKill().has_value());
+    EXPECT_EQ(list.confirmingForceKill()->name, QStringLiteral("editor"));
+
+    // The process ended and another has its pid: the next scan drops the confirmation.
+    runAs("/bin/shell", 200);
+    rig.sample();
+    EXPECT_FALSE(list.confirmingForceKill().has_value());
+    EXPECT_EQ(list.shownRows().at(0).name, QStringLiteral("shell"));
+
+    // The pid is taken again before any scan shows it: confirming sends nothing to the newcomer.
+    list.requestForceQuit(list.shownRows().at(0));
+    runAs("/bin/daemon", 300);
+    list.confirmForceQuit();
+    EXPECT_EQ(list.actionFeedback(), QStringLiteral("无法终止进程 (PID 700)：No such process"));
+    EXPECT_EQ(
+        rig.processes.signalRequests, (std::vector<FakeProcessTable::SignalRequest> {{700, 200, SIGKILL}}));
+
+    // Closing the panel drops a confirmation; the last outcome stays.
+    rig.sample();
+    list.requestForceQuit(list.shownRows().at(0));
+    list.hide();
+    EXPECT_FALSE(list.confirmingForceKill().has_value());
+    EXPECT_TRUE(list.actionFeedback().has_value());
+}
+
+// The confirmation and the outcome show at the list's end, below the fold of a long column: what
+// the user just asked for is scrolled into view.
+TEST(ProcessListViews, ANewStripIsScrolledIntoView)
+{
+    // Where the list's end lies before the strip comes, against the bottom of the column's view.
+    for (const bool endInViewBefore : {false, true}) {
+        SCOPED_TRACE(endInViewBefore ? "the strip pushes the list's end below the fold"
+                                     : "the list's end already lies below the fold");
+        DashboardRig rig;
+        rig.processes.pids = std::vector<int32_t> {700};
+        rig.processes.processes[700] = FakeProcessTable::running(0, 5 << 20, "/bin/editor", 100);
+        if (endInViewBefore)
+            rig.settings->setExpandedCards({});
+        else
+            rig.settings->setExpandedCards(
+                {DashboardCardKind::cpu, DashboardCardKind::memory, DashboardCardKind::thermal,
+                    DashboardCardKind::gpu, DashboardCardKind::network, DashboardCardKind::disk});
+        DashboardView& view = rig.makeView();
+        rig.sample();
+        QCoreApplication::processEvents();
+        auto* list = qobject_cast<ProcessListView*>(view.processListSlot());
+        ASSERT_NE(list, nullptr);
+        QScrollArea* area = view.scrollArea();
+        const auto endInView = [&] { return list->mapTo(area->viewport(), QPoint(0, list->height())).y(); };
+        if (endInViewBefore) {
+            // A view just tall enough for the whole column: nothing to scroll yet.
+            ASSERT_LT(endInView() + 12, area->viewport()->height());
+            view.resize(view.width(), view.height() - (area->viewport()->height() - endInView() - 12));
+            QCoreApplication::processEvents();
+            ASSERT_EQ(area->verticalScrollBar()->maximum(), 0);
+            ASSERT_EQ(endInView() + 12, area->viewport()->height());
+        } else {
+            ASSERT_GT(endInView(), area->viewport()->height()) << "the list is not below the fold";
+        }
+
+        list->requestForceQuit(list->shownRows().at(0));
+        EXPECT_LE(endInView(), area->viewport()->height());
+        EXPECT_GT(endInView(), 0);
+
+        list->cancelForceQuit();
+        QCoreApplication::processEvents();
+        area->verticalScrollBar()->setValue(0);
+        list->quitGently(list->shownRows().at(0));
+        ASSERT_TRUE(list->actionFeedback().has_value());
+        EXPECT_LE(endInView(), area->viewport()->height());
+        EXPECT_GT(endInView(), 0);
+    }
+}
+
+// A row of an application shows the application's icon from the icon theme; others, and an icon
+// the theme does not have, the dot.
+TEST(ProcessListViews, RowsShowTheirApplicationsIcon)
+{
+    QTemporaryDir themes;
+    ASSERT_TRUE(themes.isValid());
+    QDir().mkpath(themes.filePath(QStringLiteral("test-theme/16x16/apps")));
+    QFile index(themes.filePath(QStringLiteral("test-theme/index.theme")));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=Test\nDirectories=16x16/apps\n\n[16x16/apps]\nSize=16\nType=Fixed\n");
+    index.close();
+    const QColor magenta(255, 0, 255);
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(magenta);
+    ASSERT_TRUE(icon.save(themes.filePath(QStringLiteral("test-theme/16x16/apps/test-app.png"))));
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName(QStringLiteral("test-theme"));
+
+    DashboardRig rig;
+    rig.processes.pids = std::vector<int32_t> {};
+    const struct {
+        int32_t pid;
+        const char* path;
+        const char* icon;
+    } processes[]
+        = {{10, "/bin/app", "test-app"}, {11, "/bin/plain", nullptr}, {12, "/bin/other", "no-such-icon"}};
+    for (const auto& p : processes) {
+        rig.processes.pids->push_back(p.pid);
+        rig.processes.processes[p.pid] = FakeProcessTable::running(0, (20 - p.pid) << 20, p.path);
+        if (p.icon != nullptr)
+            rig.workspace.executableIcons[QString::fromUtf8(p.path)] = QString::fromUtf8(p.icon);
+    }
+    rig.sample();
+    ProcessListView list(*rig.store);
+    list.setSelectedTab(ProcessListView::SortTab::memory);
+    list.resize(338, list.heightForWidth(338));
+    QImage image(list.size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    list.render(&image);
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(themeName);
+
+    // One icon of 16 by 16 (its edges may fall between pixels): only the first row's.
+    int magentaPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            magentaPixels += image.pixelColor(x, y) == magenta ? 1 : 0;
+    }
+    EXPECT_GE(magentaPixels, 14 * 15);
+    EXPECT_LE(magentaPixels, 16 * 16);
 }
 
 TEST(ProcessListViews, TabsAndShowMoreKeepTheirOwnState)
