@@ -120,11 +120,17 @@ tray_icons() {
 }
 tray_count_is() { [ "$(tray_icons | wc -l)" -eq "$1" ]; }
 
+# Whether the tray icons stand in list order, left to right.
+tray_in_order() {
+    local names
+    names=$(tray_icons | awk '{print $1}')
+    [ "$names" = "$(echo "$names" | sort)" ]
+}
 # Checks that the tray icons stand in list order, left to right, each once.
 check_tray_order() {
     local names
     names=$(tray_icons | awk '{print $1}')
-    [ "$names" = "$(echo "$names" | sort)" ] || fail "tray icons out of order: $(tray_icons | tr '\n' ';')"
+    tray_in_order || fail "tray icons out of order: $(tray_icons | tr '\n' ';')"
     [ "$(echo "$names" | sort -u | wc -l)" -eq "$(echo "$names" | wc -l)" ] || fail "a tray icon is shown twice"
 }
 

@@ -262,6 +262,9 @@ check_left_click() {
 check_order() {
     local log=$1 expected=$2 names="" x
     if [ "$drawn_by_host" = 0 ]; then
+        # A busy host may place two icons read together by a rule of its own; the program
+        # then docks them again, a few times at most.
+        wait_for 15 tray_in_order || true
         check_tray_order
         names=$(tray_icons | awk '{print $1}' | sed 's/^[0-9]*://' | tr '\n' ' ')
     else

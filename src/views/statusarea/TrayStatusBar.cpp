@@ -23,6 +23,8 @@ constexpr int hostSettleDelay = 400; // ms
 constexpr int placeDelay = 1200; // ms
 // Long enough for a host to read one icon before the next joins.
 constexpr int joinInterval = 300; // ms
+// A host that still mixes the icons after this many dockings has an order of its own.
+constexpr int orderAttempts = 3;
 
 } // namespace
 
@@ -137,18 +139,26 @@ void TrayStatusBar::checkOrder()
     }
     if (lefts.size() < 2)
         return;
-    m_orderLearnt = true;
-    if (std::is_sorted(lefts.begin(), lefts.end(), std::greater<>())) {
-        // Turned round: this host puts new icons on the other side.
-        m_rightToLeft = !m_rightToLeft;
-        dockAll();
+    if (std::adjacent_find(lefts.begin(), lefts.end(), std::greater_equal<>()) == lefts.end()) {
+        m_orderLearnt = true;
+        return;
     }
+    if (++m_orderMisses >= orderAttempts) {
+        m_orderLearnt = true;
+        return;
+    }
+    // Turned round: this host puts new icons on the other side. Mixed: a busy host read two
+    // icons together and placed them by its own rule; docking again mends it.
+    if (std::adjacent_find(lefts.begin(), lefts.end(), std::less_equal<>()) == lefts.end())
+        m_rightToLeft = !m_rightToLeft;
+    dockAll();
 }
 
 void TrayStatusBar::hostChanged()
 {
     // A new host may place icons the other way.
     m_orderLearnt = false;
+    m_orderMisses = 0;
     if (isAvailable())
         scheduleDocking();
     if (m_onAvailabilityChanged)

@@ -78,5 +78,7 @@ private:
     // that was learnt from the present host.
     bool m_rightToLeft = true;
     bool m_orderLearnt = false;
+    // Dockings of the present host that left the icons out of order.
+    int m_orderMisses = 0;
     std::function<void()> m_onAvailabilityChanged;
 };
