@@ -30,82 +30,105 @@ using StatusImageText::capHeight;
 
 } // namespace
 
-StatusItemImage CompactStackImage::render(
-    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
+CompactStackImage::Content CompactStackImage::content(
+    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar)
 {
-    const bool showTemp = settings.compactShowTemp();
+    Content content;
+    content.isDarkMenuBar = isDarkMenuBar;
+    content.showTemp = settings.compactShowTemp();
     const std::optional<FanReading> fan = readings.thermal.primaryFan();
-    const bool showFan = settings.compactShowFan() && fan.has_value();
-    const bool showMiddle = showTemp || showFan;
-    const bool showNetwork = settings.compactShowNetwork();
+    content.showFan = settings.compactShowFan() && fan.has_value();
+    content.showNetwork = settings.compactShowNetwork();
     const TemperatureUnit unit = settings.temperatureUnit();
     const MenuBarColorStrategy strategy = settings.colorStrategy();
 
-    const R::CompactSamples samples = R::compactSamples();
-    const R::CompactBands bands = R::compactBands(showTemp, showFan, showNetwork, samples);
-    const bool useColor
+    content.bands
+        = R::compactBands(content.showTemp, content.showFan, content.showNetwork, R::compactSamples());
+    content.useColor
         = R::needsColorRendering({readings.cpuSeverity, readings.memorySeverity,
-                                     showTemp ? readings.thermalSeverity : MetricSeverity::normal,
-                                     showFan ? readings.fanSeverity : MetricSeverity::normal},
+                                     content.showTemp ? readings.thermalSeverity : MetricSeverity::normal,
+                                     content.showFan ? readings.fanSeverity : MetricSeverity::normal},
             strategy);
-    const MenuBarPalette pal = R::palette(isDarkMenuBar);
-    const R::CompactColors colors = R::compactColors(strategy, readings, showTemp && showFan, pal);
+    content.capsuleOpacity = clampedOpacity(settings.menuBarBackgroundOpacity());
+    content.colors = R::compactColors(
+        strategy, readings, content.showTemp && content.showFan, R::palette(isDarkMenuBar));
+    content.cpu = R::compactPercentText(readings.cpu.totalUsage);
+    content.memory = R::compactPercentText(readings.memory.usedPercent());
+    content.fan = fan ? fanSpeedText(fan->currentRPM) : QString();
     const std::optional<double> celsius = usableCelsius(readings.thermal.primaryCelsius);
-    const QString cpuText = R::compactPercentText(readings.cpu.totalUsage);
-    const QString memoryText = R::compactPercentText(readings.memory.usedPercent());
-    const QString fanText = fan ? fanSpeedText(fan->currentRPM) : QString();
-    const bool useBits = settings.networkSpeedInBits();
+    if (content.showTemp && content.showFan) {
+        content.temperature = celsius ? NumberText::fixed(inUnit(*celsius, unit), 0) : QStringLiteral("--");
+        content.temperatureUnit
+            = unit == TemperatureUnit::fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C");
+    } else if (content.showTemp) {
+        content.temperature
+            = celsius ? MetricFormatter::temperatureShort(*celsius, unit) : QStringLiteral("--°");
+    }
+    if (content.showNetwork) {
+        const bool useBits = settings.networkSpeedInBits();
+        content.download = rateText(readings.network.downloadBytesPerSec, useBits);
+        content.upload = rateText(readings.network.uploadBytesPerSec, useBits);
+    }
+    return content;
+}
 
+StatusItemImage CompactStackImage::render(
+    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
+{
+    return draw(content(readings, settings, isDarkMenuBar), pixelRatio);
+}
+
+StatusItemImage CompactStackImage::draw(const Content& content, qreal pixelRatio)
+{
+    const R::CompactSamples samples = R::compactSamples();
+    const R::CompactBands& bands = content.bands;
+    const R::CompactColors& colors = content.colors;
+    const MenuBarPalette pal = R::palette(content.isDarkMenuBar);
     const ImageSetup setup {.width = bands.width,
-        .isDarkMenuBar = isDarkMenuBar,
+        .isDarkMenuBar = content.isDarkMenuBar,
         .pixelRatio = pixelRatio,
-        .isTemplate = !useColor,
-        .contrastShadow = useColor,
-        .capsuleOpacity = clampedOpacity(settings.menuBarBackgroundOpacity())};
+        .isTemplate = !content.useColor,
+        .contrastShadow = content.useColor,
+        .capsuleOpacity = content.capsuleOpacity};
     return makeImage(setup, pal, [&](QPainter& painter) {
         const QFont labelFont = R::roundedFont(7.5, QFont::DemiBold, false);
         const QFont valueFont = R::roundedFont(9, QFont::DemiBold, true);
         R::drawCenteredInBand(
             painter, QStringLiteral("C"), labelFont, pal.subtle, 6.5, 7, 15.2, Alignment::center);
         R::drawCenteredInBand(
-            painter, cpuText, valueFont, colors.cpu, 15.5, bands.value, 15.2, Alignment::right);
+            painter, content.cpu, valueFont, colors.cpu, 15.5, bands.value, 15.2, Alignment::right);
         R::drawCenteredInBand(
             painter, QStringLiteral("M"), labelFont, pal.subtle, 6.5, 7, 6.8, Alignment::center);
         R::drawCenteredInBand(
-            painter, memoryText, valueFont, colors.memory, 15.5, bands.value, 6.8, Alignment::right);
+            painter, content.memory, valueFont, colors.memory, 15.5, bands.value, 6.8, Alignment::right);
         qreal x = 15.5 + bands.value;
 
-        if (showMiddle) {
+        if (content.showTemp || content.showFan) {
             fillUp(painter, QRectF(x + 5.5, 5, 0.75, 12), pal.divider);
             const qreal m = x + 11.75;
-            if (showTemp && showFan) {
+            if (content.showTemp && content.showFan) {
                 const QFont numberFont = R::roundedFont(8.8, QFont::DemiBold, true);
                 const QFont fanFont = R::roundedFont(8.6, QFont::DemiBold, true);
                 const qreal e = m + std::ceil(samples.fanWithTemp);
                 const qreal top = 15.2 - capHeight(numberFont) / 2;
-                const TextLine number(
-                    celsius ? NumberText::fixed(inUnit(*celsius, unit), 0) : QStringLiteral("--"),
-                    numberFont);
+                const TextLine number(content.temperature, numberFont);
                 drawAt(painter, number, colors.temperature, e - number.width(), top);
-                const TextLine unitText(
-                    unit == TemperatureUnit::fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C"),
-                    R::roundedFont(8.2, QFont::DemiBold, false));
+                const TextLine unitText(content.temperatureUnit, R::roundedFont(8.2, QFont::DemiBold, false));
                 drawAt(painter, unitText, colors.temperature, e + 1.4 - 0.85, top);
                 const qreal bottom = 6.8 - capHeight(fanFont) / 2;
-                const TextLine speed(fanText, fanFont);
+                const TextLine speed(content.fan, fanFont);
                 drawAt(painter, speed, colors.fan, e - speed.width(), bottom);
                 drawAt(painter, TextLine(QStringLiteral("rpm"), R::roundedFont(6.8, QFont::DemiBold, false)),
                     colors.rpm, e + 1.4, bottom);
-            } else if (showTemp) {
-                const QString text
-                    = celsius ? MetricFormatter::temperatureShort(*celsius, unit) : QStringLiteral("--°");
-                R::drawCenteredInBand(painter, text, R::roundedFont(10.5, QFont::DemiBold, true),
-                    colors.temperature, m, bands.middle, 11, Alignment::center);
+            } else if (content.showTemp) {
+                R::drawCenteredInBand(painter, content.temperature,
+                    R::roundedFont(10.5, QFont::DemiBold, true), colors.temperature, m, bands.middle, 11,
+                    Alignment::center);
             } else {
                 const QFont fanFont = R::roundedFont(9.5, QFont::DemiBold, true);
                 const qreal baseline = 11 - capHeight(fanFont) / 2;
                 const qreal e = m + std::ceil(samples.fanAlone);
-                const TextLine speed(fanText, fanFont);
+                const TextLine speed(content.fan, fanFont);
                 drawAt(painter, speed, colors.fan, e - speed.width(), baseline);
                 drawAt(painter, TextLine(QStringLiteral("rpm"), R::roundedFont(7.2, QFont::DemiBold, false)),
                     colors.rpm, e + 1.6, baseline);
@@ -113,19 +136,17 @@ StatusItemImage CompactStackImage::render(
             x = m + bands.middle;
         }
 
-        if (showNetwork) {
+        if (content.showNetwork) {
             fillUp(painter, QRectF(x + 5.5, 5, 0.75, 12), pal.divider);
             const qreal n = x + 11.75;
             const qreal a = n + 2.75;
             const QFont rateFont = R::roundedFont(8.5, QFont::DemiBold, true);
             strokeArrow(painter, a, 17.75, 13.05, 15.05, 12.85, 1.38, pal.base);
-            const QString down = rateText(readings.network.downloadBytesPerSec, useBits);
-            R::drawCenteredInBand(painter, down, rateFont, pal.base, n + 7, bands.rate, 15.2,
-                R::rateAlignment(down, rateFont, bands.rate));
+            R::drawCenteredInBand(painter, content.download, rateFont, pal.base, n + 7, bands.rate, 15.2,
+                R::rateAlignment(content.download, rateFont, bands.rate));
             strokeArrow(painter, a, 4.25, 8.95, 6.95, 9.15, 1.38, pal.subtle);
-            const QString upRate = rateText(readings.network.uploadBytesPerSec, useBits);
-            R::drawCenteredInBand(painter, upRate, rateFont, pal.subtle, n + 7, bands.rate, 6.8,
-                R::rateAlignment(upRate, rateFont, bands.rate));
+            R::drawCenteredInBand(painter, content.upload, rateFont, pal.subtle, n + 7, bands.rate, 6.8,
+                R::rateAlignment(content.upload, rateFont, bands.rate));
         }
     });
 }

@@ -69,13 +69,19 @@ StatusItem* StatusBarController::makeItem(const QString& autosaveName)
         item, &StatusItem::clicked, this, [this, item](StatusItemClick click) { handleClick(*item, click); });
     // A new appearance or pixel ratio is drawn at once, also while sampling is paused; queued, so
     // that a backend moving its items is done before they are drawn again.
-    connect(item, &StatusItem::appearanceChanged, this, &StatusBarController::refreshImages,
+    connect(
+        item, &StatusItem::appearanceChanged, this,
+        [this] {
+            m_compactShown.reset();
+            refreshImages();
+        },
         Qt::QueuedConnection);
     return item;
 }
 
 void StatusBarController::rebuildStatusItems()
 {
+    m_compactShown.reset();
     if (m_primaryItem != nullptr) {
         m_statusBar.removeItem(m_primaryItem);
         m_primaryItem = nullptr;
@@ -111,12 +117,17 @@ template<typename Render> StatusItemImage drawnFor(const StatusItem& item, Rende
     return image;
 }
 
-void install(StatusItem& item, const StatusItemImage& image, const QString& toolTip)
+void fitLength(StatusItem& item, qreal widthPt)
 {
     // Sub-point changes of the image width leave the length alone, so a redraw on every sample
     // does not keep resizing the item.
-    if (std::abs(item.length() - image.widthPt) > 0.5)
-        item.setLength(image.widthPt);
+    if (std::abs(item.length() - widthPt) > 0.5)
+        item.setLength(widthPt);
+}
+
+void install(StatusItem& item, const StatusItemImage& image, const QString& toolTip)
+{
+    fitLength(item, image.widthPt);
     item.setImage(image);
     item.setToolTip(toolTip);
 }
@@ -130,13 +141,20 @@ void StatusBarController::refreshImages()
     switch (m_settings.layoutMode()) {
     case MenuBarLayoutMode::compactStack:
         if (m_primaryItem != nullptr) {
-            const bool dark = m_primaryItem->isDarkMenuBar();
+            // Most ticks change none of the image's texts and colours: it is not drawn again.
+            CompactShown shown {
+                CompactStackImage::content(readings, m_settings, m_primaryItem->isDarkMenuBar()),
+                m_primaryItem->devicePixelRatio(), m_primaryItem->alternativePixelRatios()};
+            if (shown == m_compactShown) {
+                fitLength(*m_primaryItem, shown.content.bands.width);
+                m_primaryItem->setToolTip(toolTip);
+                break;
+            }
             install(*m_primaryItem,
                 drawnFor(*m_primaryItem,
-                    [&](qreal ratio) {
-                        return StatusItemRenderer::renderCompactStack(readings, m_settings, dark, ratio);
-                    }),
+                    [&](qreal ratio) { return CompactStackImage::draw(shown.content, ratio); }),
                 toolTip);
+            m_compactShown = std::move(shown);
         }
         break;
     case MenuBarLayoutMode::singleIcon:

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "menubar/CompactStackImage.h"
 #include "menubar/StatusMenuEntry.h"
 #include "models/MenuBarModuleKind.h"
 #include "models/TemperatureUnit.h"
@@ -127,6 +128,14 @@ private:
     std::function<void(StatusItem&)> m_onTogglePopover;
     std::function<void()> m_onToggleHUD;
     std::function<void()> m_onOpenPreferences;
+    // What the compact image last installed shows, at which pixel ratios.
+    struct CompactShown {
+        CompactStackImage::Content content;
+        qreal pixelRatio = 0;
+        std::vector<qreal> alternatives;
+        bool operator==(const CompactShown&) const = default;
+    };
+    std::optional<CompactShown> m_compactShown;
     // Whether the last thermal reading had no fans, as the status menu last knew.
     bool m_menuFansEmpty = true;
 };

@@ -123,6 +123,7 @@ public:
         qreal middle = 0;
         qreal rate = 0;
         qreal width = 0;
+        bool operator==(const CompactBands&) const = default;
     };
     // `showFan` is the shown fan band: the setting and at least one fan.
     static CompactBands compactBands(
@@ -131,6 +132,7 @@ public:
     static QString compactPercentText(double percent);
     struct CompactColors {
         QColor cpu, memory, temperature, fan, rpm;
+        bool operator==(const CompactColors&) const = default;
     };
     static CompactColors compactColors(MenuBarColorStrategy strategy, const MenuBarReadings& readings,
         bool fanWithTemperature, const MenuBarPalette& palette);

@@ -1,5 +1,6 @@
 #include "menubar/StatusTextLine.h"
 
+#include "menubar/ShapedTextLine.h"
 #include "menubar/StatusImageText.h"
 #include "menubar/StatusItemRenderer.h"
 
@@ -7,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
-#include <QTextLayout>
 
 #include <utility>
 
@@ -39,56 +39,18 @@ QRectF glyphBox(const QRawFont& font, quint32 glyph)
     return box;
 }
 
-struct Shaped {
-    bool valid = false;
-    qreal width = 0;
-    qreal ascent = 0;
-    QList<QGlyphRun> runs;
-};
-
-Shaped shape(const QString& text, const QFont& font)
-{
-    // Every text is laid out on the same device, so the text and the font decide the glyphs.
-    QTextLayout layout(text, font, &StatusImageText::referenceDevice());
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    if (!line.isValid())
-        return {};
-    return Shaped {.valid = true,
-        .width = line.horizontalAdvance(),
-        .ascent = line.ascent(),
-        .runs = layout.glyphRuns()};
-}
-
-// Glyph runs share their data, so a kept line is handed out without copying its glyphs.
-const Shaped& shaped(const QString& text, const QFont& font)
-{
-    thread_local QHash<std::pair<QString, QFont>, Shaped> lines;
-    const std::pair<QString, QFont> key(text, font);
-    if (const auto it = lines.constFind(key); it != lines.cend())
-        return *it;
-    // Readings come and go (rates above all); what a few minutes of them need is kept, no more.
-    if (lines.size() >= 512)
-        lines.clear();
-    return *lines.insert(key, shape(text, font));
-}
-
 } // namespace
 
 StatusTextLine::StatusTextLine(const QString& text, const QFont& font)
+    // Every text is laid out on the same device, so the text and the font decide the glyphs.
+    : m_line(ShapedTextLine::of(text, font, &StatusImageText::referenceDevice()))
 {
-    const Shaped& line = shaped(text, font);
-    m_valid = line.valid;
-    m_width = line.width;
-    m_ascent = line.ascent;
-    m_runs = line.runs;
 }
 
 QRectF StatusTextLine::glyphBounds() const
 {
     QRectF bounds;
-    for (const QGlyphRun& run : m_runs) {
+    for (const QGlyphRun& run : m_line->runs()) {
         const QRawFont font = run.rawFont();
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
@@ -100,17 +62,15 @@ QRectF StatusTextLine::glyphBounds() const
     }
     if (bounds.isNull())
         return {};
-    const qreal baseline = m_ascent;
+    const qreal baseline = m_line->ascent();
     return {bounds.x(), baseline - bounds.bottom(), bounds.width(), bounds.height()};
 }
 
 void StatusTextLine::draw(QPainter& painter, QPointF originUp, const QColor& color) const
 {
-    if (!m_valid)
+    if (!m_line->isValid())
         return;
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setPen(color);
-    const QPointF topLeft(originUp.x(), H - originUp.y() - m_ascent);
-    for (const QGlyphRun& run : m_runs)
-        painter.drawGlyphRun(topLeft, run);
+    m_line->draw(painter, QPointF(originUp.x(), H - originUp.y() - m_line->ascent()));
 }

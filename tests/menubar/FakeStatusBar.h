@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-// A status item that keeps what it was given and counts the length changes.
+// A status item that keeps what it was given and counts the length and image changes.
 class FakeStatusItem final : public StatusItem {
 public:
     explicit FakeStatusItem(QString name)
@@ -23,7 +23,11 @@ public:
         m_length = points;
         ++lengthWrites;
     }
-    void setImage(const StatusItemImage& value) override { image = value; }
+    void setImage(const StatusItemImage& value) override
+    {
+        image = value;
+        ++imageWrites;
+    }
     void setToolTip(const QString& text) override { toolTip = text; }
     bool isDarkMenuBar() const override { return dark; }
     qreal devicePixelRatio() const override { return pixelRatio; }
@@ -40,6 +44,7 @@ public:
     qreal pixelRatio = 2;
     std::vector<qreal> alternatives;
     int lengthWrites = 0;
+    int imageWrites = 0;
 
 private:
     QString m_name;

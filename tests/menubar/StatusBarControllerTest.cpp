@@ -237,6 +237,44 @@ TEST(StatusBarControllerRefresh, LengthFollowsTheImageOnlyBeyondHalfAPoint)
     }
 }
 
+// A refresh that changes none of the compact image's texts and colours draws no image and hands
+// none over; a new text, colour or pixel ratio does.
+TEST(StatusBarControllerRefresh, AnUnchangedCompactImageIsNotDrawnAgain)
+{
+    Rig rig;
+    rig.settings->setLayoutMode(MenuBarLayoutMode::compactStack);
+    rig.start();
+    FakeStatusItem& item = rig.bar.at(0);
+    int writes = item.imageWrites;
+    ASSERT_GE(writes, 1);
+    const QImage first = item.image.image;
+
+    rig.controller->refreshImages();
+    rig.controller->refreshImages();
+    EXPECT_EQ(item.imageWrites, writes);
+
+    rig.settings->setTemperatureUnit(TemperatureUnit::fahrenheit);
+    Rig::settle();
+    EXPECT_EQ(item.imageWrites, ++writes);
+    EXPECT_NE(item.image.image, first);
+
+    item.dark = false;
+    rig.controller->refreshImages();
+    EXPECT_EQ(item.imageWrites, ++writes);
+    item.pixelRatio = 1;
+    rig.controller->refreshImages();
+    EXPECT_EQ(item.imageWrites, ++writes);
+    EXPECT_EQ(item.image.image.devicePixelRatio(), 1);
+    rig.controller->refreshImages();
+    EXPECT_EQ(item.imageWrites, writes);
+
+    // The length is still kept to the image's when the status area changed it.
+    item.placeLength(item.image.widthPt + 5);
+    rig.controller->refreshImages();
+    EXPECT_DOUBLE_EQ(item.length(), item.image.widthPt);
+    EXPECT_EQ(item.imageWrites, writes);
+}
+
 TEST(StatusBarControllerRefresh, EveryItemGetsTheSameToolTipAndItsOwnAppearance)
 {
     Rig rig;

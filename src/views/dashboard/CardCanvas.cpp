@@ -1,13 +1,12 @@
 #include "views/dashboard/CardCanvas.h"
 
+#include "menubar/ShapedTextLine.h"
 #include "views/theme/KestroTheme.h"
 #include "views/theme/PastelPill.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -31,25 +30,11 @@ QFont statValueFont()
     return KestroTheme::roundedDigits(statFontSize, QFont::DemiBold);
 }
 
-// The laid-out texts of the cards: labels never change and a value changes at most once a sample,
-// while the dashboard repaints on every sample and every hover; laying a text out costs more than
-// drawing it. Bounded by starting afresh.
-const QStaticText& laidOut(const QFont& font, const QString& text)
+// The box a text is placed by: the line's fonts and its leading, rounded up to whole pixels as
+// a laid-out text's line is.
+QSizeF lineBox(const ShapedTextLine& line)
 {
-    static QHash<QString, QStaticText> cache;
-    constexpr qsizetype limit = 2048;
-    QString key = font.key();
-    key += QChar(0x1f);
-    key += text;
-    if (const auto found = cache.constFind(key); found != cache.cend())
-        return *found;
-    if (cache.size() >= limit)
-        cache.clear();
-    QStaticText laid(text);
-    laid.setTextFormat(Qt::PlainText);
-    laid.setPerformanceHint(QStaticText::AggressiveCaching);
-    laid.prepare(QTransform(), font);
-    return *cache.insert(key, laid);
+    return {line.width(), std::ceil(line.height() + std::max<qreal>(0, line.leading()))};
 }
 
 } // namespace
@@ -163,12 +148,12 @@ void CardCanvas::mouseMoveEvent(QMouseEvent* event)
 
 qreal CardCanvas::textWidth(const QFont& font, const QString& text)
 {
-    return laidOut(font, text).size().width();
+    return ShapedTextLine::of(text, font)->width();
 }
 
 qreal CardCanvas::lineHeight(const QFont& font)
 {
-    return QFontMetricsF(font).height();
+    return KestroTheme::lineHeight(font);
 }
 
 void CardCanvas::drawText(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, const QFont& font,
@@ -178,8 +163,8 @@ void CardCanvas::drawText(QPainter& painter, const QRectF& rect, Qt::Alignment a
         return;
     painter.setFont(font);
     painter.setPen(color);
-    const QStaticText& laid = laidOut(font, text);
-    const QSizeF size = laid.size();
+    const std::shared_ptr<const ShapedTextLine> line = ShapedTextLine::of(text, font);
+    const QSizeF size = lineBox(*line);
     if (size.width() > rect.width()) {
         // Too wide: cut to the room there is, laid out afresh.
         const QString shown = QFontMetricsF(font).elidedText(text, elide, rect.width());
@@ -196,7 +181,7 @@ void CardCanvas::drawText(QPainter& painter, const QRectF& rect, Qt::Alignment a
         y = rect.bottom() - size.height();
     else if (alignment & Qt::AlignVCenter)
         y = rect.center().y() - size.height() / 2;
-    painter.drawStaticText(QPointF(x, y), laid);
+    line->draw(painter, QPointF(x, y));
 }
 
 qreal CardCanvas::drawPillAtRight(QPainter* painter, const QRectF& row, const QString& text, PastelTone tone,

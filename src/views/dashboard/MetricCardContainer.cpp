@@ -1,5 +1,6 @@
 #include "views/dashboard/MetricCardContainer.h"
 
+#include "views/dashboard/CardCanvas.h"
 #include "views/dashboard/MotionCurves.h"
 #include "views/theme/KestroTheme.h"
 #include "views/theme/PastelIconBadge.h"
@@ -165,7 +166,7 @@ void MetricCardContainer::setProgress(qreal progress)
 qreal MetricCardContainer::headerHeight() const
 {
     const qreal trailing = m_trailingHeader->sizeHint().height();
-    return std::max({badgeSize, QFontMetricsF(titleFont()).height(), trailing, chevronSide()});
+    return std::max({badgeSize, KestroTheme::lineHeight(titleFont()), trailing, chevronSide()});
 }
 
 qreal MetricCardContainer::contentHeight() const
@@ -295,10 +296,10 @@ void MetricCardContainer::paintEvent(QPaintEvent* /*event*/)
     PastelIconBadge::paint(painter, QRectF(horizontalPadding, middle - badgeSize / 2, badgeSize, badgeSize),
         m_icon, m_tone, pastel);
 
-    painter.setFont(titleFont());
-    painter.setPen(pastel ? tone.fg : KestroTheme::textPrimary());
+    // The title is the same paint after paint: its kept line, cut only when it does not fit.
     const QRectF titleBox(titleLeft(), header.top(), titleWidth(), header.height());
-    painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter, displayedTitle());
+    CardCanvas::drawText(painter, titleBox, Qt::AlignLeft | Qt::AlignVCenter, titleFont(),
+        pastel ? tone.fg : KestroTheme::textPrimary(), m_title);
 
     const qreal side = chevronSide();
     const QPointF chevronCentre(width() - horizontalPadding - side / 2, middle);

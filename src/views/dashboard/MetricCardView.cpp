@@ -14,15 +14,15 @@ MetricCardView::MetricCardView(MetricsStore& store, AppSettings& settings, Dashb
     , m_store(store)
     , m_settings(settings)
 {
-    // Any published record may touch a card's readings or grades; the canvas repaints once per
-    // turn of the event loop however many arrive.
-    connect(&store, &MetricsStore::cpuChanged, this, &MetricCardView::refresh);
-    connect(&store, &MetricsStore::memoryChanged, this, &MetricCardView::refresh);
-    connect(&store, &MetricsStore::thermalChanged, this, &MetricCardView::refresh);
-    connect(&store, &MetricsStore::gpuChanged, this, &MetricCardView::refresh);
-    connect(&store, &MetricsStore::networkChanged, this, &MetricCardView::refresh);
-    connect(&store, &MetricsStore::diskChanged, this, &MetricCardView::refresh);
-    connect(&store, &MetricsStore::batteryChanged, this, &MetricCardView::refresh);
+    // Any published record may touch a card's readings or grades, and a sample publishes them one
+    // after another: the card reads them once, after the last.
+    connect(&store, &MetricsStore::cpuChanged, this, &MetricCardView::refreshLater);
+    connect(&store, &MetricsStore::memoryChanged, this, &MetricCardView::refreshLater);
+    connect(&store, &MetricsStore::thermalChanged, this, &MetricCardView::refreshLater);
+    connect(&store, &MetricsStore::gpuChanged, this, &MetricCardView::refreshLater);
+    connect(&store, &MetricsStore::networkChanged, this, &MetricCardView::refreshLater);
+    connect(&store, &MetricsStore::diskChanged, this, &MetricCardView::refreshLater);
+    connect(&store, &MetricsStore::batteryChanged, this, &MetricCardView::refreshLater);
     connect(&settings, &AppSettings::changed, this, &MetricCardView::refresh);
     connect(&settings, &AppSettings::visualStyleChanged, this,
         [this](DashboardVisualStyle style) { setVisualStyle(style); });
@@ -50,6 +50,22 @@ void MetricCardView::refresh()
     m_stale = true;
     if (isVisible())
         apply();
+}
+
+void MetricCardView::refreshLater()
+{
+    m_stale = true;
+    if (!isVisible() || m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshQueued = false;
+            if (m_stale && isVisible())
+                apply();
+        },
+        Qt::QueuedConnection);
 }
 
 void MetricCardView::showEvent(QShowEvent* event)

@@ -47,9 +47,12 @@ protected:
     AppSettings& m_settings;
 
 private:
+    // The same once the current turn of the event loop is done.
+    void refreshLater();
     void apply();
 
     // Guarded: whoever replaces the frame's content builder deletes the canvas.
     QPointer<CardCanvas> m_canvas;
     bool m_stale = true;
+    bool m_refreshQueued = false;
 };

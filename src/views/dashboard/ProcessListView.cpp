@@ -90,7 +90,7 @@ ProcessListView::ProcessListView(MetricsStore& store, QWidget* parent)
         update();
     });
     // The store publishes both lists of a scan, the memory list last.
-    connect(&store, &MetricsStore::topCPUProcessesChanged, this, &ProcessListView::changed);
+    connect(&store, &MetricsStore::topCPUProcessesChanged, this, &ProcessListView::processesChanged);
     connect(&store, &MetricsStore::topMemoryProcessesChanged, this, &ProcessListView::listsChanged);
 }
 
@@ -107,7 +107,8 @@ void ProcessListView::listsChanged()
                 m_store.topMemoryProcesses().begin(), m_store.topMemoryProcesses().end(), isConfirmed))
             m_confirmingForceKill.reset();
     }
-    changed();
+    // A dropped confirmation changes the height, which repaints the whole list.
+    processesChanged();
 }
 
 void ProcessListView::hideEvent(QHideEvent* event)
@@ -270,6 +271,33 @@ void ProcessListView::changed()
     update();
 }
 
+std::vector<ProcessListView::RowLook> ProcessListView::rowLooks() const
+{
+    std::vector<RowLook> looks;
+    for (const ProcessSnapshot& process : shownRows()) {
+        looks.push_back({process.pid, process.name, valueText(m_selectedTab, process),
+            valueTone(m_selectedTab, process), process.isProtected, process.iconName});
+    }
+    return looks;
+}
+
+void ProcessListView::processesChanged()
+{
+    const std::vector<RowLook> looks = rowLooks();
+    const int height = contentHeight(width() > 0 ? width() : 338);
+    // Rows that came or went, and the show-more toggle's count, change more than a row.
+    if (height != m_lastHeight || fullList().size() != m_paintedListSize
+        || looks.size() != m_paintedLooks.size() || looks.size() != m_rows.size()
+        || m_heightAnimation.state() == QAbstractAnimation::Running) {
+        changed();
+        return;
+    }
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+        if (looks[i] != m_paintedLooks[i])
+            update(m_rows[i].rect.toAlignedRect());
+    }
+}
+
 void ProcessListView::setHoveredPID(std::optional<int32_t> pid)
 {
     if (pid == m_hoveredPID)
@@ -311,6 +339,8 @@ void ProcessListView::paintEvent(QPaintEvent* /*event*/)
     m_targets.clear();
     m_rows.clear();
     draw(&painter, width(), &m_targets, &m_rows);
+    m_paintedLooks = rowLooks();
+    m_paintedListSize = fullList().size();
 }
 
 qreal ProcessListView::draw(

@@ -81,6 +81,16 @@ private:
         QRectF rect;
         int32_t pid;
     };
+    // What a shown row looks like, for repainting only the rows that changed.
+    struct RowLook {
+        int32_t pid;
+        QString name;
+        QString value;
+        PastelTone tone;
+        bool isProtected;
+        std::optional<QString> iconName;
+        bool operator==(const RowLook&) const = default;
+    };
 
     qreal draw(QPainter* painter, qreal width, std::vector<Target>* targets, std::vector<Row>* rows) const;
     qreal drawRow(QPainter* painter, qreal y, qreal width, const ProcessSnapshot& process,
@@ -93,6 +103,9 @@ private:
     void revealEnd();
     void listsChanged();
     void changed();
+    // The store's lists changed: only the rows that look different are repainted.
+    void processesChanged();
+    std::vector<RowLook> rowLooks() const;
     // The tabs and the show-more toggle move the height in an ease-in-out animation.
     void changedAnimated(int durationMs);
     int contentHeight(int width) const;
@@ -108,6 +121,9 @@ private:
     mutable QHash<QString, QIcon> m_icons;
     std::vector<Target> m_targets;
     std::vector<Row> m_rows;
+    // The rows as last painted, and the length of the list then.
+    std::vector<RowLook> m_paintedLooks;
+    std::size_t m_paintedListSize = 0;
     int m_lastHeight = -1;
     QVariantAnimation m_heightAnimation;
     int m_fromHeight = 0;

@@ -2,8 +2,12 @@
 
 #include "menubar/StatusItemRenderer.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -126,6 +130,19 @@ ToneColors KestroTheme::colors(PastelTone tone)
 
 QFont KestroTheme::roundedFont(qreal size, QFont::Weight weight)
 {
+    // Asked for at every paint and measure, in a handful of sizes.
+    struct Kept {
+        qreal size;
+        QFont::Weight weight;
+        qreal points;
+        QFont font;
+    };
+    thread_local std::vector<Kept> kept;
+    const qreal points = pointsToQtPoints(size);
+    for (const Kept& known : kept) {
+        if (known.size == size && known.weight == weight && known.points == points)
+            return known.font;
+    }
     // The menu-bar renderer registers the rounded face and knows its fallbacks; the windows use
     // the same face, sized for the screen rather than the renderer's 72-dpi layout device. A
     // fresh font, since the renderer's is bound to that device, so that metrics taken without a
@@ -134,7 +151,9 @@ QFont KestroTheme::roundedFont(qreal size, QFont::Weight weight)
     QFont font;
     font.setFamilies(rendererFont.families());
     font.setWeight(weight);
-    font.setPointSizeF(pointsToQtPoints(size));
+    font.setPointSizeF(points);
+    if (kept.size() < 64)
+        kept.push_back({size, weight, points, font});
     return font;
 }
 
@@ -150,4 +169,18 @@ QFont KestroTheme::systemFont(qreal size, QFont::Weight weight)
     font.setPointSizeF(pointsToQtPoints(size));
     font.setWeight(weight);
     return font;
+}
+
+qreal KestroTheme::lineHeight(const QFont& font)
+{
+    // A handful of fonts, asked for at every paint and measure.
+    thread_local std::vector<std::pair<QFont, qreal>> heights;
+    for (const auto& [known, height] : heights) {
+        if (known == font)
+            return height;
+    }
+    const qreal height = QFontMetricsF(font).height();
+    if (heights.size() < 64)
+        heights.emplace_back(font, height);
+    return height;
 }

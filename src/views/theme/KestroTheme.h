@@ -41,6 +41,8 @@ public:
     static QFont roundedDigits(qreal size, QFont::Weight weight);
     // The plain system sans face at `size` points, for the few texts the design does not round.
     static QFont systemFont(qreal size, QFont::Weight weight);
+    // The height of a line in `font`: its own face's ascent and descent.
+    static qreal lineHeight(const QFont& font);
 
     // The appearance every colour resolves for. The application delegate sets it from the
     // appearance resolver before it changes the application palette, whose change repaints

@@ -1,12 +1,13 @@
 #include "views/theme/PastelPill.h"
 
-#include <QFontMetricsF>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
+#include "menubar/ShapedTextLine.h"
 #include "views/theme/KestroTheme.h"
 #include "views/theme/SymbolImage.h"
 
@@ -15,17 +16,17 @@ namespace {
 struct Layout {
     QSizeF size;
     qreal iconSide = 0;
-    qreal textWidth = 0;
+    std::shared_ptr<const ShapedTextLine> line;
     qreal textHeight = 0;
 };
 
-Layout layoutFor(
-    const QFontMetricsF& metrics, const QString& text, const std::optional<QString>& icon, qreal fontSize)
+// Pills show the same texts paint after paint, so the line is the kept one.
+Layout layoutFor(const QFont& font, const QString& text, const std::optional<QString>& icon, qreal fontSize)
 {
     Layout layout;
-    layout.textWidth = metrics.horizontalAdvance(text);
-    layout.textHeight = metrics.height();
-    qreal contentWidth = layout.textWidth;
+    layout.line = ShapedTextLine::of(text, font);
+    layout.textHeight = KestroTheme::lineHeight(font);
+    qreal contentWidth = layout.line->width();
     qreal contentHeight = layout.textHeight;
     if (icon) {
         layout.iconSide = PastelPill::iconSide(fontSize);
@@ -90,24 +91,24 @@ qreal PastelPill::iconSide(qreal fontSize)
 QSizeF PastelPill::sizeFor(
     const QString& text, const std::optional<QString>& icon, qreal fontSize, QFont::Weight weight)
 {
-    return layoutFor(QFontMetricsF(KestroTheme::roundedDigits(fontSize, weight)), text, icon, fontSize).size;
+    return layoutFor(KestroTheme::roundedDigits(fontSize, weight), text, icon, fontSize).size;
 }
 
 void PastelPill::paint(QPainter& painter, const QPointF& topLeft, const QString& text, PastelTone tone,
     const std::optional<QString>& icon, qreal fontSize, QFont::Weight weight)
 {
     const QFont font = KestroTheme::roundedDigits(fontSize, weight);
-    const Layout layout = layoutFor(QFontMetricsF(font, painter.device()), text, icon, fontSize);
+    const Layout layout = layoutFor(font, text, icon, fontSize);
     const QRectF pill(topLeft, layout.size);
     const ToneColors colors = KestroTheme::colors(tone);
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    // Continuous corners approximated by circular ones.
+    // Continuous corners approximated by circular ones. The content is measured to fit inside,
+    // so it needs no clip.
     QPainterPath shape;
     shape.addRoundedRect(pill, cornerRadius, cornerRadius);
     painter.fillPath(shape, colors.pillBg);
-    painter.setClipPath(shape, Qt::IntersectClip);
 
     qreal x = pill.left() + horizontalPadding;
     const qreal centreY = pill.center().y();
@@ -116,10 +117,9 @@ void PastelPill::paint(QPainter& painter, const QPointF& topLeft, const QString&
             QRectF(x, centreY - layout.iconSide / 2, layout.iconSide, layout.iconSide), *icon, colors.fg);
         x += layout.iconSide + spacing;
     }
-    painter.setFont(font);
+    // Centred on its line box, as a one-line text is placed in a box of the font's height.
     painter.setPen(colors.fg);
-    const QRectF textBox(x, centreY - layout.textHeight / 2, layout.textWidth + 1, layout.textHeight);
-    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    layout.line->draw(painter, QPointF(x, centreY - layout.line->height() / 2));
     painter.restore();
 }
 

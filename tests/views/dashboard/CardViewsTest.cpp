@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -415,6 +416,62 @@ TEST(ProcessListViews, TabsShowTheStoresListsInTheirOrder)
     EXPECT_EQ(pids(), (std::vector<int32_t> {11, 12, 10, 13}));
     list.setSelectedTab(ProcessListView::SortTab::memory);
     EXPECT_EQ(pids(), (std::vector<int32_t> {12, 13, 10, 11}));
+}
+
+// The areas of the widget each paint covered.
+class PaintRecorder final : public QObject {
+public:
+    explicit PaintRecorder(QWidget& widget) { widget.installEventFilter(this); }
+    std::vector<QRect> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.push_back(static_cast<QPaintEvent*>(event)->region().boundingRect());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST(ProcessListViews, ATickRepaintsOnlyTheRowsThatLookDifferent)
+{
+    DashboardRig rig;
+    rig.processes.pids = std::vector<int32_t> {10, 11, 12};
+    for (const int32_t pid : *rig.processes.pids)
+        rig.processes.processes[pid] = FakeProcessTable::running(0, 1 << 20, "/bin/p" + std::to_string(pid));
+    // Each tick the processes take these processor ticks (in millions) since the last.
+    const auto tick = [&rig](std::initializer_list<uint64_t> ticks) {
+        rig.clock.advance(1);
+        int32_t pid = 10;
+        for (const uint64_t t : ticks) {
+            rig.processes.processes[pid].usage->ticks += t * 1'000'000;
+            rig.processes.processes[pid].task->ticks += t * 1'000'000;
+            ++pid;
+        }
+        rig.sample();
+    };
+    rig.sample();
+    tick({300, 200, 100});
+    ProcessListView list(*rig.store);
+    list.resize(338, list.heightForWidth(338));
+    list.show();
+    tick({300, 200, 100});
+    DashboardRig::settleLayouts();
+    PaintRecorder paints(list);
+
+    // The same shares again: the same texts, nothing to paint.
+    tick({300, 200, 100});
+    DashboardRig::settleLayouts();
+    EXPECT_TRUE(paints.painted.empty()) << testing::PrintToString(paints.painted);
+
+    // One share moves: its row alone, the header and the others untouched.
+    tick({300, 250, 100});
+    DashboardRig::settleLayouts();
+    ASSERT_EQ(paints.painted.size(), 1U);
+    const QRect area = paints.painted.front();
+    EXPECT_GT(area.top(), 40);
+    EXPECT_LT(area.height(), 40);
+    EXPECT_EQ(list.shownRows().at(1).pid, 11);
 }
 
 } // namespace

@@ -1,0 +1,72 @@
+#include "menubar/ShapedTextLine.h"
+
+#include <QFont>
+#include <QHash>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QTextLayout>
+
+namespace {
+
+// The glyphs depend on the text, the font and the resolution the font is sized for.
+struct Key {
+    QString text;
+    QFont font;
+    int dpi = 0;
+    bool operator==(const Key&) const = default;
+};
+
+size_t qHash(const Key& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.dpi);
+}
+
+} // namespace
+
+std::shared_ptr<const ShapedTextLine> ShapedTextLine::of(
+    const QString& text, const QFont& font, const QPaintDevice* device)
+{
+    thread_local QHash<Key, std::shared_ptr<const ShapedTextLine>> lines;
+    const Key key {text, font, device != nullptr ? device->logicalDpiY() : 0};
+    if (const auto it = lines.constFind(key); it != lines.cend())
+        return *it;
+    // Readings come and go (rates above all); what a few minutes of them need is kept, no more.
+    // A line handed out stays valid after it leaves the cache.
+    if (lines.size() >= 2048)
+        lines.clear();
+
+    auto shaped = std::make_shared<ShapedTextLine>();
+    shaped->m_text = text;
+    shaped->m_font = device != nullptr ? QFont(font, device) : font;
+    QTextLayout layout(text, font, const_cast<QPaintDevice*>(device));
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (line.isValid()) {
+        shaped->m_valid = true;
+        shaped->m_width = line.horizontalAdvance();
+        shaped->m_ascent = line.ascent();
+        // Unrounded, as the painter's own text drawing centres a line.
+        shaped->m_height = line.ascent() + line.descent();
+        shaped->m_leading = line.leading();
+        shaped->m_runs = layout.glyphRuns();
+    }
+    lines.insert(key, shaped);
+    return shaped;
+}
+
+void ShapedTextLine::draw(QPainter& painter, const QPointF& topLeft) const
+{
+    // Devices other than images and windows (recorders, printers) are handed the text itself, so
+    // that they keep its characters.
+    if (painter.paintEngine() == nullptr || painter.paintEngine()->type() != QPaintEngine::Raster) {
+        painter.save();
+        painter.setFont(m_font);
+        painter.drawText(topLeft + QPointF(0, m_ascent), m_text);
+        painter.restore();
+        return;
+    }
+    for (const QGlyphRun& run : m_runs)
+        painter.drawGlyphRun(topLeft, run);
+}

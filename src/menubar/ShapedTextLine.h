@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+#include <memory>
+
+class QPaintDevice;
+class QPainter;
+
+// One line of text shaped once and kept. The status images and the windows show the same few
+// texts tick after tick, and shaping is most of what measuring or drawing a text costs, so a line
+// is taken again for the same text in the same font at the same resolution. Main thread only.
+class ShapedTextLine {
+public:
+    // The kept line of `text` in `font` laid out for `device`, or for the screens' default
+    // resolution without one; the same text, font and resolution give the same line.
+    static std::shared_ptr<const ShapedTextLine> of(
+        const QString& text, const QFont& font, const QPaintDevice* device = nullptr);
+
+    bool isValid() const { return m_valid; }
+    // The advance of the whole line.
+    qreal width() const { return m_width; }
+    qreal ascent() const { return m_ascent; }
+    // Ascent and descent of the fonts the line uses (a fallback face for Chinese included).
+    qreal height() const { return m_height; }
+    qreal leading() const { return m_leading; }
+    const QList<QGlyphRun>& runs() const { return m_runs; }
+
+    // Draws the line in the painter's pen with the top of its line box at `topLeft`.
+    void draw(QPainter& painter, const QPointF& topLeft) const;
+
+private:
+    QString m_text;
+    QFont m_font;
+    bool m_valid = false;
+    qreal m_width = 0;
+    qreal m_ascent = 0;
+    qreal m_height = 0;
+    qreal m_leading = 0;
+    QList<QGlyphRun> m_runs;
+};
