@@ -89,8 +89,7 @@ ProcessListView::ProcessListView(MetricsStore& store, QWidget* parent)
         updateGeometry();
         update();
     });
-    // The store publishes both lists of a scan, the memory list last.
-    connect(&store, &MetricsStore::topCPUProcessesChanged, this, &ProcessListView::processesChanged);
+    // The store publishes both lists of a scan together, the memory list last: one look at both.
     connect(&store, &MetricsStore::topMemoryProcessesChanged, this, &ProcessListView::listsChanged);
 }
 

@@ -19,10 +19,6 @@ Q_LOGGING_CATEGORY(statusAreaLog, "mireval.statusarea", QtInfoMsg)
 
 namespace {
 
-// The panels are read a few times after the icon is shown: a host shows a new icon a moment
-// after it registers.
-constexpr int panelReads = 3;
-constexpr int panelReadInterval = 700; // ms
 // How dark the outline is that makes light ink read on a light panel.
 constexpr int outlineAlpha = 220;
 
@@ -47,14 +43,10 @@ std::pair<QRect, QScreen*> logicalRect(const QRect& device)
 
 NotifierStatusItem::NotifierStatusItem(QString autosaveName, const DesktopColorScheme& colorScheme,
     const DesktopPanels& panels, MenuSource menuSource, QObject* parent)
-    : TrayIcon(colorScheme, parent)
-    , m_autosaveName(std::move(autosaveName))
-    , m_colorScheme(colorScheme)
+    : TrayIcon(std::move(autosaveName), colorScheme, parent)
     , m_panels(panels)
     , m_menuSource(std::move(menuSource))
 {
-    setObjectName(m_autosaveName);
-    m_icon.setObjectName(m_autosaveName);
     connect(&m_icon, &QSystemTrayIcon::activated, this, &NotifierStatusItem::onActivated);
     // The host asks for the menu's entries ahead of any click, and tells just before it shows
     // them, when they are brought up to date once more.
@@ -65,8 +57,6 @@ NotifierStatusItem::NotifierStatusItem(QString autosaveName, const DesktopColorS
             setMenu(m_menuSource());
     });
     m_icon.setContextMenu(&m_menu);
-    m_readTimer.setInterval(panelReadInterval);
-    connect(&m_readTimer, &QTimer::timeout, this, &NotifierStatusItem::readPanel);
 }
 
 NotifierStatusItem::~NotifierStatusItem()
@@ -156,20 +146,6 @@ QImage NotifierStatusItem::outlined(const QImage& image)
     return result;
 }
 
-void NotifierStatusItem::setToolTip(const QString& text)
-{
-    if (text != m_icon.toolTip())
-        m_icon.setToolTip(text);
-}
-
-bool NotifierStatusItem::isDarkMenuBar() const
-{
-    if (m_panelDark)
-        return *m_panelDark;
-    // With nothing known the light ink is drawn, outlined.
-    return m_colorScheme.preference() != DesktopColorScheme::Preference::light;
-}
-
 QRect NotifierStatusItem::screenRect() const
 {
     if (!m_clickedAt)
@@ -197,12 +173,6 @@ void NotifierStatusItem::showIcon(const QString&)
     checkPanel();
 }
 
-void NotifierStatusItem::hideIcon()
-{
-    m_readTimer.stop();
-    m_icon.hide();
-}
-
 void NotifierStatusItem::setMenu(const std::vector<StatusMenuEntry>& entries)
 {
     if (!m_menu.actions().isEmpty() && StatusMenuEntry::sameLook(entries, m_entries))
@@ -220,17 +190,14 @@ void NotifierStatusItem::setMenu(const std::vector<StatusMenuEntry>& entries)
 
 void NotifierStatusItem::checkPanel()
 {
-    if (!m_icon.isVisible())
-        return;
-    readPanel();
-    m_readsLeft = panelReads;
-    m_readTimer.start();
+    // The panels are there before the icon: read them at once, and again as the host shows it.
+    if (m_icon.isVisible())
+        readPanel();
+    TrayIcon::checkPanel();
 }
 
 void NotifierStatusItem::readPanel()
 {
-    if (--m_readsLeft <= 0)
-        m_readTimer.stop();
     std::vector<QImage> shots;
     std::vector<QImage> clicked;
     for (const QRect& dock : m_panels.otherDocks()) {

@@ -36,12 +36,7 @@ public:
         const DesktopPanels& panels, MenuSource menuSource, QObject* parent = nullptr);
     ~NotifierStatusItem() override;
 
-    QString autosaveName() const override { return m_autosaveName; }
-    qreal length() const override { return m_length; }
-    void setLength(qreal points) override { m_length = points; }
     void setImage(const StatusItemImage& image) override;
-    void setToolTip(const QString& text) override;
-    bool isDarkMenuBar() const override;
     qreal devicePixelRatio() const override;
     std::vector<qreal> alternativePixelRatios() const override;
     // Where the host shows the icon is known only from a click on it: the panel under the
@@ -49,7 +44,6 @@ public:
     QRect screenRect() const override;
 
     void showIcon(const QString& name) override;
-    void hideIcon() override;
     void setMenu(const std::vector<StatusMenuEntry>& entries) override;
 
     // The menu the host shows.
@@ -65,28 +59,20 @@ public:
 
 private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
-    void readPanel();
+    void readPanel() override;
     void checkPanel() override;
-    bool knowsPanel() const override { return m_panelDark.has_value(); }
     void updateIcon();
     // Whether neither the panels nor the desktop tell light from dark, so the ink is outlined.
     bool needsOutline() const;
     qreal ratioFor(int side) const;
 
-    QString m_autosaveName;
-    const DesktopColorScheme& m_colorScheme;
     const DesktopPanels& m_panels;
     MenuSource m_menuSource;
-    QSystemTrayIcon m_icon;
     QMenu m_menu;
     std::vector<StatusMenuEntry> m_entries;
-    qreal m_length = variableLength;
     StatusItemImage m_image;
     qreal m_screenRatio = 1;
-    std::optional<bool> m_panelDark;
     bool m_shownOutline = false;
     // Where the pointer was at the last click on the icon, in global coordinates.
     std::optional<QPoint> m_clickedAt;
-    QTimer m_readTimer;
-    int m_readsLeft = 0;
 };

@@ -14,10 +14,6 @@
 
 namespace {
 
-// The panel is read a few times after the icon is shown: hosts place a new icon a moment later.
-constexpr int panelReads = 3;
-constexpr int panelReadInterval = 700; // ms
-
 // Names the icon window Qt makes for a tray icon as it is created, before the dock request goes
 // out, so that a host sorting by name sees the name from the start.
 class IconWindowNamer final : public QObject {
@@ -45,21 +41,12 @@ private:
 } // namespace
 
 TrayStatusItem::TrayStatusItem(QString autosaveName, const DesktopColorScheme& colorScheme, QObject* parent)
-    : TrayIcon(colorScheme, parent)
-    , m_autosaveName(std::move(autosaveName))
-    , m_colorScheme(colorScheme)
+    : TrayIcon(std::move(autosaveName), colorScheme, parent)
 {
-    setObjectName(m_autosaveName);
-    m_icon.setObjectName(m_autosaveName);
     connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayStatusItem::reportActivation);
-    m_readTimer.setInterval(panelReadInterval);
-    connect(&m_readTimer, &QTimer::timeout, this, &TrayStatusItem::readPanel);
 }
 
-TrayStatusItem::~TrayStatusItem()
-{
-    m_icon.hide();
-}
+TrayStatusItem::~TrayStatusItem() = default;
 
 int TrayStatusItem::slotSide() const
 {
@@ -114,24 +101,8 @@ void TrayStatusItem::showIcon(const QString& windowName)
     checkPanel();
 }
 
-void TrayStatusItem::hideIcon()
-{
-    m_readTimer.stop();
-    m_icon.hide();
-}
-
-void TrayStatusItem::checkPanel()
-{
-    if (!m_icon.isVisible())
-        return;
-    m_readsLeft = panelReads;
-    m_readTimer.start();
-}
-
 void TrayStatusItem::readPanel()
 {
-    if (--m_readsLeft <= 0)
-        m_readTimer.stop();
     // The slot and its screen are asked for here only, as asking goes to the window system.
     const QRect geometry = m_icon.geometry();
     if (geometry.isEmpty())
@@ -196,19 +167,6 @@ std::optional<bool> TrayStatusItem::isDarkBehind(const QImage& behind, const QIm
     if (count < 8)
         return std::nullopt;
     return sum / double(count) < 0.5 * 255;
-}
-
-void TrayStatusItem::setToolTip(const QString& text)
-{
-    if (text != m_icon.toolTip())
-        m_icon.setToolTip(text);
-}
-
-bool TrayStatusItem::isDarkMenuBar() const
-{
-    if (m_panelDark)
-        return *m_panelDark;
-    return m_colorScheme.preference() != DesktopColorScheme::Preference::light;
 }
 
 QRect TrayStatusItem::screenRect() const

@@ -22,21 +22,13 @@ public:
     TrayStatusItem(QString autosaveName, const DesktopColorScheme& colorScheme, QObject* parent = nullptr);
     ~TrayStatusItem() override;
 
-    QString autosaveName() const override { return m_autosaveName; }
-    qreal length() const override { return m_length; }
-    void setLength(qreal points) override { m_length = points; }
     void setImage(const StatusItemImage& image) override;
-    void setToolTip(const QString& text) override;
-    bool isDarkMenuBar() const override;
     qreal devicePixelRatio() const override;
     QRect screenRect() const override;
 
     // Puts the icon into the tray with its icon window named `windowName` (hosts that sort
     // their icons sort by that name), or takes it out.
     void showIcon(const QString& windowName) override;
-    void hideIcon() override;
-    // Reads the panel behind the icon again, once the host has placed it.
-    void checkPanel() override;
 
     // The side of the host's square slot in points, as last read; 22 until the host tells.
     int slotSide() const;
@@ -52,15 +44,10 @@ public:
     static std::optional<bool> isDarkBehind(const QImage& behind, const QImage& icon);
 
 private:
-    bool knowsPanel() const override { return m_panelDark.has_value(); }
-    void readPanel();
+    void readPanel() override;
     void updateIcon();
     qreal screenRatio() const;
 
-    QString m_autosaveName;
-    const DesktopColorScheme& m_colorScheme;
-    QSystemTrayIcon m_icon;
-    qreal m_length = variableLength;
     StatusItemImage m_image;
     // What the icon shows now.
     QPixmap m_shown;
@@ -70,7 +57,4 @@ private:
     // read.
     int m_slotSide = 22;
     qreal m_screenRatio = 1;
-    std::optional<bool> m_panelDark;
-    QTimer m_readTimer;
-    int m_readsLeft = 0;
 };
