@@ -66,6 +66,10 @@ bool isEmojiModifier(char32_t c)
 
 QString DisplayName::from(QString name)
 {
+    // Most names are printable ASCII, which holds nothing to replace: handed back without a copy.
+    if (std::all_of(
+            name.cbegin(), name.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; }))
+        return name;
     // By code point; an unpaired surrogate stands for itself (and is replaced). Read through a
     // view: indexing the string itself would copy it.
     const QStringView text(name);
@@ -101,7 +105,6 @@ QString DisplayName::from(QString name)
             shown.push_back(codePoints[i]);
         }
     }
-    // Most names hold none and are handed back without a copy.
     if (!changed)
         return name;
     return QString::fromUcs4(shown.data(), static_cast<qsizetype>(shown.size()));

@@ -82,7 +82,7 @@ QString LinuxIconTheme::find(const QString& name, const QString& theme, int pixe
         return {};
     // The theme, what it inherits (breadth first), and the fallback last.
     QStringList themes;
-    if (isThemeName(theme))
+    if (isThemeName(theme) && theme != fallbackTheme)
         themes.append(theme);
     for (qsizetype i = 0; i < themes.size() && themes.size() < maximumThemes; ++i) {
         const Theme index = readTheme(themes[i]);

@@ -96,6 +96,26 @@ TEST(ApplicationIconLoader, DecodesIconsWithinTheirBox)
             {}},
         {"not an image", {QByteArray("GIF89a garbage"), QStringLiteral("png")}, {}},
         {"not an svg", {QByteArray("<svg"), QStringLiteral("svg")}, {}},
+        // Drawing it would open another file, which may be anything (a named pipe).
+        {"svg naming another file",
+            {QByteArray(
+                 "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                 "width='16' height='16'><image width='16' height='16' xlink:href='/tmp/pipe.png'/></svg>"),
+                QStringLiteral("svg")},
+            {}},
+        {"svg under another name naming another file",
+            {QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
+                        "<image width='16' height='16' href=\"file:///tmp/pipe.png\"/></svg>"),
+                QStringLiteral("png")},
+            {}},
+        {"svg holding its image",
+            {QByteArray(
+                 "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                 "width='16' height='16'><image width='16' height='16' xlink:href='data:image/png;base64,")
+                    + encoded(filled(16, 16, Qt::blue), "PNG").toBase64() + "'/></svg>",
+                QStringLiteral("svg")},
+            {64, 64}},
+        {"compressed svg", {svg, QStringLiteral("svgz")}, {}},
         {"empty", {QByteArray(), QStringLiteral("png")}, {}},
     };
     for (const auto& c : cases) {
