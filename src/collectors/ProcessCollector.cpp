@@ -53,7 +53,7 @@ ProcessCollector::ProcessCollector(ProcessTable& table, Workspace& workspace, Ho
 }
 
 ProcessCollector::TopProcesses ProcessCollector::sampleTopProcesses(
-    int64_t limit, const std::stop_token& stop)
+    int64_t limit, const std::stop_token& stop, double longestInterval)
 {
     Q_ASSERT(limit >= 0);
     if (!m_table.listAllPids(m_pids))
@@ -94,9 +94,9 @@ ProcessCollector::TopProcesses ProcessCollector::sampleTopProcesses(
         }
         const uint64_t nanoseconds = machTicksToNanoseconds(ticks, m_timebaseNumer, m_timebaseDenom);
         const PreviousSample* previous = find(m_previousSamples, pid);
-        const double share = previous
-            ? computeCPUPercent(previous->cpuNanoseconds, nanoseconds, now - previous->timestamp)
-            : 0.0;
+        const double share = previous ? computeCPUPercent(previous->cpuNanoseconds, nanoseconds,
+                                 now - previous->timestamp, longestInterval)
+                                      : 0.0;
         m_nextSamples.push_back({pid, nanoseconds, now});
         m_candidates.push_back({pid, share, memory, startTime});
     }
@@ -150,18 +150,24 @@ std::optional<ProcessActionError> ProcessCollector::terminate(const ProcessSnaps
     if (isProtected(pid, process.name, m_host.processIdentifier()))
         return ProcessActionError::protectedProcess(process.name);
 
-    // The row names the process its scan read: the table signals only that one, never another
-    // that has the pid since.
+    // The row names the process and the program its scan read: the table signals only that one,
+    // never another that has the pid since, nor the same process once it runs another program.
     int32_t error = 0;
     if (force)
-        error = m_table.sendSignal(pid, process.startTime, SIGKILL);
+        error = m_table.sendSignal(pid, process.startTime, process.program, SIGKILL);
     else if (m_workspace.terminateApplication(pid))
         return std::nullopt;
     else
-        error = m_table.sendSignal(pid, process.startTime, SIGTERM);
+        error = m_table.sendSignal(pid, process.startTime, process.program, SIGTERM);
     if (error != 0)
         return ProcessActionError::failedToSignal(pid, error, m_table.errorText(error));
     return std::nullopt;
+}
+
+std::optional<Workspace::IconImage> ProcessCollector::applicationIconImage(
+    const QString& iconName, const QString& themeName, int pixels) const
+{
+    return m_workspace.iconImage(iconName, themeName, pixels);
 }
 
 const QSet<QString>& ProcessCollector::protectedProcessNames()
@@ -225,9 +231,9 @@ uint64_t ProcessCollector::machTicksToNanoseconds(uint64_t ticks, uint64_t numer
 }
 
 double ProcessCollector::computeCPUPercent(
-    uint64_t previousNanos, uint64_t currentNanos, double elapsedSeconds)
+    uint64_t previousNanos, uint64_t currentNanos, double elapsedSeconds, double longestInterval)
 {
-    if (!(elapsedSeconds > 0.05 && elapsedSeconds <= 30.0) || currentNanos < previousNanos)
+    if (!(elapsedSeconds > 0.05 && elapsedSeconds <= longestInterval) || currentNanos < previousNanos)
         return 0.0;
     const double percent = static_cast<double>(currentNanos - previousNanos) / (elapsedSeconds * 1e9) * 100.0;
     return percent >= 0.0 ? percent : 0.0; // also catches not-a-number
@@ -263,6 +269,9 @@ ProcessSnapshot ProcessCollector::makeRow(const Candidate& candidate)
 {
     ProcessSnapshot row;
     row.pid = candidate.pid;
+    // Before the name: a program that execs another in between is then refused as gone rather
+    // than the name of the one before being sent the signal.
+    row.program = m_table.program(candidate.pid);
     if (const auto application = m_applications.constFind(candidate.pid);
         application != m_applications.cend()) {
         row.name = application->name;

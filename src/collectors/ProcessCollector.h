@@ -11,11 +11,11 @@
 
 #include "collectors/ProcessActionError.h"
 #include "models/ProcessSnapshot.h"
+#include "platform/Workspace.h"
 
 class Clock;
 class HostInfo;
 class ProcessTable;
-class Workspace;
 
 // Scans every process, gives each a processor share since the previous scan and its
 // memory, and returns the busiest and the largest. Also the rule of which processes may
@@ -32,16 +32,27 @@ public:
 
     ProcessCollector(ProcessTable& table, Workspace& workspace, HostInfo& host, Clock& clock);
 
+    // The longest time between two scans over which a share is measured, in seconds.
+    static constexpr double shareInterval = 30.0;
+
     // One scan; each list at most `limit` long (`limit` must not be negative). Never fails:
     // what cannot be read is left out. A scan asked to `stop` ends at the next process with
-    // nothing, and the scan before stays the one the next measures its shares from.
-    TopProcesses sampleTopProcesses(int64_t limit, const std::stop_token& stop = {});
+    // nothing, and the scan before stays the one the next measures its shares from. Shares are
+    // measured from the scan before when it is at most `longestInterval` seconds old, else 0.
+    TopProcesses sampleTopProcesses(
+        int64_t limit, const std::stop_token& stop = {}, double longestInterval = shareInterval);
 
-    // Ends `process` (its pid, start time and name count): SIGKILL with `force`, else a polite
+    // Ends `process` (its pid, start time, program and name count): SIGKILL with `force`, else a polite
     // quit of its application, falling back to SIGTERM. Nothing on success, which only means
     // that the request was delivered. Only the process the row's scan read gets a signal: a
-    // pid that now names another process, or none, fails as no such process.
+    // pid that now names another process, or none, or a process that has run another program
+    // since, fails as no such process.
     std::optional<ProcessActionError> terminate(const ProcessSnapshot& process, bool force);
+
+    // The image of a row's application icon (Workspace::iconImage). Slow, and unlike the scans
+    // safe on any thread at any time.
+    std::optional<Workspace::IconImage> applicationIconImage(
+        const QString& iconName, const QString& themeName, int pixels) const;
 
     static const QSet<QString>& protectedProcessNames();
     // True for pid 1 or less, the program itself (`ownPid`) and the protected names
@@ -50,7 +61,8 @@ public:
 
     static int64_t normalizePIDCount(int32_t returnedCount, int64_t bufferCapacity);
     static uint64_t machTicksToNanoseconds(uint64_t ticks, uint64_t numer, uint64_t denom);
-    static double computeCPUPercent(uint64_t previousNanos, uint64_t currentNanos, double elapsedSeconds);
+    static double computeCPUPercent(uint64_t previousNanos, uint64_t currentNanos, double elapsedSeconds,
+        double longestInterval = shareInterval);
 
 private:
     struct PreviousSample {

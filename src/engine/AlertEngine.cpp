@@ -206,6 +206,17 @@ bool AlertEngine::namesTopProcess(AlertKind kind)
     return kind != AlertKind::lowDiskSpace;
 }
 
+bool AlertEngine::namesTopProcessByShare(AlertKind kind)
+{
+    return namesTopProcess(kind) && kind != AlertKind::memoryPressure;
+}
+
+std::optional<Timestamp> AlertEngine::breachStart(AlertKind kind) const
+{
+    const auto start = m_breachStartTimes.find(kind);
+    return start == m_breachStartTimes.end() ? std::nullopt : std::optional(start->second);
+}
+
 void AlertEngine::requestNotificationPermissionIfBundled()
 {
     if (isRunningInsideAppBundle())

@@ -58,6 +58,11 @@ public:
     // The texts of these kinds name the top process: by processor share, or by memory for the
     // memory pressure.
     static bool namesTopProcess(AlertKind kind);
+    // ... by its processor share, which is measured between two scans.
+    static bool namesTopProcessByShare(AlertKind kind);
+
+    // When the current breach of `kind` began; nothing while it is not in breach.
+    std::optional<Timestamp> breachStart(AlertKind kind) const;
 
     // Asks for leave to notify, from an installed copy with its identity only.
     void requestNotificationPermissionIfBundled();

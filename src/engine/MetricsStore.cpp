@@ -351,31 +351,56 @@ void MetricsStore::judgeAlerts()
     const Timestamp now = m_clock.now();
     std::vector<AlertEngine::Firing> firings
         = m_alertEngine.checkRules(m_cpu, m_memory, m_thermal, m_disk, rules, now);
-    if (firings.empty())
-        return;
-    const bool namesProcess = std::any_of(firings.begin(), firings.end(),
-        [](const AlertEngine::Firing& firing) { return AlertEngine::namesTopProcess(firing.kind); });
     // Processes are scanned only while the dashboard is open: an alert that names one scans once
     // first rather than name whatever an old scan found.
     const bool fresh = m_lastProcessScanSeconds
         && m_clock.absoluteSeconds() - *m_lastProcessScanSeconds <= m_effectiveIntervalSeconds;
+    if (firings.empty()) {
+        // A share is measured between two scans: a breach whose alert names the busiest process
+        // scans once as it begins, so that the scan when it fires measures the share over the
+        // breach. One scan per breach, no standing cost.
+        const auto kinds = allCases<AlertKind>();
+        const bool breachBegins = std::any_of(kinds.begin(), kinds.end(), [&](AlertKind kind) {
+            return AlertEngine::namesTopProcessByShare(kind) && m_alertEngine.breachStart(kind) == now;
+        });
+        if (breachBegins && !fresh)
+            scanProcesses(ProcessCollector::shareInterval, {});
+        return;
+    }
+    const bool namesProcess = std::any_of(firings.begin(), firings.end(),
+        [](const AlertEngine::Firing& firing) { return AlertEngine::namesTopProcess(firing.kind); });
     if (!namesProcess || fresh) {
         announce(firings, m_cpu, m_memory, m_thermal, m_disk, rules, now);
         return;
     }
+    // The share over the whole breach, from the scan taken as it began (or a later one), with room
+    // for the ticks' and the scans' own delays.
+    double longestInterval = ProcessCollector::shareInterval;
+    for (const AlertEngine::Firing& firing : firings) {
+        if (const auto start = m_alertEngine.breachStart(firing.kind);
+            start && AlertEngine::namesTopProcessByShare(firing.kind)) {
+            longestInterval = std::max(longestInterval,
+                std::chrono::duration<double>(now - *start).count() + 2 * m_effectiveIntervalSeconds + 1);
+        }
+    }
+    scanProcesses(longestInterval,
+        [this, firings = std::move(firings), cpu = m_cpu, memory = m_memory, thermal = m_thermal,
+            disk = m_disk, rules, now] { announce(firings, cpu, memory, thermal, disk, rules, now); });
+}
+
+void MetricsStore::scanProcesses(double longestInterval, std::function<void()> then)
+{
     m_collectorQueue.submit(this,
-        [this, collectors = m_collectors, firings = std::move(firings), cpu = m_cpu, memory = m_memory,
-            thermal = m_thermal, disk = m_disk, rules, now,
+        [this, collectors = m_collectors, longestInterval, then = std::move(then),
             stop = m_collectionStop.get_token()]() mutable -> SerialExecutor::HandBack {
             ProcessCollector::TopProcesses top
-                = collectors->process->sampleTopProcesses(topProcessLimit, stop);
+                = collectors->process->sampleTopProcesses(topProcessLimit, stop, longestInterval);
             if (stop.stop_requested())
                 return {};
-            return [this, top = std::move(top), firings = std::move(firings), cpu = std::move(cpu),
-                       memory = std::move(memory), thermal = std::move(thermal), disk = std::move(disk),
-                       rules, now]() mutable {
+            return [this, top = std::move(top), then = std::move(then)]() mutable {
                 publishProcesses(std::move(top));
-                announce(firings, cpu, memory, thermal, disk, rules, now);
+                if (then)
+                    then();
             };
         });
 }
@@ -444,6 +469,14 @@ MetricSeverity MetricsStore::fanSeverity() const
 MetricSeverity MetricsStore::overallSeverity() const
 {
     return std::max({cpuSeverity(), memorySeverity(), thermalSeverity()});
+}
+
+MetricsStore::IconReader MetricsStore::applicationIconReader() const
+{
+    // The collectors stay as long as the reader does, also past the store.
+    return [collectors = m_collectors](const QString& iconName, const QString& themeName, int pixels) {
+        return collectors->process->applicationIconImage(iconName, themeName, pixels);
+    };
 }
 
 std::optional<ProcessActionError> MetricsStore::terminateProcess(const ProcessSnapshot& process, bool force)

@@ -139,6 +139,13 @@ public:
     // The highest of the processor, memory and thermal grades; the fan is left out.
     MetricSeverity overallSeverity() const;
 
+    // Reads the image of a row's application icon (ProcessCollector::applicationIconImage): slow,
+    // for a thread of the caller's own. Safe on any thread; it keeps the collectors (not the
+    // platform under them) for as long as it is kept.
+    using IconReader = std::function<std::optional<Workspace::IconImage>(
+        const QString& iconName, const QString& themeName, int pixels)>;
+    IconReader applicationIconReader() const;
+
     // Asks `process` (the one its row's scan read) to end, or forces it with `force`. Nothing on
     // success, which only means the request was delivered; a full sample follows 0.4 s later.
     std::optional<ProcessActionError> terminateProcess(const ProcessSnapshot& process, bool force);
@@ -201,6 +208,9 @@ private:
     void publishProcesses(ProcessCollector::TopProcesses top);
     // Runs the alert rules on the published readings and posts what fires.
     void judgeAlerts();
+    // One process scan on the collector queue (shares measured over at most `longestInterval`
+    // seconds), published, then `then`.
+    void scanProcesses(double longestInterval, std::function<void()> then);
     void announce(const std::vector<AlertEngine::Firing>& firings, const CPUMetrics& cpu,
         const MemoryMetrics& memory, const ThermalMetrics& thermal, const DiskMetrics& disk,
         const AlertRuleConfig& rules, Timestamp now);

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The glyphs depend on the text, the font and the resolution the font is sized for.
@@ -20,6 +22,14 @@ struct Key {
 size_t qHash(const Key& key, size_t seed = 0)
 {
     return qHashMulti(seed, key.text, key.font, key.dpi);
+}
+
+// The characters after which a laid-out text starts a new line whatever the width: line feed,
+// vertical tab, form feed, carriage return, next line and the line and paragraph separators.
+bool breaksLine(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
 } // namespace
@@ -37,9 +47,12 @@ std::shared_ptr<const ShapedTextLine> ShapedTextLine::of(
         lines.clear();
 
     auto shaped = std::make_shared<ShapedTextLine>();
+    // One line whatever the text holds: a break would leave the rest of it unseen.
     shaped->m_text = text;
+    std::replace_if(
+        shaped->m_text.begin(), shaped->m_text.end(), breaksLine, QChar(QChar::ReplacementCharacter));
     shaped->m_font = device != nullptr ? QFont(font, device) : font;
-    QTextLayout layout(text, font, const_cast<QPaintDevice*>(device));
+    QTextLayout layout(shaped->m_text, font, const_cast<QPaintDevice*>(device));
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();

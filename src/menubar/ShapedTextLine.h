@@ -13,7 +13,9 @@ class QPainter;
 
 // One line of text shaped once and kept. The status images and the windows show the same few
 // texts tick after tick, and shaping is most of what measuring or drawing a text costs, so a line
-// is taken again for the same text in the same font at the same resolution. Main thread only.
+// is taken again for the same text in the same font at the same resolution. It is always one line:
+// a character that would break it (a newline, U+2028, U+2029) is laid out as U+FFFD. Main thread
+// only.
 class ShapedTextLine {
 public:
     // The kept line of `text` in `font` laid out for `device`, or for the screens' default

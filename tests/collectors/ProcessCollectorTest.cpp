@@ -374,19 +374,23 @@ TEST_F(ProcessCollectorTest, NamesShowTheirBidiControlsAsReplacementCharacters)
     add(20, 1000, 3, "/usr/bin/X\u200Eorg");
     add(30, 1000, 2, "/usr/bin/Xorg");
     add(40, 1000, 1, "/usr/bin/app");
+    add(50, 1000, 0, "/usr/bin/Xorg\u200B");
     workspace.applications
         = {{40, QStringLiteral("\u2067Files\u2069"), std::nullopt, QStringLiteral("files")}};
     ProcessCollector collector(table, workspace, host, clock);
 
     const auto rows = collector.sampleTopProcesses(5).topMemory;
 
-    ASSERT_EQ(rows.size(), 4U);
+    ASSERT_EQ(rows.size(), 5U);
     EXPECT_EQ(rows[0].name, QStringLiteral("\uFFFDrtl-gnp.exe\uFFFD-x"));
     EXPECT_EQ(rows[1].name, QStringLiteral("X\uFFFDorg"));
     EXPECT_FALSE(rows[1].isProtected);
     EXPECT_EQ(rows[2].name, QStringLiteral("Xorg"));
     EXPECT_TRUE(rows[2].isProtected);
     EXPECT_EQ(rows[3].name, QStringLiteral("\uFFFDFiles\uFFFD"));
+    // Looks like the protected Xorg but for the zero-width space, which shows.
+    EXPECT_EQ(rows[4].name, QStringLiteral("Xorg\uFFFD"));
+    EXPECT_FALSE(rows[4].isProtected);
 }
 
 TEST_F(ProcessCollectorTest, RowsCarryTheIconOfTheirApplication)
@@ -513,6 +517,9 @@ TEST_F(ProcessCollectorTest, RowReachesOnlyTheProcessItsScanRead)
             ProcessActionError::failedToSignal(300, ESRCH, noSuchProcess)},
         {"gone", [this] { table.processes.erase(300); },
             ProcessActionError::failedToSignal(300, ESRCH, noSuchProcess)},
+        {"the process ran another program since (same pid and start time)",
+            [this] { table.processes[300].program = ProcessTable::Program {.name = "/usr/bin/nano"}; },
+            ProcessActionError::failedToSignal(300, ESRCH, noSuchProcess)},
         {"no permission", [this] { table.signalErrors[300] = EPERM; },
             ProcessActionError::failedToSignal(300, EPERM, QStringLiteral("Operation not permitted"))},
     };
@@ -562,6 +569,9 @@ TEST(ProcessCollectorRules, ComputeCPUPercent)
         SCOPED_TRACE(c.elapsed);
         EXPECT_DOUBLE_EQ(ProcessCollector::computeCPUPercent(c.previous, c.current, c.elapsed), c.expected);
     }
+    // Over a longer window where the caller asks for one (an alert's breach).
+    EXPECT_DOUBLE_EQ(ProcessCollector::computeCPUPercent(0, 6'000'000'000, 60.0, 65.0), 10.0);
+    EXPECT_DOUBLE_EQ(ProcessCollector::computeCPUPercent(0, 6'000'000'000, 65.5, 65.0), 0.0);
 }
 
 TEST(ProcessCollectorRules, MachTicksToNanosecondsSplitsByTheDenominator)

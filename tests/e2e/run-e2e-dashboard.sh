@@ -6,6 +6,9 @@
 #            as the settings leave it and with every card expanded, while a busy process keeps the
 #            figures moving; then on the recorded workstation, whose thermal, GPU and battery
 #            cards are filled.
+#   icons    application icons that are named pipes (an absolute path and a theme icon) beside one
+#            that can be read: the dashboard opens, shows the readable one, closes on Escape, and
+#            the program ends on SIGTERM.
 #   actions  ending processes from the process list (a gentle quit that the process sees as
 #            SIGTERM, a forced one behind its confirmation that it never sees, scrolled into view
 #            below the fold, of a process whose name holds bidirectional controls, a protected
@@ -18,7 +21,7 @@
 # buttons 14 from the right of the 364-wide column, cards are 338 wide with 13 at each side, a
 # collapsed card is 42 high and 7 apart from the next.
 #
-# usage: run-e2e-dashboard.sh <looks|actions> <mireval> <fake-portal> <artefact-dir>
+# usage: run-e2e-dashboard.sh <looks|actions|icons> <mireval> <fake-portal> <artefact-dir>
 set -euo pipefail
 
 part=${1:?looks or actions}
@@ -593,6 +596,87 @@ actions() {
     shoot preferences-from-dashboard
     note "preferences button: the panel closed, the preferences window opened"
     stop_program
+}
+
+# ---- icons
+#
+# Icon files are whatever another program of the session put there. Three busy helpers belong to
+# applications whose desktop entries run them: one with an absolute Icon= that is a named pipe,
+# one with a theme icon that is a named pipe in the user's own hicolor folder, one with a magenta
+# PNG. Opening a named pipe waits for a writer that never comes; the dashboard must open, show
+# the magenta icon, close on Escape and the program end on SIGTERM all the same. The program runs
+# in a pid namespace of the test's own, so that the helpers are the busiest processes it sees.
+cat >"$work/icons-namespace.sh" <<'SH'
+mireval=$1 ctl=$2
+for helper in fifo-abs fifo-theme magenta; do
+    "$ctl/busy-$helper" -c 'while True: pass' &
+done
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$mireval" >>"$ctl/mireval.log" 2>&1 &
+program=$!
+echo started >"$ctl/program.started"
+while [ ! -e "$ctl/stop" ]; do sleep 0.1; done
+kill -TERM "$program"
+wait "$program"
+echo $? >"$ctl/program.status"
+SH
+
+# The magenta pixels in the open panel.
+magenta_in_panel() {
+    import -window root -crop "${pw}x${ph}+${px}+${py}" +repage -depth 8 txt:- 2>/dev/null | grep -c '#FF00FF' || true
+}
+magenta_shown() { [ "$(magenta_in_panel)" -ge 100 ]; }
+
+icons() {
+    local ctl="$work/icons" namespace status=0 helper
+    if ! unshare --user --map-current-user --keep-caps --pid --fork --mount-proc true 2>/dev/null; then
+        note "icons: skipped, no pid namespace of our own can be made here"
+        return 0
+    fi
+    mkdir -p "$ctl"
+    use_home icons
+    action_settings
+    mkdir -p "$XDG_DATA_HOME/applications" "$XDG_DATA_HOME/icons/hicolor/48x48/apps"
+    mkfifo "$ctl/icon.fifo" "$XDG_DATA_HOME/icons/hicolor/48x48/apps/mireval-e2e-fifo.png"
+    convert -size 48x48 xc:'#FF00FF' "PNG32:$ctl/magenta.png"
+    for helper in fifo-abs fifo-theme magenta; do
+        cp "$(readlink -f /usr/bin/python3)" "$ctl/busy-$helper"
+    done
+    entry() {
+        printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s\nIcon=%s\n' "$1" "$ctl/busy-$1" "$2" \
+            >"$XDG_DATA_HOME/applications/mireval-e2e-$1.desktop"
+    }
+    entry fifo-abs "$ctl/icon.fifo"
+    entry fifo-theme mireval-e2e-fifo
+    entry magenta "$ctl/magenta.png"
+
+    # shellcheck disable=SC2016
+    bash -c 'unshare --user --map-current-user --keep-caps --pid --fork --mount-proc --kill-child "$@" &
+        child=$!
+        trap "kill -KILL $child" TERM
+        wait $child' namespace bash "$work/icons-namespace.sh" "$mireval" "$ctl" &
+    namespace=$!
+    pids+=("$namespace")
+    wait_for 60 has_strip || fail "no status strip appeared in the pid namespace: $(tail -n 5 "$ctl/mireval.log")"
+    local round
+    for round in 1 2; do
+        local opened=$SECONDS
+        open_panel
+        note "icons: the dashboard opened ($((SECONDS - opened)) s with the pointer moves)"
+        # The rows of the busy helpers are drawn, and the icon that can be read arrives.
+        wait_for 30 magenta_shown || fail "the readable icon never showed ($(magenta_in_panel) magenta pixels)"
+        shoot_panel "icons-$round"
+        # Nothing ever opened the pipes for reading: a writer that does not wait finds no reader.
+        for fifo in "$ctl/icon.fifo" "$XDG_DATA_HOME/icons/hicolor/48x48/apps/mireval-e2e-fifo.png"; do
+            ! python3 -c 'import os, sys; os.open(sys.argv[1], os.O_WRONLY | os.O_NONBLOCK)' "$fifo" 2>/dev/null ||
+                fail "the program holds $fifo open"
+        done
+        close_panel
+    done
+    touch "$ctl/stop"
+    wait_for 30 test -s "$ctl/program.status" || fail "the program did not end on SIGTERM"
+    [ "$(cat "$ctl/program.status")" = 0 ] || fail "the program ended with status $(cat "$ctl/program.status")"
+    wait "$namespace" || status=$?
+    note "icons: named pipes as icon files left the dashboard working; the readable icon showed; SIGTERM ended the program"
 }
 
 "$part"

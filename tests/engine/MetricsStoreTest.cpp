@@ -1060,7 +1060,9 @@ TEST(MetricsStoreTest, EachAppliedSampleLetsTheAlertEngineJudgeTheCurrentReading
 
 // Processes are scanned only while the dashboard is open. An alert that names the top process
 // scans once first when the lists are older than one interval, and names only what that scan
-// measured; the lists of an open dashboard are used as they are.
+// measured; the lists of an open dashboard are used as they are. With the dashboard closed, a
+// breach whose alert names the busiest process scans once as it begins, so that the alert's scan
+// measures the share over the breach.
 TEST(MetricsStoreTest, AnAlertNamesTheProcessOfAFreshScan)
 {
     constexpr int32_t hogPid = 4100;
@@ -1069,14 +1071,20 @@ TEST(MetricsStoreTest, AnAlertNamesTheProcessOfAFreshScan)
         bool dashboardOpen;
         int64_t cpuDuration; // seconds; 0: the processor rule is off
         bool memoryCritical;
+        int calmTicks; // of 2 s each, at a low load, before the breach
         int extraScans;
         const char16_t* body;
     } cases[] = {
-        {"dashboard open", true, 10, false, 0, u"主要占用：hog (50%)"},
-        {"last scan 12 s old: a share over the 12 s", false, 10, false, 1, u"主要占用：hog (50%)"},
-        {"last scan 42 s old: no share measured, no name", false, 40, false, 1,
-            u"处理器持续处于高负载状态。"},
-        {"memory: the largest process now", false, 0, true, 1, u"内存占用最高：hog (2.0 GB)"},
+        {"dashboard open", true, 10, false, 0, 0, u"主要占用：hog (50%)"},
+        {"last scan 12 s old: a share over the 12 s", false, 10, false, 0, 1, u"主要占用：hog (50%)"},
+        {"a 40 s breach from launch: a share over the breach", false, 40, false, 0, 1,
+            u"主要占用：hog (50%)"},
+        {"a breach long after the last scan: one scan as it begins, one as it fires", false, 10, false, 30, 2,
+            u"主要占用：hog (50%)"},
+        {"a 40 s breach long after the last scan", false, 40, false, 30, 2, u"主要占用：hog (50%)"},
+        {"memory: the largest process now", false, 0, true, 0, 1, u"内存占用最高：hog (2.0 GB)"},
+        {"memory long after the last scan: no scan as the breach begins", false, 0, true, 30, 1,
+            u"内存占用最高：hog (2.0 GB)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1106,6 +1114,12 @@ TEST(MetricsStoreTest, AnAlertNamesTheProcessOfAFreshScan)
             }
             return ticks;
         };
+        for (int i = 0; i < c.calmTicks; ++i) {
+            rig.setLoad(5);
+            rig.clock.advance(1);
+            rig.tick();
+        }
+        ASSERT_TRUE(rig.notifications.posted.empty());
         const int scansBefore = rig.processes.listCalls;
 
         const int ticks = ticksUntilPosted();

@@ -61,4 +61,22 @@ TEST(ShapedTextLine, MeasuresAsTheFontMetricsDo)
     }
 }
 
+// A line break of any kind in the text would cut the line there and leave the rest unseen.
+TEST(ShapedTextLine, StaysOneLineWhateverTheTextHolds)
+{
+    const QFont f = font(11);
+    const auto whole = ShapedTextLine::of(QStringLiteral("sshd\uFFFDminer"), f);
+    for (const char16_t separator : {u'\n', u'\r', u'\v', u'\f', u'\u0085', u'\u2028', u'\u2029'}) {
+        SCOPED_TRACE(int(separator));
+        const auto line
+            = ShapedTextLine::of(QStringLiteral("sshd") + QChar(separator) + QStringLiteral("miner"), f);
+        ASSERT_TRUE(line->isValid());
+        EXPECT_NEAR(line->width(), whole->width(), 1e-6) << "the text after the separator is on the line";
+        qsizetype glyphs = 0;
+        for (const QGlyphRun& run : line->runs())
+            glyphs += run.glyphIndexes().size();
+        EXPECT_EQ(glyphs, 10);
+    }
+}
+
 } // namespace

@@ -6,8 +6,9 @@
 FakeProcessTable::Process FakeProcessTable::running(
     uint64_t ticks, uint64_t footprint, std::string path, uint64_t startTime)
 {
+    Program program {.name = path};
     return {ResourceUsage {ticks, footprint, startTime}, TaskInfo {ticks, footprint, startTime},
-        std::move(path), std::nullopt};
+        std::move(path), std::nullopt, std::move(program)};
 }
 
 bool FakeProcessTable::listAllPids(std::vector<int32_t>& out)
@@ -46,7 +47,14 @@ std::optional<std::string> FakeProcessTable::name(int32_t pid)
     return it == processes.end() ? std::nullopt : it->second.name;
 }
 
-int32_t FakeProcessTable::sendSignal(int32_t pid, uint64_t startTime, int32_t signal)
+std::optional<ProcessTable::Program> FakeProcessTable::program(int32_t pid)
+{
+    const auto it = processes.find(pid);
+    return it == processes.end() ? std::nullopt : it->second.program;
+}
+
+int32_t FakeProcessTable::sendSignal(
+    int32_t pid, uint64_t startTime, const std::optional<Program>& program, int32_t signal)
 {
     signalRequests.push_back({pid, startTime, signal});
     if (const auto error = signalErrors.find(pid); error != signalErrors.end())
@@ -58,6 +66,8 @@ int32_t FakeProcessTable::sendSignal(int32_t pid, uint64_t startTime, int32_t si
     const auto started = process.usage ? process.usage->startTime
         : process.task                 ? process.task->startTime
                                        : startTime;
+    if (program && process.program != program)
+        return ESRCH;
     return started == startTime ? 0 : ESRCH;
 }
 

@@ -7,7 +7,8 @@
 
 // A process table scripted per pid. A pid with no entry in `processes` is gone. Signal
 // requests are recorded and answered from `signalErrors`, else by the real table's rule:
-// ESRCH unless the process is there with the given start time.
+// ESRCH unless the process is there with the given start time and, where the request names one,
+// program.
 class FakeProcessTable final : public ProcessTable {
 public:
     struct Process {
@@ -15,6 +16,7 @@ public:
         std::optional<TaskInfo> task;
         std::optional<std::string> path;
         std::optional<std::string> name;
+        std::optional<Program> program;
     };
 
     struct SignalRequest {
@@ -24,7 +26,7 @@ public:
         bool operator==(const SignalRequest&) const = default;
     };
 
-    // A running process with the usual readings.
+    // A running process with the usual readings; its program is its path.
     static Process running(uint64_t ticks, uint64_t footprint, std::string path, uint64_t startTime = 1);
 
     bool listAllPids(std::vector<int32_t>& out) override;
@@ -33,7 +35,9 @@ public:
     std::optional<std::string> path(int32_t pid) override;
     std::optional<std::string> name(int32_t pid) override;
     Timebase timebase() const override { return base; }
-    int32_t sendSignal(int32_t pid, uint64_t startTime, int32_t signal) override;
+    std::optional<Program> program(int32_t pid) override;
+    int32_t sendSignal(
+        int32_t pid, uint64_t startTime, const std::optional<Program>& program, int32_t signal) override;
     QString errorText(int32_t errorNumber) const override;
 
     // The list in its order; nothing makes the list fail.

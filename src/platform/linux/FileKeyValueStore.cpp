@@ -1,5 +1,7 @@
 #include "platform/linux/FileKeyValueStore.h"
 
+#include "platform/linux/RegularFile.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -66,29 +68,8 @@ std::optional<QByteArray> FileKeyValueStore::data(const QString& key) const
 {
     if (m_directory.isEmpty() || !isSafeKey(key))
         return std::nullopt;
-    const QByteArray path = QFile::encodeName(filePath(key));
-    // Only a regular file holds a value. Anything else in its place is never opened (opening
-    // a device can do things of its own) and, should it appear between the two checks, opened
-    // without blocking, so a named pipe cannot stall the start-up.
-    struct stat status { };
-    if (::stat(path.constData(), &status) != 0 || !isRegularFile(status))
-        return std::nullopt;
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    if (::fstat(fd, &status) != 0 || !isRegularFile(status)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes = file.read(maxValueSize + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > maxValueSize)
-        return std::nullopt;
-    return bytes;
+    // Only a regular file holds a value: a named pipe in its place cannot stall the start-up.
+    return RegularFile::read(filePath(key), maxValueSize);
 }
 
 std::optional<QString> FileKeyValueStore::writeDurably(int fd, const QByteArray& value) const

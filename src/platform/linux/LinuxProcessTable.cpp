@@ -6,11 +6,13 @@
 #include <charconv>
 #include <cstring>
 #include <numeric>
+#include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -190,6 +192,24 @@ std::optional<ProcessTable::ResourceUsage> LinuxProcessTable::resourceUsage(int3
     const auto stat = readLiveStat(pid, buffer);
     if (!stat)
         return std::nullopt;
+    if (stat->state == 'Z') {
+        // The main thread has exited and holds no memory any more; a running thread's files
+        // show the process's.
+        if (!m_readStatus) {
+            std::array<char, 256> statmBuffer;
+            const std::string statm = threadFile(pid, "statm");
+            const auto text = statm.empty() ? std::nullopt : readFile(pid, statm.c_str(), statmBuffer);
+            const auto pages = text ? ProcPidParser::parseStatmAnonymousPages(*text) : std::nullopt;
+            if (!pages || *pages > UINT64_MAX / m_pageSize)
+                return std::nullopt;
+            return ResourceUsage {stat->utime + stat->stime, *pages * m_pageSize, stat->startTime};
+        }
+        const std::string status = threadFile(pid, "status");
+        const auto memory = status.empty() ? std::nullopt : readStatus(pid, status.c_str());
+        if (!memory || !memory->rssAnon || !memory->vmSwap || *memory->rssAnon > UINT64_MAX - *memory->vmSwap)
+            return std::nullopt;
+        return ResourceUsage {stat->utime + stat->stime, *memory->rssAnon + *memory->vmSwap, stat->startTime};
+    }
     if (!m_readStatus) {
         const auto anonymous = anonymousBytes(pid, *stat);
         if (!anonymous)
@@ -209,7 +229,11 @@ std::optional<ProcessTable::TaskInfo> LinuxProcessTable::taskInfo(int32_t pid)
     if (!stat)
         return std::nullopt;
     std::array<char, 256> statmBuffer;
-    const auto statm = readKept(pid, true, statmBuffer);
+    // Of a running thread where the main one has exited.
+    const std::string threadStatm = stat->state == 'Z' ? threadFile(pid, "statm") : std::string();
+    const auto statm = stat->state != 'Z' ? readKept(pid, true, statmBuffer)
+        : threadStatm.empty()             ? std::nullopt
+                                          : readFile(pid, threadStatm.c_str(), statmBuffer);
     const auto pages = statm ? ProcPidParser::parseStatmResidentPages(*statm) : std::nullopt;
     if (!pages || *pages > UINT64_MAX / m_pageSize)
         return std::nullopt;
@@ -221,10 +245,16 @@ std::optional<std::string> LinuxProcessTable::path(int32_t pid)
     if (pid <= 0)
         return std::nullopt;
     std::array<char, 4096> buffer;
-    const ssize_t length
-        = ::readlinkat(m_procFd, RelativePath(pid, "exe").c_str(), buffer.data(), buffer.size());
-    if (length <= 0)
-        return std::nullopt;
+    ssize_t length = ::readlinkat(m_procFd, RelativePath(pid, "exe").c_str(), buffer.data(), buffer.size());
+    if (length <= 0) {
+        // A main thread that has exited has no executable any more; its running threads do.
+        const std::string exe = threadFile(pid, "exe");
+        if (exe.empty())
+            return std::nullopt;
+        length = ::readlinkat(m_procFd, RelativePath(pid, exe.c_str()).c_str(), buffer.data(), buffer.size());
+        if (length <= 0)
+            return std::nullopt;
+    }
     std::string_view target(buffer.data(), static_cast<std::size_t>(length));
     // The kernel marks an executable that was replaced or removed since it started.
     constexpr std::string_view deleted = " (deleted)";
@@ -244,7 +274,30 @@ std::optional<std::string> LinuxProcessTable::name(int32_t pid)
     return std::string(*comm);
 }
 
-int32_t LinuxProcessTable::sendSignal(int32_t pid, uint64_t startTime, int32_t signal)
+std::optional<ProcessTable::Program> LinuxProcessTable::program(int32_t pid)
+{
+    if (pid <= 0 || m_procFd < 0)
+        return std::nullopt;
+    struct stat file { };
+    // The executable itself, through the link; a main thread that has exited has none any more,
+    // its running threads do.
+    const auto executable = [&](const char* link) {
+        return ::fstatat(m_procFd, RelativePath(pid, link).c_str(), &file, 0) == 0;
+    };
+    if (executable("exe")) {
+        return Program {static_cast<uint64_t>(file.st_dev), static_cast<uint64_t>(file.st_ino), {}};
+    }
+    if (const std::string exe = threadFile(pid, "exe"); !exe.empty() && executable(exe.c_str()))
+        return Program {static_cast<uint64_t>(file.st_dev), static_cast<uint64_t>(file.st_ino), {}};
+    // Another user's process, or one that made itself undumpable, hides its executable.
+    auto shortName = name(pid);
+    if (!shortName)
+        return std::nullopt;
+    return Program {0, 0, std::move(*shortName)};
+}
+
+int32_t LinuxProcessTable::sendSignal(
+    int32_t pid, uint64_t startTime, const std::optional<Program>& program, int32_t signal)
 {
     // kill(2) gives 0 and negative pids to process groups; they never name one process.
     if (pid <= 0)
@@ -252,19 +305,33 @@ int32_t LinuxProcessTable::sendSignal(int32_t pid, uint64_t startTime, int32_t s
     // A recorded machine's processes are not this machine's: its pid may name anything here.
     if (!m_signalsReachListedProcesses)
         return EPERM;
+    // A row whose program its scan could not read names no process to signal.
+    if (!program)
+        return ESRCH;
     std::array<char, 1024> buffer;
-    const auto isSameProcess = [&] {
+    // 0 when the signal may go; `probe` sends the null signal, which only checks permission.
+    const auto check = [&](const auto& probe) -> int32_t {
         const auto stat = readStat(pid, buffer);
-        // An exited process that nobody has reaped yet still takes signals, to no effect.
-        return stat && stat->startTime == startTime && !hasExited(stat->state);
+        // An exited process that nobody has reaped yet still takes signals, to no effect; one
+        // whose main thread alone has exited runs on.
+        if (!stat || stat->startTime != startTime
+            || (hasExited(stat->state) && !(stat->state == 'Z' && runningThread(pid))))
+            return ESRCH;
+        // A process this user may not signal says so, whatever it runs (and its executable may
+        // be hidden from this user).
+        if (probe() != 0)
+            return errno;
+        // An exec keeps the pid and the start time but runs another program than the one the
+        // user saw.
+        return this->program(pid) == program ? 0 : ESRCH;
     };
 
     // The pidfd holds on to the process found now, so the check and the signal are sure to
     // reach the same one even if it ends and its pid is reused in between.
     const FileDescriptor pidfd(openPidfd(pid));
     if (pidfd.get() >= 0) {
-        if (!isSameProcess())
-            return ESRCH;
+        if (const int32_t error = check([&] { return sendToPidfd(pidfd.get(), 0); }))
+            return error;
         return sendToPidfd(pidfd.get(), signal) == 0 ? 0 : errno;
     }
     // pidfd_open never refuses permission itself; EPERM is a sandbox filter that does not
@@ -273,8 +340,8 @@ int32_t LinuxProcessTable::sendSignal(int32_t pid, uint64_t startTime, int32_t s
         return errno;
 
     // Without pidfds: check right before the signal.
-    if (!isSameProcess())
-        return ESRCH;
+    if (const int32_t error = check([&] { return ::kill(pid, 0); }))
+        return error;
     return ::kill(pid, signal) == 0 ? 0 : errno;
 }
 
@@ -298,7 +365,10 @@ std::optional<ProcPidParser::Stat> LinuxProcessTable::readLiveStat(int32_t pid, 
         closeFiles(*process);
         process->kernelThread = true;
     }
-    if (!stat || kernelThread || hasExited(stat->state))
+    if (!stat || kernelThread)
+        return std::nullopt;
+    // A main thread that has exited while others run leaves a live process.
+    if (hasExited(stat->state) && !(stat->state == 'Z' && runningThread(pid)))
         return std::nullopt;
     return stat;
 }
@@ -321,9 +391,9 @@ std::optional<std::string_view> LinuxProcessTable::readFile(
     return std::string_view(buffer.data(), *length);
 }
 
-std::optional<ProcPidParser::StatusMemory> LinuxProcessTable::readStatus(int32_t pid) const
+std::optional<ProcPidParser::StatusMemory> LinuxProcessTable::readStatus(int32_t pid, const char* file) const
 {
-    const FileDescriptor fd(openFile(pid, "status"));
+    const FileDescriptor fd(openFile(pid, file));
     if (fd.get() < 0)
         return std::nullopt;
     // Line by line through a small buffer; a line longer than it (a long group list) is skipped.
@@ -359,6 +429,40 @@ std::optional<ProcPidParser::StatusMemory> LinuxProcessTable::readStatus(int32_t
             held = pending.size();
         }
     }
+}
+
+std::optional<int32_t> LinuxProcessTable::runningThread(int32_t pid) const
+{
+    const FileDescriptor tasks(openFile(pid, "task"));
+    if (tasks.get() < 0)
+        return std::nullopt;
+    alignas(dirent64) std::array<char, 4096> entries;
+    std::array<char, 1024> buffer;
+    for (;;) {
+        const ssize_t count = ::getdents64(tasks.get(), entries.data(), entries.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return std::nullopt;
+        for (ssize_t offset = 0; offset < count;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries.data() + offset);
+            offset += entry->d_reclen;
+            const auto tid = pidFromName(entry->d_name);
+            if (!tid || *tid == pid)
+                continue;
+            const std::string stat = "task/" + std::to_string(*tid) + "/stat";
+            const auto text = readFile(pid, stat.c_str(), buffer);
+            const auto parsed = text ? ProcPidParser::parseStat(*text) : std::nullopt;
+            if (parsed && !hasExited(parsed->state))
+                return tid;
+        }
+    }
+}
+
+std::string LinuxProcessTable::threadFile(int32_t pid, const char* file) const
+{
+    const auto thread = runningThread(pid);
+    return thread ? "task/" + std::to_string(*thread) + '/' + file : std::string();
 }
 
 int LinuxProcessTable::openFile(int32_t pid, const char* file) const

@@ -14,7 +14,10 @@
 // The process table from /proc/<pid>: stat for the processor time and the start time,
 // statm for the resident size and the anonymous part of it, status for the swapped-out part
 // of the footprint (anonymous resident memory plus swap), exe and comm for the names. Kernel
-// threads and exited processes count as unreadable. Signals go through a pidfd where the
+// threads and exited processes count as unreadable. A process whose main thread has exited
+// (pthread_exit in main) shows that thread as a zombie while its other threads run on: it is
+// alive, with the time of all its threads from its own stat and its memory and executable from a
+// running thread's files under task/. Signals go through a pidfd where the
 // kernel has them, and never from a table over a recorded tree.
 //
 // Scans are cheap: the stat and statm files of every listed process stay open from one scan to
@@ -43,8 +46,10 @@ public:
     std::optional<TaskInfo> taskInfo(int32_t pid) override;
     std::optional<std::string> path(int32_t pid) override;
     std::optional<std::string> name(int32_t pid) override;
+    std::optional<Program> program(int32_t pid) override;
     Timebase timebase() const override { return m_timebase; }
-    int32_t sendSignal(int32_t pid, uint64_t startTime, int32_t signal) override;
+    int32_t sendSignal(
+        int32_t pid, uint64_t startTime, const std::optional<Program>& program, int32_t signal) override;
     QString errorText(int32_t errorNumber) const override;
 
     // Raises the process's soft limit of open descriptors to its hard limit, so that the
@@ -97,7 +102,12 @@ private:
     // A file of a listed process through its kept descriptor, opened (and kept, within the
     // budget) when there is none; any other pid is opened, read and closed.
     std::optional<std::string_view> readKept(int32_t pid, bool statm, std::span<char> buffer);
-    std::optional<ProcPidParser::StatusMemory> readStatus(int32_t pid) const;
+    std::optional<ProcPidParser::StatusMemory> readStatus(int32_t pid, const char* file = "status") const;
+    // A thread of `pid` other than its main one that has not exited; nothing when there is none.
+    std::optional<int32_t> runningThread(int32_t pid) const;
+    // Where the files of a process whose main thread has exited are read: "task/<tid>/<file>"
+    // of a running thread; empty when none runs.
+    std::string threadFile(int32_t pid, const char* file) const;
     // From statm, or again the last reading while the counters of `stat` say it still holds.
     std::optional<uint64_t> anonymousBytes(int32_t pid, const ProcPidParser::Stat& stat);
     int openFile(int32_t pid, const char* file) const;

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include "platform/linux/RegularFile.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -176,7 +178,8 @@ LinuxWorkspace::LinuxWorkspace(const LinuxRoots& roots)
 
 LinuxWorkspace::LinuxWorkspace(
     const LinuxRoots& roots, uint32_t uid, QStringList applicationDirs, QString messagesLocale)
-    : m_applicationDirs(std::move(applicationDirs))
+    : m_iconTheme(LinuxIconTheme::defaultIconDirs(dataDirs()), LinuxIconTheme::defaultPixmapDirs(dataDirs()))
+    , m_applicationDirs(std::move(applicationDirs))
     , m_nameKeys(nameKeys(messagesLocale))
 {
     // The user manager's applications, in the unified hierarchy, the hybrid layout's
@@ -219,19 +222,31 @@ void LinuxWorkspace::readExecutableIcons()
     for (const QString& id : ids) {
         // The entry of the id is the one its first folder holds, as for running applications.
         const std::optional<DesktopEntry>& entry = desktopEntry(id);
-        if (!entry || !entry->icon)
+        if (!entry || !entry->icon || entry->program.isEmpty())
             continue;
-        for (const QString& program : entry->programs) {
-            const QString executable = canonicalProgram(program);
-            if (executable.isEmpty())
-                continue;
-            const auto known = m_executableIcons->constFind(executable);
-            if (known == m_executableIcons->cend())
-                m_executableIcons->insert(executable, entry->icon);
-            else if (*known != entry->icon)
-                m_executableIcons->insert(executable, std::nullopt);
-        }
+        const QString executable = canonicalProgram(entry->program);
+        if (executable.isEmpty())
+            continue;
+        const auto known = m_executableIcons->constFind(executable);
+        if (known == m_executableIcons->cend())
+            m_executableIcons->insert(executable, entry->icon);
+        else if (*known != entry->icon)
+            m_executableIcons->insert(executable, std::nullopt);
     }
+}
+
+std::optional<Workspace::IconImage> LinuxWorkspace::iconImage(
+    const QString& iconName, const QString& themeName, int pixels)
+{
+    // Desktop entries hold absolute paths and theme names only.
+    const QString path = iconName.startsWith(u'/') ? iconName : m_iconTheme.find(iconName, themeName, pixels);
+    if (path.isEmpty())
+        return std::nullopt;
+    auto bytes = RegularFile::read(path, maximumIconBytes);
+    if (!bytes)
+        return std::nullopt;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return IconImage {std::move(*bytes), suffix};
 }
 
 bool LinuxWorkspace::terminateApplication(int32_t)
@@ -297,17 +312,21 @@ std::optional<QString> LinuxWorkspace::desktopIdFromUnit(const QString& unitName
     return id;
 }
 
-QStringList LinuxWorkspace::defaultApplicationDirs()
+QStringList LinuxWorkspace::dataDirs()
 {
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     if (dataHome.isEmpty())
         dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dataDirs.isEmpty())
-        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    QString systemDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (systemDirs.isEmpty())
+        systemDirs = QStringLiteral("/usr/local/share:/usr/share");
+    return QStringList {dataHome} + systemDirs.split(u':', Qt::SkipEmptyParts);
+}
 
-    QStringList dirs {dataHome + QStringLiteral("/applications")};
-    for (const QString& dir : dataDirs.split(u':', Qt::SkipEmptyParts))
+QStringList LinuxWorkspace::defaultApplicationDirs()
+{
+    QStringList dirs;
+    for (const QString& dir : dataDirs())
         dirs.append(dir + QStringLiteral("/applications"));
     return dirs;
 }
@@ -339,13 +358,13 @@ const std::optional<LinuxWorkspace::DesktopEntry>& LinuxWorkspace::desktopEntry(
 
 std::optional<LinuxWorkspace::DesktopEntry> LinuxWorkspace::readDesktopEntry(const QString& path) const
 {
-    QFile file(path);
-    // A desktop entry is a few kilobytes; a larger file is no desktop entry.
-    if (file.size() > 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+    // A desktop entry is a few kilobytes; a larger file (or a named pipe) is no desktop entry.
+    const auto bytes = RegularFile::read(path, 1024 * 1024);
+    if (!bytes)
         return std::nullopt;
     QHash<QString, QString> values;
     bool inMainGroup = false;
-    for (const QByteArray& rawLine : file.readAll().split('\n')) {
+    for (const QByteArray& rawLine : bytes->split('\n')) {
         const QString line = QString::fromUtf8(rawLine).trimmed();
         if (line.startsWith(u'[')) {
             inMainGroup = line == u"[Desktop Entry]";
@@ -373,10 +392,14 @@ std::optional<LinuxWorkspace::DesktopEntry> LinuxWorkspace::readDesktopEntry(con
     if (const QString icon = values.value(QStringLiteral("Icon"));
         !icon.isEmpty() && (icon.startsWith(u'/') || !icon.contains(u'/')))
         entry.icon = icon;
-    if (const QString tryExec = values.value(QStringLiteral("TryExec")); !tryExec.isEmpty())
-        entry.programs.append(tryExec);
+    // Only an Exec that runs the program alone names it: with arguments of its own it is a shell
+    // or an interpreter running someone else's program. TryExec names no program of its own (it
+    // would hand an interpreter's icon to every script it runs); it only confirms the entry, which
+    // counts for nothing while the program it names is not there.
     const QStringList exec = execArguments(values.value(QStringLiteral("Exec")));
-    if (!exec.isEmpty() && std::all_of(exec.begin() + 1, exec.end(), isFieldCode))
-        entry.programs.append(exec.front());
+    const QString tryExec = values.value(QStringLiteral("TryExec"));
+    if (!exec.isEmpty() && std::all_of(exec.begin() + 1, exec.end(), isFieldCode)
+        && (tryExec.isEmpty() || !canonicalProgram(tryExec).isEmpty()))
+        entry.program = exec.front();
     return entry;
 }

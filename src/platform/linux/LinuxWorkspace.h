@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "platform/Workspace.h"
+#include "platform/linux/LinuxIconTheme.h"
 #include "platform/linux/LinuxRoots.h"
 
 // The applications that the desktop launched, from the systemd units that desktops put
@@ -14,8 +15,12 @@
 // "app-<desktop id>@<n>.service" under the user manager's app.slice), named by their
 // desktop entries. A unit without a desktop entry, and every process outside such units,
 // is no application. Desktop entries are read once and remembered. The icons of executables come
-// from every desktop entry's TryExec, and its Exec when that runs the program with no arguments
-// of its own (a shell or an interpreter runs someone else's program), read once on first use.
+// from every desktop entry whose Exec runs the program with no arguments of its own (a shell or an
+// interpreter runs someone else's program) and whose TryExec, if any, is installed, read once on
+// first use.
+//
+// Icons are looked up in the icon themes of the XDG data folders and read only from regular
+// files (see LinuxIconTheme and RegularFile).
 //
 // There is no polite quit on Linux that every application understands, so
 // terminateApplication() always answers false and the caller sends SIGTERM.
@@ -31,12 +36,16 @@ public:
 
     std::vector<RunningApplication> runningApplications() override;
     std::optional<QString> iconOfExecutable(const QString& executablePath) override;
+    std::optional<IconImage> iconImage(
+        const QString& iconName, const QString& themeName, int pixels) override;
     bool terminateApplication(int32_t pid) override;
 
     // The desktop id in the name of an application's unit, or nothing for any other unit.
     static std::optional<QString> desktopIdFromUnit(const QString& unitName);
 
     static QStringList defaultApplicationDirs();
+    // The XDG data folders, the user's own first.
+    static QStringList dataDirs();
     static QString defaultMessagesLocale();
 
 private:
@@ -44,8 +53,8 @@ private:
         std::optional<QString> name;
         QString path;
         std::optional<QString> icon;
-        // What TryExec and Exec name as the program run, as they wrote it.
-        QStringList programs;
+        // The program its Exec runs, as written; empty where that is no program of its own.
+        QString program;
     };
 
     void addApplications(const QString& slicePath, int depth, std::vector<RunningApplication>& applications);
@@ -53,6 +62,7 @@ private:
     std::optional<DesktopEntry> readDesktopEntry(const QString& path) const;
     void readExecutableIcons();
 
+    const LinuxIconTheme m_iconTheme;
     QStringList m_cgroupRoots;
     QStringList m_applicationDirs;
     QStringList m_nameKeys; // "Name[de_DE]", "Name[de]", ..., "Name"

@@ -3,6 +3,7 @@
 #include "engine/MetricsStore.h"
 #include "models/MetricFormatter.h"
 #include "models/NumberText.h"
+#include "views/dashboard/ApplicationIconLoader.h"
 #include "views/dashboard/CardCanvas.h"
 #include "views/theme/KestroTheme.h"
 #include "views/theme/PastelIconBadge.h"
@@ -73,6 +74,7 @@ QRectF stripButton(QPainter* painter, qreal right, qreal centreY, const QString&
 ProcessListView::ProcessListView(MetricsStore& store, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
+    , m_iconLoader(new ApplicationIconLoader(store.applicationIconReader(), this))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -91,6 +93,8 @@ ProcessListView::ProcessListView(MetricsStore& store, QWidget* parent)
     });
     // The store publishes both lists of a scan together, the memory list last: one look at both.
     connect(&store, &MetricsStore::topMemoryProcessesChanged, this, &ProcessListView::listsChanged);
+    // A row shows the dot until its icon has loaded.
+    connect(m_iconLoader, &ApplicationIconLoader::iconLoaded, this, qOverload<>(&QWidget::update));
 }
 
 void ProcessListView::listsChanged()
@@ -563,12 +567,8 @@ qreal ProcessListView::drawRow(QPainter* painter, qreal y, qreal width, const Pr
 
 QIcon ProcessListView::applicationIcon(const QString& iconName) const
 {
-    // Looked up in the theme once per entry; the icon keeps its own pixmaps.
-    if (const auto known = m_icons.constFind(iconName); known != m_icons.cend())
-        return *known;
-    QIcon icon = iconName.startsWith(u'/') ? QIcon(iconName) : QIcon::fromTheme(iconName);
-    m_icons.insert(iconName, icon);
-    return icon;
+    // Never read here: an icon file may be a named pipe that blocks whoever opens it.
+    return m_iconLoader->icon(iconName);
 }
 
 void ProcessListView::mouseMoveEvent(QMouseEvent* event)

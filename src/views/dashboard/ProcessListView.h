@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class ApplicationIconLoader;
 class MetricsStore;
 class QPainter;
 
@@ -95,7 +96,7 @@ private:
     qreal draw(QPainter* painter, qreal width, std::vector<Target>* targets, std::vector<Row>* rows) const;
     qreal drawRow(QPainter* painter, qreal y, qreal width, const ProcessSnapshot& process,
         std::vector<Target>* targets) const;
-    // The icon of a row's application; a null icon when the theme has none of that name.
+    // The icon of a row's application; a null icon while it loads and when there is none.
     QIcon applicationIcon(const QString& iconName) const;
     void performTerminate(const ProcessSnapshot& process, bool force);
     // Scrolls the column that holds the list so that the list's end, where a new strip shows, is
@@ -118,7 +119,7 @@ private:
     std::optional<ProcessSnapshot> m_confirmingForceKill;
     std::optional<QString> m_actionFeedback;
 
-    mutable QHash<QString, QIcon> m_icons;
+    ApplicationIconLoader* m_iconLoader;
     std::vector<Target> m_targets;
     std::vector<Row> m_rows;
     // The rows as last painted, and the length of the list then.

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/sched.h>
+#include <pthread.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -71,6 +72,10 @@ TEST(LinuxProcessTableFixture, ReadsEachKindOfProcess)
         {"blanks and parentheses", 200, ResourceUsage {1000, (10240 + 512) * 1024, 4000},
             TaskInfo {1000, 4000 * pageSize(), 4000}, "/opt/My App/bin/my app (beta)", "my (odd) app"},
         {"zombie", 300, std::nullopt, std::nullopt, std::nullopt, "defunct-thing"},
+        // Its own stat holds the time of all its threads; its memory and executable are the
+        // running thread's.
+        {"main thread exited, another runs", 800, ResourceUsage {320, (8192 + 100) * 1024, 4800},
+            TaskInfo {320, 3000 * pageSize(), 4800}, "/usr/bin/worker-app", "exited-main"},
         {"no anonymous memory line", 400, std::nullopt, TaskInfo {20, 300 * pageSize(), 4200},
             "/usr/sbin/oldkernel", "oldkernel"},
         {"stat cut short", 500, std::nullopt, std::nullopt, std::nullopt, "broken"},
@@ -99,7 +104,7 @@ TEST(LinuxProcessTableFixture, ListsOnlyTheNumericEntries)
     ASSERT_TRUE(table.listAllPids(pids));
 
     std::sort(pids.begin(), pids.end());
-    EXPECT_EQ(pids, (std::vector<int32_t> {1, 2, 15, 200, 300, 400, 500, 600, 700}));
+    EXPECT_EQ(pids, (std::vector<int32_t> {1, 2, 15, 200, 300, 400, 500, 600, 700, 800}));
 }
 
 TEST(LinuxProcessTableFixture, MissingTreeFailsTheList)
@@ -321,8 +326,11 @@ TEST(LinuxProcessTable, SignalReachesOnlyTheNamedLiveProcessOfThisMachine)
         const auto usage = table.resourceUsage(pid);
         ASSERT_TRUE(usage.has_value());
         const uint64_t start = usage->startTime;
-        const auto send
-            = [&](ProcessTable& to, uint64_t startTime) { return to.sendSignal(pid, startTime, SIGTERM); };
+        const auto program = table.program(pid);
+        ASSERT_TRUE(program.has_value());
+        const auto send = [&](ProcessTable& to, uint64_t startTime) {
+            return to.sendSignal(pid, startTime, program, SIGTERM);
+        };
 
         int32_t error = -1;
         switch (c.meanwhile) {
@@ -386,8 +394,8 @@ TEST(LinuxProcessTable, GroupPidsAreNeverSignalled)
 {
     LinuxProcessTable table;
     // kill(2) would take these as the own group and every process; signal 0 only probes.
-    EXPECT_EQ(table.sendSignal(0, 0, 0), ESRCH);
-    EXPECT_EQ(table.sendSignal(-1, 0, 0), ESRCH);
+    EXPECT_EQ(table.sendSignal(0, 0, ProcessTable::Program {}, 0), ESRCH);
+    EXPECT_EQ(table.sendSignal(-1, 0, ProcessTable::Program {}, 0), ESRCH);
 }
 
 std::size_t openDescriptors()
@@ -593,6 +601,149 @@ TEST_F(LinuxProcessTermination, OwnProcessIsRefused)
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), ProcessActionError::Kind::protectedProcess);
+}
+
+// Ends and reaps a child the test has not reaped itself (a pid of 0 or less: none).
+struct Reaper {
+    pid_t pid;
+    ~Reaper()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The state letter of a process's main thread.
+char stateOf(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+// A child whose main thread exits (pthread_exit) while a worker thread holds `bytes` of memory and
+// keeps a processor busy, as `ps` shows "Zl". Ready once the main thread shows as exited.
+pid_t forkWithExitedMainThread(std::size_t bytes)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        static std::size_t held;
+        static int readyFd;
+        held = bytes;
+        readyFd = ready[1];
+        pthread_t worker;
+        const auto work = [](void*) -> void* {
+            auto* block = static_cast<char*>(
+                ::mmap(nullptr, held, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+            if (block == MAP_FAILED)
+                ::_exit(1);
+            std::memset(block, 1, held);
+            if (::write(readyFd, "r", 1) != 1)
+                ::_exit(1);
+            for (volatile uint64_t spin = 0;; spin = spin + 1) { }
+        };
+        if (::pthread_create(&worker, nullptr, work, nullptr) != 0)
+            ::_exit(1);
+        // What pthread_exit does to the kernel's view, without unwinding through the test's frames:
+        // the main thread alone ends.
+        ::syscall(SYS_exit, 0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool holding = child > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (!holding) {
+        Reaper failed {child};
+        return -1;
+    }
+    while (stateOf(child) != 'Z')
+        ::usleep(1000);
+    return child;
+}
+
+// A process whose main thread has exited but whose other threads run is alive: it is listed with
+// its threads' time and memory, and ended like any other.
+TEST_F(LinuxProcessTermination, ProcessWhoseMainThreadExitedIsListedAndEnded)
+{
+    constexpr std::size_t held = 64U << 20;
+    const pid_t child = forkWithExitedMainThread(held);
+    ASSERT_GT(child, 0);
+    Reaper reaper {child};
+
+    const auto usage = table.resourceUsage(child);
+    ASSERT_TRUE(usage.has_value()) << "read as exited";
+    EXPECT_GE(usage->physicalFootprint, held);
+    EXPECT_GE(table.taskInfo(child).value_or(TaskInfo {}).residentSize, held);
+    QFile self(QStringLiteral("/proc/self/exe"));
+    EXPECT_EQ(table.path(child), self.symLinkTarget().toStdString());
+    // The worker's time counts: it grows while the worker spins.
+    while (table.resourceUsage(child).value_or(ResourceUsage {}).ticks <= usage->ticks)
+        ::usleep(1000);
+
+    const ProcessSnapshot row = scannedRow(collector, child);
+    ASSERT_EQ(row.pid, child) << "not listed";
+    EXPECT_GE(row.memoryBytes, held);
+    EXPECT_EQ(collector.terminate(row, true), std::nullopt);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    reaper.pid = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// A row names the program its scan saw: once the process has run another (same pid, same start
+// time), neither quit reaches it.
+TEST_F(LinuxProcessTermination, ProcessThatRanAnotherProgramSinceItsScanIsNotSignalled)
+{
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(go[1]);
+        char byte = 0;
+        if (::read(go[0], &byte, 1) == 1) {
+            char sleep[] = "sleep";
+            char duration[] = "1000";
+            char* argv[] = {sleep, duration, nullptr};
+            ::execvp("sleep", argv);
+        }
+        ::_exit(1);
+    }
+    ASSERT_GT(child, 0);
+    ::close(go[0]);
+    Reaper reaper {child};
+    const ProcessSnapshot row = scannedRow(collector, child);
+    ASSERT_EQ(row.pid, child);
+    ASSERT_TRUE(row.program.has_value());
+
+    ASSERT_EQ(::write(go[1], "x", 1), 1);
+    ::close(go[1]);
+    while (table.name(child) != "sleep")
+        ::usleep(1000);
+    const ProcessSnapshot after = scannedRow(collector, child);
+    ASSERT_EQ(after.startTime, row.startTime);
+    EXPECT_NE(after.program, row.program);
+
+    for (const bool force : {true, false}) {
+        const auto error = collector.terminate(row, force);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->errorNumber(), ESRCH);
+    }
+    EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the program run since was ended";
+    // The row of the program it runs now reaches it.
+    EXPECT_EQ(collector.terminate(after, false), std::nullopt);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    reaper.pid = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }
 
 // What the run in a pid namespace of its own found; each failure says which step.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "TestSupport.h"
 
 namespace {
@@ -125,7 +127,7 @@ TEST(LinuxWorkspace, DesktopIdFromUnitName)
 }
 
 // The icon of a process outside any application unit comes from the desktop entries that name
-// its executable: by TryExec, or by an Exec that runs the program alone.
+// its executable: by an Exec that runs the program alone, confirmed by its TryExec if it has one.
 TEST(LinuxWorkspace, ExecutablesTakeTheIconOfTheEntriesThatNameThem)
 {
     QTemporaryDir dir;
@@ -142,6 +144,8 @@ TEST(LinuxWorkspace, ExecutablesTakeTheIconOfTheEntriesThatNameThem)
     const QString viewer = program(QStringLiteral("viewer"));
     QFile::link(viewer, bin + QStringLiteral("/viewer-link"));
     const QString interpreter = program(QStringLiteral("interp"));
+    const QString tool2 = program(QStringLiteral("tool2"));
+    const QString tool3 = program(QStringLiteral("tool3"));
     const QString shared = program(QStringLiteral("shared"));
     const QString spaced = program(QStringLiteral("with space"));
     const QString shadowed = program(QStringLiteral("shadowed"));
@@ -152,9 +156,12 @@ TEST(LinuxWorkspace, ExecutablesTakeTheIconOfTheEntriesThatNameThem)
         file.write((QStringLiteral("[Desktop Entry]\n") + body).toUtf8());
     };
     write(u"one"_s, u"tool"_s, u"Icon=tool-icon\nExec=tool %U\n"_s);
-    write(u"one"_s, u"viewer"_s,
-        u"Icon=viewer\nTryExec="_s + bin + u"/viewer-link\nExec=viewer --new file\n"_s);
+    write(u"one"_s, u"viewer"_s, u"Icon=viewer\nTryExec=viewer\nExec="_s + bin + u"/viewer-link %F\n"_s);
     write(u"one"_s, u"script"_s, u"Icon=script\nExec=interp /usr/share/script.py\n"_s);
+    // TryExec names no program of its own: an interpreter's processes run anyone's scripts.
+    write(u"one"_s, u"tryscript"_s, u"Icon=tryscript\nTryExec=interp\nExec=interp /usr/share/app.py\n"_s);
+    write(u"one"_s, u"trytool"_s, u"Icon=trytool\nTryExec=interp\nExec=tool2\n"_s);
+    write(u"one"_s, u"uninstalled"_s, u"Icon=uninstalled\nTryExec=no-such-program\nExec=tool3\n"_s);
     write(u"one"_s, u"first"_s, u"Icon=first\nExec=shared\n"_s);
     write(u"one"_s, u"second"_s, u"Icon=second\nExec=shared %f\n"_s);
     write(u"one"_s, u"spaced"_s, u"Icon=/opt/spaced.png\nExec=\""_s + bin + u"/with space\"\n"_s);
@@ -171,8 +178,10 @@ TEST(LinuxWorkspace, ExecutablesTakeTheIconOfTheEntriesThatNameThem)
         std::optional<QString> icon;
     } cases[] = {
         {tool, u"tool-icon"_s},
-        {viewer, u"viewer"_s}, // by TryExec, through the link
-        {interpreter, std::nullopt}, // runs a script of someone else's
+        {viewer, u"viewer"_s}, // through the link
+        {interpreter, std::nullopt}, // runs a script of someone else's, TryExec or not
+        {tool2, u"trytool"_s}, // by Exec alone
+        {tool3, std::nullopt}, // TryExec's program is not installed
         {shared, std::nullopt}, // two entries, two icons
         {spaced, u"/opt/spaced.png"_s},
         {shadowed, u"shadow-one"_s}, // the first folder's entry of an id
@@ -182,6 +191,65 @@ TEST(LinuxWorkspace, ExecutablesTakeTheIconOfTheEntriesThatNameThem)
     for (const auto& c : cases)
         EXPECT_EQ(workspace.iconOfExecutable(c.executable), c.icon) << c.executable.toStdString();
     qputenv("PATH", path);
+}
+
+// Icons come from the icon themes of the user's XDG folders and from absolute paths, and only a
+// regular file of an icon's size is read: a named pipe there (which another program of the session
+// can put in place) would block whoever opens it.
+TEST(LinuxWorkspace, IconImagesAreReadOnlyFromRegularFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto file = [&](const QString& relative, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(dir.filePath(relative)).path());
+        QFile out(dir.filePath(relative));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    const auto fifo = [&](const QString& relative) {
+        QDir().mkpath(QFileInfo(dir.filePath(relative)).path());
+        EXPECT_EQ(::mkfifo(QFile::encodeName(dir.filePath(relative)).constData(), 0600), 0);
+    };
+    file(u"home/.local/share/icons/hicolor/48x48/apps/tool.png"_s, "png bytes"_ba);
+    file(u"system/icons/hicolor/scalable/apps/vector.svg"_s, "<svg/>"_ba);
+    file(u"system/pixmaps/loose.xpm"_s, "xpm bytes"_ba);
+    file(u"abs/Icon.PNG"_s, "absolute"_ba);
+    file(u"abs/huge.png"_s, QByteArray(Workspace::maximumIconBytes + 1, 'x'));
+    fifo(u"home/.local/share/icons/hicolor/48x48/apps/x.png"_s);
+    fifo(u"abs/pipe.png"_s);
+    QFile::link(dir.filePath(u"abs/pipe.png"_s), dir.filePath(u"abs/pipe-link.png"_s));
+
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("HOME", dir.filePath(u"home"_s).toUtf8());
+    qputenv("XDG_DATA_HOME", dir.filePath(u"home/.local/share"_s).toUtf8());
+    qputenv("XDG_DATA_DIRS", dir.filePath(u"system"_s).toUtf8());
+    LinuxWorkspace workspace;
+    qputenv("HOME", home);
+    qputenv("XDG_DATA_HOME", dataHome);
+    qputenv("XDG_DATA_DIRS", dataDirs);
+
+    using Image = Workspace::IconImage;
+    const struct {
+        QString icon;
+        std::optional<Image> image;
+    } cases[] = {
+        {u"tool"_s, Image {"png bytes"_ba, u"png"_s}},
+        {u"vector"_s, Image {"<svg/>"_ba, u"svg"_s}},
+        {u"loose"_s, Image {"xpm bytes"_ba, u"xpm"_s}},
+        {dir.filePath(u"abs/Icon.PNG"_s), Image {"absolute"_ba, u"png"_s}},
+        {u"x"_s, std::nullopt}, // a named pipe in the theme
+        {dir.filePath(u"abs/pipe.png"_s), std::nullopt},
+        {dir.filePath(u"abs/pipe-link.png"_s), std::nullopt},
+        {dir.filePath(u"abs/huge.png"_s), std::nullopt},
+        {dir.filePath(u"abs"_s), std::nullopt},
+        {u"/dev/zero"_s, std::nullopt},
+        {u"abs/Icon.PNG"_s, std::nullopt}, // relative paths mean nothing
+        {u"missing"_s, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(workspace.iconImage(c.icon, {}, 64), c.image) << c.icon.toStdString();
 }
 
 } // namespace

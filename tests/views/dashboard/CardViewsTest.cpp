@@ -7,6 +7,7 @@
 #include "DashboardRig.h"
 #include "PaintedTexts.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -206,25 +207,16 @@ TEST(ProcessListViews, ANewStripIsScrolledIntoView)
     }
 }
 
-// A row of an application shows the application's icon from the icon theme; others, and an icon
-// the theme does not have, the dot.
+// A row of an application shows the application's icon once it has loaded (off the GUI thread,
+// the dot until then); others, and an icon the desktop does not have, the dot.
 TEST(ProcessListViews, RowsShowTheirApplicationsIcon)
 {
-    QTemporaryDir themes;
-    ASSERT_TRUE(themes.isValid());
-    QDir().mkpath(themes.filePath(QStringLiteral("test-theme/16x16/apps")));
-    QFile index(themes.filePath(QStringLiteral("test-theme/index.theme")));
-    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
-    index.write("[Icon Theme]\nName=Test\nDirectories=16x16/apps\n\n[16x16/apps]\nSize=16\nType=Fixed\n");
-    index.close();
     const QColor magenta(255, 0, 255);
     QImage icon(16, 16, QImage::Format_ARGB32);
     icon.fill(magenta);
-    ASSERT_TRUE(icon.save(themes.filePath(QStringLiteral("test-theme/16x16/apps/test-app.png"))));
-    const QStringList searchPaths = QIcon::themeSearchPaths();
-    const QString themeName = QIcon::themeName();
-    QIcon::setThemeSearchPaths({themes.path()});
-    QIcon::setThemeName(QStringLiteral("test-theme"));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(icon.save(&png, "PNG"));
 
     DashboardRig rig;
     rig.processes.pids = std::vector<int32_t> {};
@@ -240,24 +232,27 @@ TEST(ProcessListViews, RowsShowTheirApplicationsIcon)
         if (p.icon != nullptr)
             rig.workspace.executableIcons[QString::fromUtf8(p.path)] = QString::fromUtf8(p.icon);
     }
+    rig.workspace.iconImages[QStringLiteral("test-app")] = {png.data(), QStringLiteral("png")};
     rig.sample();
     ProcessListView list(*rig.store);
     list.setSelectedTab(ProcessListView::SortTab::memory);
     list.resize(338, list.heightForWidth(338));
-    QImage image(list.size(), QImage::Format_ARGB32);
-    image.fill(Qt::black);
-    list.render(&image);
-    QIcon::setThemeSearchPaths(searchPaths);
-    QIcon::setThemeName(themeName);
+    const auto magentaPixels = [&] {
+        QImage image(list.size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        list.render(&image);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y) == magenta ? 1 : 0;
+        }
+        return count;
+    };
 
+    EXPECT_EQ(magentaPixels(), 0) << "the dot until the icon has loaded";
     // One icon of 16 by 16 (its edges may fall between pixels): only the first row's.
-    int magentaPixels = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            magentaPixels += image.pixelColor(x, y) == magenta ? 1 : 0;
-    }
-    EXPECT_GE(magentaPixels, 14 * 15);
-    EXPECT_LE(magentaPixels, 16 * 16);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return magentaPixels() >= 14 * 15; }));
+    EXPECT_LE(magentaPixels(), 16 * 16);
 }
 
 TEST(ProcessListViews, TabsAndShowMoreKeepTheirOwnState)
