@@ -29,26 +29,13 @@ public:
             return std::nullopt;
         return m_blob.sliced(from, count);
     }
-    std::optional<std::uint8_t> card8()
+    // An unsigned number of the blob's byte order.
+    template<typename Card> std::optional<Card> card()
     {
-        const auto b = bytes(1);
-        return b ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(b->front())) : std::nullopt;
-    }
-    std::optional<std::uint16_t> card16()
-    {
-        const auto b = bytes(2);
+        const auto b = bytes(sizeof(Card));
         if (!b)
             return std::nullopt;
-        return m_bigEndian ? qFromBigEndian<std::uint16_t>(b->data())
-                           : qFromLittleEndian<std::uint16_t>(b->data());
-    }
-    std::optional<std::uint32_t> card32()
-    {
-        const auto b = bytes(4);
-        if (!b)
-            return std::nullopt;
-        return m_bigEndian ? qFromBigEndian<std::uint32_t>(b->data())
-                           : qFromLittleEndian<std::uint32_t>(b->data());
+        return m_bigEndian ? qFromBigEndian<Card>(b->data()) : qFromLittleEndian<Card>(b->data());
     }
     // Text of `length` bytes padded to a multiple of four.
     std::optional<QByteArrayView> padded(std::uint32_t length)
@@ -78,16 +65,17 @@ std::optional<XSettingsBlob> XSettingsBlob::parse(QByteArrayView blob)
         return std::nullopt;
     Reader reader(blob, blob.front() == 1);
     // The byte order and three unused bytes, then the serial of the whole set.
-    if (!reader.skip(4) || !reader.card32())
+    if (!reader.skip(4) || !reader.card<std::uint32_t>())
         return std::nullopt;
-    const std::optional<std::uint32_t> count = reader.card32();
+    const std::optional<std::uint32_t> count = reader.card<std::uint32_t>();
     // Each setting takes at least twelve bytes: a count past that is a lie.
     if (!count || *count > static_cast<std::uint64_t>(reader.remaining() / 12))
         return std::nullopt;
     XSettingsBlob settings;
     for (std::uint32_t i = 0; i < *count; ++i) {
-        const std::optional<std::uint8_t> type = reader.card8();
-        const std::optional<std::uint16_t> nameLength = reader.skip(1) ? reader.card16() : std::nullopt;
+        const std::optional<std::uint8_t> type = reader.card<std::uint8_t>();
+        const std::optional<std::uint16_t> nameLength
+            = reader.skip(1) ? reader.card<std::uint16_t>() : std::nullopt;
         if (!type || !nameLength)
             return std::nullopt;
         const std::optional<QByteArrayView> name = reader.padded(*nameLength);
@@ -96,14 +84,14 @@ std::optional<XSettingsBlob> XSettingsBlob::parse(QByteArrayView blob)
             return std::nullopt;
         switch (*type) {
         case integerType: {
-            const std::optional<std::uint32_t> value = reader.card32();
+            const std::optional<std::uint32_t> value = reader.card<std::uint32_t>();
             if (!value)
                 return std::nullopt;
             settings.m_integers.insert(name->toByteArray(), static_cast<qint32>(*value));
             break;
         }
         case stringType: {
-            const std::optional<std::uint32_t> length = reader.card32();
+            const std::optional<std::uint32_t> length = reader.card<std::uint32_t>();
             const std::optional<QByteArrayView> value = length ? reader.padded(*length) : std::nullopt;
             if (!value)
                 return std::nullopt;
