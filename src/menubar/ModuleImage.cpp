@@ -132,8 +132,9 @@ StatusItemImage ModuleImage::render(MenuBarModuleKind kind, const MenuBarReading
         case ModuleDisplayStyle::ring: {
             const QPointF center(width / 2, 11);
             if (SmallSlotRing::applies(width, pixelRatio)) {
-                SmallSlotRing::draw(painter, center, pixelRatio, SmallSlotRing::moduleNumber(data.value),
-                    R::moduleRingLevel(data.fraction), color, color, withAlpha(pal.base, 0.24));
+                SmallSlotRing::draw(painter, center, pixelRatio,
+                    SmallSlotRing::moduleNumber(data.value, data.label), R::moduleRingLevel(data.fraction),
+                    color, color, withAlpha(pal.base, 0.24));
                 break;
             }
             strokeCircle(painter, center, 7.2, withAlpha(pal.base, 0.24), 2, true);

@@ -75,7 +75,7 @@ bool applies(qreal widthPt, qreal pixelRatio)
     return widthPt * pixelRatio < 21.5;
 }
 
-QString moduleNumber(const QString& value)
+QString moduleNumber(const QString& value, const QString& label)
 {
     QString number = value;
     if (number.endsWith(u'%') || number.endsWith(u'°'))
@@ -83,7 +83,7 @@ QString moduleNumber(const QString& value)
     const bool digits
         = std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit() || c == u'-'; });
     if (number.isEmpty() || number.size() > 3 || !(digits || number == QStringLiteral("AC")))
-        return {};
+        return label.left(1);
     return number;
 }
 
@@ -103,7 +103,11 @@ void draw(QPainter& painter, QPointF centerUp, qreal pixelRatio, const QString& 
     // gap to the hole's edge follows from one measure. (Digits are tabular: the sizes, one per slot
     // and number of digits, are few.)
     constexpr qreal probe = 10;
-    const StatusItemRenderer::TextExtents ink = StatusItemRenderer::textExtents(number, numberFont(probe));
+    // Numbers are sized by a sample of as many digits, so that the size holds while the value changes.
+    const bool digits
+        = std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit() || c == u'-'; });
+    const StatusItemRenderer::TextExtents ink
+        = StatusItemRenderer::textExtents(digits ? QString(number.size(), u'8') : number, numberFont(probe));
     const qreal width = ink.glyphBounds.width();
     const qreal height = std::max(ink.glyphBounds.height(), ink.capHeight);
     const qreal hole = outerRadius - stroke;
