@@ -100,6 +100,19 @@ BENCHMARK(module)
     ->Args({1, 0, static_cast<int>(MenuBarModuleKind::network)})
     ->Unit(benchmark::kMicrosecond);
 
+// The lone processor ring as a tray draws it, by the slot's side in pixels (16 and 20 draw the
+// small slot's ring, 22 the ring with its letter).
+void trayRing(benchmark::State& state)
+{
+    Setup s(MenuBarColorStrategy::monochromeAlways);
+    s.settings.setSingleIconItems({MenuBarModuleKind::cpu});
+    s.settings.setSingleIconBadgeMode(SingleIconBadgeMode::always);
+    const qreal ratio = static_cast<qreal>(state.range(0)) / 26;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StatusItemRenderer::renderSingleIcon(s.readings, s.settings, true, ratio));
+}
+BENCHMARK(trayRing)->Arg(16)->Arg(20)->Arg(22)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)

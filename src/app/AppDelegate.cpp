@@ -122,8 +122,9 @@ void AppDelegate::applyActivationPolicy()
 
 void AppDelegate::applyAppearance()
 {
-    const bool dark = AppearanceResolver::isDark(m_settings.appearance(),
-        m_platform.colorScheme().preference(), qgetenv("GTK_THEME"), m_startupPalette);
+    const bool dark
+        = AppearanceResolver::isDark(m_settings.appearance(), m_platform.colorScheme().preference(),
+            m_desktopTheme.preference(), qgetenv("GTK_THEME"), m_startupPalette);
     // The theme's colours resolve for this appearance; the palette change below repaints every
     // open widget, which then asks the theme again.
     KestroTheme::setDarkAppearance(dark);
@@ -198,14 +199,16 @@ void AppDelegate::observeAppSettings()
     connect(
         &m_settings, &AppSettings::showDockIconChanged, this, [this] { applyActivationPolicy(); },
         Qt::QueuedConnection);
-    // The system appearance is followed live, as the desktop changes its colour scheme.
-    connect(
-        &m_platform.colorScheme(), &DesktopColorScheme::preferenceChanged, this,
-        [this] {
-            if (m_settings.appearance() == AppAppearance::system)
-                applyAppearance();
-        },
-        Qt::QueuedConnection);
+    // The system appearance is followed live, as the desktop changes its colour scheme or theme.
+    for (DesktopColorScheme* desktop :
+        {&m_platform.colorScheme(), static_cast<DesktopColorScheme*>(&m_desktopTheme)})
+        connect(
+            desktop, &DesktopColorScheme::preferenceChanged, this,
+            [this] {
+                if (m_settings.appearance() == AppAppearance::system)
+                    applyAppearance();
+            },
+            Qt::QueuedConnection);
     observeHUDSettings();
 }
 

@@ -15,6 +15,7 @@
 #include "platform/linux/LinuxPanelReservation.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/LinuxTaskbarPresence.h"
+#include "platform/linux/LinuxXSettingsColorScheme.h"
 #include "views/dashboard/PopoverPanelController.h"
 
 class FloatingHUDController;
@@ -77,6 +78,8 @@ private:
     QtDelayedCalls m_delayedCalls;
     AppSettings m_settings;
     QPalette m_startupPalette;
+    // The desktop theme's light or dark, for desktops whose portal states no colour scheme.
+    LinuxXSettingsColorScheme m_desktopTheme;
     LinuxTaskbarPresence m_taskbarPresence;
     LinuxGlobalInputMonitor m_inputMonitor;
     PopoverPanelController m_popover {m_inputMonitor};

@@ -5,10 +5,14 @@
 #include "models/AppSettings.h"
 #include "platform/linux/FileKeyValueStore.h"
 #include "platform/linux/LinuxBuses.h"
+#include "platform/linux/X11Session.h"
+#include "views/theme/ApplicationIcon.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -19,28 +23,42 @@ int main(int argc, char** argv)
         return commandLine.exitStatus();
     }
 
-    if (!commandLine.choosesPlatform() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
-        const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-        // Qt would abort on either: say what is missing instead.
-        if (!x11 && wayland) {
+    // The window system is X11 (under Wayland, XWayland): Wayland lets no program place its windows
+    // or keep them on top. QT_QPA_PLATFORM in the environment is the session's default for every Qt
+    // program, not a choice made for this one, so only -platform on the command line overrides it.
+    // The environment is left as it is for the programs started from here.
+    std::vector<char*> qtArguments(argv, argv + argc);
+    if (!commandLine.choosesPlatform() || commandLine.platformName() == "xcb") {
+        const std::string display
+            = commandLine.display().value_or(qEnvironmentVariable("DISPLAY").toStdString());
+        // Qt would abort on each of these: say what is missing instead.
+        if (display.empty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
             std::fputs("mireval: this Wayland session has no X display (DISPLAY is not set); mireval needs "
                        "one, so start it where XWayland runs.\n",
                 stderr);
             return 1;
         }
-        if (!x11) {
+        if (display.empty()) {
             std::fputs(
                 "mireval: no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set); it lives in "
                 "the desktop's status area and cannot start without one.\n",
                 stderr);
             return 1;
         }
-        // Wayland lets no program place its windows or keep them on top; under XWayland both
-        // work. Wayland itself stays the fallback where the X display cannot be reached.
-        if (wayland)
-            qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+        if (!X11Session::isReachable(display)) {
+            std::fprintf(stderr,
+                "mireval: the X display %s cannot be reached (its server is gone or refuses this user); "
+                "mireval needs one to start.\n",
+                QString::fromStdString(display).toUtf8().toPercentEncoding(" :.,/@_-").constData());
+            return 1;
+        }
+        static char platformOption[] = "-platform";
+        static char xcb[] = "xcb";
+        if (!commandLine.choosesPlatform())
+            qtArguments.insert(qtArguments.begin() + 1, {platformOption, xcb});
     }
+    qtArguments.push_back(nullptr);
+    int qtArgumentCount = static_cast<int>(qtArguments.size()) - 1;
 
     // Before any D-Bus client, Qt's own included, can wait on a bus that never answers.
     LinuxBuses::screenBeforeStart();
@@ -53,13 +71,14 @@ int main(int argc, char** argv)
     const bool userChoseTransfer = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
     if (!userChoseTransfer)
         qputenv("QT_XCB_NO_MITSHM", "1");
-    QApplication app(argc, argv);
+    QApplication app(qtArgumentCount, qtArguments.data());
     if (!userChoseTransfer)
         qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setApplicationName(QStringLiteral("mireval"));
     // No display name: on X11 Qt would append it to every window title ("… — Mireval"), and the
     // windows name the program in their titles themselves.
     QApplication::setDesktopFileName(QStringLiteral(MIREVAL_APP_ID));
+    ApplicationIcon::install();
     // The program lives in the status area; closing any of its windows does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,5 +1,6 @@
 #include "menubar/ModuleImage.h"
 
+#include "menubar/SmallSlotRing.h"
 #include "menubar/StatusImageCanvas.h"
 #include "menubar/StatusImageShapes.h"
 #include "menubar/StatusImageText.h"
@@ -130,6 +131,12 @@ StatusItemImage ModuleImage::render(MenuBarModuleKind kind, const MenuBarReading
             break;
         case ModuleDisplayStyle::ring: {
             const QPointF center(width / 2, 11);
+            if (SmallSlotRing::applies(width, pixelRatio)) {
+                SmallSlotRing::draw(painter, center, pixelRatio,
+                    SmallSlotRing::moduleNumber(data.value, data.label), R::moduleRingLevel(data.fraction),
+                    color, color, withAlpha(pal.base, 0.24));
+                break;
+            }
             strokeCircle(painter, center, 7.2, withAlpha(pal.base, 0.24), 2, true);
             strokeArc(painter, center, 7.2, R::moduleRingLevel(data.fraction), color, 2.2);
             R::drawCenteredInBand(painter, data.label.left(1), R::roundedFont(6.5, QFont::DemiBold, false),

@@ -1,5 +1,6 @@
 #include "menubar/SingleIconImage.h"
 
+#include "menubar/SmallSlotRing.h"
 #include "menubar/StatusImageCanvas.h"
 #include "menubar/StatusImageShapes.h"
 #include "menubar/StatusImageText.h"
@@ -128,8 +129,12 @@ StatusItemImage SingleIconImage::render(
                     tag = kind == MenuBarModuleKind::cpu    ? u'C'
                         : kind == MenuBarModuleKind::memory ? u'M'
                                                             : u'G';
-                drawDialRing(painter, x + 10.5, 11, display.text, display.fraction, tag, colors.item,
-                    colors.value, pal.track, colors.tag);
+                if (layout.loneRing && SmallSlotRing::applies(layout.width, pixelRatio))
+                    SmallSlotRing::draw(painter, {x + 10.5, 11}, pixelRatio, display.text,
+                        R::dialRingFill(display.fraction, false), colors.item, colors.value, pal.track);
+                else
+                    drawDialRing(painter, x + 10.5, 11, display.text, display.fraction, tag, colors.item,
+                        colors.value, pal.track, colors.tag);
                 break;
             }
             case MenuBarModuleKind::thermal: {

@@ -1,5 +1,7 @@
 #include "menubar/StatusItemRenderer.h"
 
+#include "menubar/SmallSlotRing.h"
+
 #include "models/AppSettings.h"
 
 #include "FakeKeyValueStore.h"
@@ -451,6 +453,32 @@ TEST(StatusItemRendererTexts, CompactPercent)
         {37.5, "38%"}, {-3, " 0%"}, {1e300, "99%"}, {nan, "--%"}, {inf, "--%"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(R::compactPercentText(value), QString::fromUtf8(text)) << value;
+}
+
+// What a module's ring holds in a tray slot too small for a letter beside a number: the number
+// without its unit, or, where there is no short number, the label's letter alone.
+TEST(StatusItemRendererTexts, SmallSlotModuleRingText)
+{
+    const struct {
+        const char* value;
+        const char* label;
+        const char* shown;
+    } cases[] = {
+        {"37%", "CPU", "37"},
+        {"100%", "MEM", "100"},
+        {"--%", "GPU", "--"},
+        {"58°", "TMP", "58"},
+        {"136°", "TMP", "136"},
+        {"AC", "BAT", "AC"},
+        {"2450", "FAN", "F"},
+        {"--", "FAN", "--"},
+        {"正常", "THM", "T"},
+        {"", "CPU", "C"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SmallSlotRing::moduleNumber(QString::fromUtf8(c.value), QString::fromUtf8(c.label)),
+            QString::fromUtf8(c.shown))
+            << c.value;
 }
 
 TEST(StatusItemRendererTexts, DialAndBatteryDisplays)

@@ -1,7 +1,9 @@
 // status-item-sheets [folder]: draws the status-item images of every layout, module style and
 // colour strategy, on dark and light menu bars and for broken readings, four times enlarged, into
 // PNG sheets in the folder (the current one unless told): compact.png, compact-dark.png,
-// single-icon.png, modules.png, bad-readings.png. For looking at what the renderer draws.
+// single-icon.png, modules.png, bad-readings.png; and tray-slots.png, the tray images (lone rings,
+// module rings) as square tray slots of 16 to 24 pixels show them, on light, dark and blue panels,
+// ten times enlarged pixel for pixel. For looking at what the renderer draws.
 
 #include <QDir>
 #include <QGuiApplication>
@@ -88,6 +90,67 @@ bool saveSheet(const QDir& folder, const QString& name, const std::vector<std::v
     }
     painter.end();
     const QString file = folder.filePath(name);
+    if (!sheet.save(file)) {
+        std::fprintf(stderr, "status-item-sheets: cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
+// The images a tray shows in square slots of a few sizes (rows), each drawn for its slot as the
+// tray items draw it, on a light, a dark and a blue panel, ten times enlarged without smoothing.
+bool saveTraySlots(const QDir& folder, const MenuBarReadings& r)
+{
+    constexpr int scale = 10;
+    constexpr int gap = 4;
+    const std::vector<int> sides {16, 18, 20, 22, 24};
+    const struct {
+        QColor colour;
+        bool dark;
+    } panels[] = {{QColor(236, 236, 240), false}, {QColor(40, 40, 46), true}, {QColor(41, 128, 185), true}};
+    MemoryKeyValueStore defaults;
+    AppSettings settings(defaults);
+    settings.setSingleIconItems({Kind::cpu});
+    settings.setModularStyle(ModuleDisplayStyle::ring);
+    // The lone ring without and with its letter, then three module rings.
+    const auto images = [&](bool dark, qreal ratioFor26) {
+        std::vector<StatusItemImage> all;
+        settings.setSingleIconBadgeMode(SingleIconBadgeMode::none);
+        all.push_back(R::renderSingleIcon(r, settings, dark, ratioFor26));
+        settings.setSingleIconBadgeMode(SingleIconBadgeMode::always);
+        all.push_back(R::renderSingleIcon(r, settings, dark, ratioFor26));
+        for (const Kind kind : {Kind::cpu, Kind::memory, Kind::thermal})
+            all.push_back(R::renderModule(kind, r, settings, dark, ratioFor26));
+        return all;
+    };
+    constexpr int perPanel = 5;
+    const int cell = sides.back() + gap;
+    QImage sheet(static_cast<int>(std::size(panels)) * perPanel * cell * scale,
+        static_cast<int>(sides.size()) * cell * scale, QImage::Format_RGB32);
+    sheet.fill(QColor(128, 128, 128));
+    QPainter painter(&sheet);
+    for (size_t row = 0; row < sides.size(); ++row) {
+        const int side = sides[row];
+        for (size_t p = 0; p < std::size(panels); ++p) {
+            const std::vector<StatusItemImage> all = images(panels[p].dark, side / 26.0);
+            for (size_t i = 0; i < all.size(); ++i) {
+                QImage slot(side, side, QImage::Format_RGB32);
+                slot.fill(panels[p].colour);
+                QPainter inSlot(&slot);
+                // Pixel for pixel, as the tray items hand it over.
+                QImage image = all[i].image;
+                image.setDevicePixelRatio(1);
+                inSlot.drawImage(QPoint((side - image.width()) / 2, (side - image.height()) / 2), image);
+                inSlot.end();
+                const int x = static_cast<int>((p * perPanel + i) * cell + gap / 2) * scale;
+                const int y = static_cast<int>(row * cell + gap / 2) * scale;
+                painter.drawImage(QRect(x, y, side * scale, side * scale), slot);
+            }
+        }
+    }
+    painter.end();
+    const QString file = folder.filePath(QStringLiteral("tray-slots.png"));
     if (!sheet.save(file)) {
         std::fprintf(stderr, "status-item-sheets: cannot write %s\n", qPrintable(file));
         return false;
@@ -196,7 +259,7 @@ bool saveSheets(const QDir& folder)
         broken.push_back(row);
     }
     ok = saveSheet(folder, QStringLiteral("bad-readings.png"), broken) && ok;
-    return ok;
+    return saveTraySlots(folder, r) && ok;
 }
 
 } // namespace

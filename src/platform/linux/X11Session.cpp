@@ -6,6 +6,14 @@
 #include <cstdlib>
 #include <string>
 
+bool X11Session::isReachable(const std::string& displayName)
+{
+    xcb_connection_t* connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), nullptr);
+    const bool reached = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reached;
+}
+
 xcb_connection_t* X11Session::connection()
 {
     auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;

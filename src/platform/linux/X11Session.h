@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,9 @@ class X11Session {
 public:
     X11Session() = delete;
 
+    // Whether an X server answers on `displayName` ("host:display.screen"; $DISPLAY when empty)
+    // and lets this user in: a connection of its own, closed again at once.
+    static bool isReachable(const std::string& displayName);
     // Qt's connection; nothing when the program does not run on X11.
     static xcb_connection_t* connection();
     // The screen of $DISPLAY ("host:display.screen"), the one the connection uses.

@@ -91,7 +91,7 @@ QWidget* PreferencesView::sidebar()
     product->addWidget(new PrefsText(QStringLiteral("Mireval"),
         KestroTheme::roundedFont(14.5, QFont::DemiBold), &KestroTheme::textPrimary, PrefsText::Lines::one));
     product->addWidget(
-        new PastelPill(QStringLiteral("1.0"), PastelTone::blue, std::nullopt, 9.5, QFont::Medium));
+        new PastelPill(QStringLiteral(MIREVAL_VERSION), PastelTone::blue, std::nullopt, 9.5, QFont::Medium));
     product->addStretch(1);
     names->addLayout(product);
     names->addWidget(new PrefsText(QStringLiteral("系统实时监控"),

@@ -7,7 +7,7 @@
 #include <memory>
 
 bool AppearanceResolver::isDark(AppAppearance appearance, DesktopColorScheme::Preference desktop,
-    const QByteArray& gtkTheme, const QPalette& startupPalette)
+    DesktopColorScheme::Preference desktopTheme, const QByteArray& gtkTheme, const QPalette& startupPalette)
 {
     switch (appearance) {
     case AppAppearance::light:
@@ -17,13 +17,15 @@ bool AppearanceResolver::isDark(AppAppearance appearance, DesktopColorScheme::Pr
     case AppAppearance::system:
         break;
     }
-    switch (desktop) {
-    case DesktopColorScheme::Preference::dark:
-        return true;
-    case DesktopColorScheme::Preference::light:
-        return false;
-    case DesktopColorScheme::Preference::none:
-        break;
+    for (const DesktopColorScheme::Preference preference : {desktop, desktopTheme}) {
+        switch (preference) {
+        case DesktopColorScheme::Preference::dark:
+            return true;
+        case DesktopColorScheme::Preference::light:
+            return false;
+        case DesktopColorScheme::Preference::none:
+            break;
+        }
     }
     if (!gtkTheme.isEmpty())
         return gtkTheme.toLower().endsWith(":dark") || gtkTheme.toLower().endsWith("-dark");

@@ -12,11 +12,12 @@ class AppearanceResolver {
 public:
     AppearanceResolver() = delete;
 
-    // `light` and `dark` decide alone; `system` follows the desktop's colour scheme, then a
-    // GTK_THEME that names a dark variant ("Adwaita:dark"), then the palette the program
-    // started with.
+    // `light` and `dark` decide alone; `system` follows the desktop's colour scheme (its settings
+    // portal), then the desktop's theme (XSETTINGS), then a GTK_THEME that names a dark variant
+    // ("Adwaita:dark"), then the palette the program started with.
     static bool isDark(AppAppearance appearance, DesktopColorScheme::Preference desktop,
-        const QByteArray& gtkTheme, const QPalette& startupPalette);
+        DesktopColorScheme::Preference desktopTheme, const QByteArray& gtkTheme,
+        const QPalette& startupPalette);
 
     // The Fusion style's palette, light or dark.
     static QPalette fusionPalette(bool dark);

@@ -8,13 +8,16 @@
 #include "views/preferences/PrefsSidebarItem.h"
 #include "views/preferences/PrefsText.h"
 #include "views/preferences/PrefsWebLink.h"
+#include "views/theme/PastelPill.h"
 
 #include "FakeDesktopWindows.h"
 #include "FakeKeyValueStore.h"
 #include "FakeMachine.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -208,6 +211,25 @@ TEST(PreferencesView, WebLinkOpensTheProductPage)
     EXPECT_TRUE(rig.opened[0].isLocalFile());
     EXPECT_TRUE(QFileInfo::exists(rig.opened[0].toLocalFile()));
     EXPECT_EQ(PreferencesView::webAddressText(), QStringLiteral("README.md"));
+}
+
+// The header's pill shows the version the build declares, the one `mireval --version` prints.
+TEST(PreferencesView, HeaderShowsTheBuildsVersion)
+{
+    QFile lists(QStringLiteral(MIREVAL_FIXTURES_DIR "/../../CMakeLists.txt"));
+    ASSERT_TRUE(lists.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch declared
+        = QRegularExpression(QStringLiteral(R"(project\(Mireval VERSION ([0-9.]+))"))
+              .match(QString::fromUtf8(lists.readAll()));
+    ASSERT_TRUE(declared.hasMatch());
+    const QString version = declared.captured(1);
+
+    Rig rig;
+    rig.controller->show();
+    QStringList pills;
+    for (const PastelPill* pill : rig.controller->window()->findChildren<PastelPill*>())
+        pills << pill->text();
+    EXPECT_TRUE(pills.contains(version)) << pills.join(u'|').toStdString();
 }
 
 } // namespace

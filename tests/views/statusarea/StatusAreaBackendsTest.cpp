@@ -160,10 +160,20 @@ TEST(TrayFitting, RingNumberAndLetterStayInsideTheRingAtEverySlot)
         EXPECT_NEAR(number.center().x(), centre.x(), 1.0);
         EXPECT_NEAR(number.center().y(), centre.y(), 1.0);
 
-        // With the letter: the ring opens at its foot, where the letter stands, clear of it.
         settings.setSingleIconBadgeMode(SingleIconBadgeMode::always);
         const QImage tagged
             = trayIcon(StatusItemRenderer::renderSingleIcon(readings, settings, true, ratio), side);
+        if (side < 22) {
+            // Below 22 pixels a letter cannot be read: it is left out, the ring fills the image's
+            // height and its number fills the hole.
+            EXPECT_EQ(tagged, plain) << "a letter in a slot too small to read it";
+            EXPECT_GE(ring.height(), side * 0.8);
+            // Digits of five pixels or more, across most of the hole.
+            EXPECT_GE(number.height(), 5) << "the number does not fill the ring";
+            EXPECT_GE(number.width(), 2 * hole * 0.65) << "the number does not fill the ring";
+            continue;
+        }
+        // With the letter: the ring opens at its foot, where the letter stands, clear of it.
         const std::vector<InkPiece> taggedPieces = inkPieces(tagged);
         ASSERT_GE(taggedPieces.size(), 3U) << "the number or the letter runs into the ring";
         QRectF letter;
@@ -188,7 +198,8 @@ TEST(TrayFitting, RingNumberAndLetterStayInsideTheRingAtEverySlot)
     }
 }
 
-// The ring style of the per-module layout: its letter centred inside the ring at every slot.
+// The ring style of the per-module layout: its letter (below 22 pixels its number) centred inside
+// the ring at every slot.
 TEST(TrayFitting, ModuleRingLetterStaysInsideTheRingAtEverySlot)
 {
     FakeKeyValueStore store;
@@ -216,6 +227,23 @@ TEST(TrayFitting, ModuleRingLetterStaysInsideTheRingAtEverySlot)
         }
         EXPECT_NEAR(letter.center().x(), centre.x(), 1.0);
         EXPECT_NEAR(letter.center().y(), centre.y(), 1.0);
+        // Below 22 pixels the letter cannot be read: the ring holds its number instead ("100",
+        // and here "42"), filling the hole.
+        if (side < 22) {
+            EXPECT_GE(letter.width(), 2 * hole * 0.65) << "not the number";
+            MenuBarReadings busy;
+            busy.cpu.totalUsage = 42;
+            const std::vector<InkPiece> twoDigits
+                = inkPieces(trayIcon(StatusItemRenderer::renderModule(MenuBarModuleKind::cpu, busy, settings,
+                                         true, TrayStatusItem::fittingRatio(side, 26, 1)),
+                    side));
+            ASSERT_GE(twoDigits.size(), 2U);
+            QRectF number;
+            for (auto piece = twoDigits.begin() + 1; piece != twoDigits.end(); ++piece)
+                number |= piece->bounds;
+            EXPECT_GE(number.height(), 5) << "the number does not fill the ring";
+            EXPECT_GE(number.width(), 2 * hole * 0.65) << "the number does not fill the ring";
+        }
     }
 }
 
