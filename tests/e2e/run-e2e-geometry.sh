@@ -13,7 +13,7 @@ tag=geometry
 # shellcheck source=e2e-lib.sh
 source "$(dirname "$0")/e2e-lib.sh"
 
-need Xvfb openbox xdotool xprop xwininfo import convert dbus-daemon dbus-send xmessage wmctrl trayer tint2
+need Xvfb openbox xdotool xprop xwininfo import convert compare dbus-daemon dbus-send xmessage wmctrl trayer tint2
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -115,6 +115,81 @@ wait_for 30 strip_at_top || fail "no strip at the top: $(strip)"
 sleep 1
 full_strip=$(strip)
 slot_round lone-ring 1 16 18 22
+quit_from_menu
+
+# --- A small screen, 1024x600 under the strip's band: the preferences window with its title bar
+# opens inside the work area, its content scrolls to the last row, the sidebar's foot can be
+# clicked, and Escape and Ctrl+W close it.
+start_desktop 1024 600
+start_portal 1
+use_home small-screen
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "$1" >>"%s/opened-urls"\n' "$work" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+PATH="$work/bin:$PATH" start_program small-screen
+wait_for 60 has_strip || fail "small screen: no strip"
+sleep 2
+prefs_id() { xdotool search --onlyvisible --name '^Mireval 偏好设置$' 2>/dev/null | head -n1; }
+# "x y width height" of a window.
+geometry_of() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+open_preferences() {
+    open_menu right
+    for key in Up Up Up Return; do
+        xdotool key "$key"
+        sleep 0.2
+    done
+    wait_for 20 prefs_id || fail "small screen: the menu opened no preferences window"
+    sleep 1.5
+}
+open_preferences
+prefs=$(prefs_id)
+read -r wx wy ww wh <<<"$(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g' | awk '{print $1, $2, $3, $4}')"
+read -r px py pw ph <<<"$(geometry_of "$prefs")"
+# The frame around it: the title bar and borders the window manager reports.
+read -r el er et eb <<<"$(xprop -id "$prefs" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
+[ -n "$eb" ] || fail "small screen: the window manager reports no frame for the preferences window"
+fx=$((px - el)) fy=$((py - et)) fw=$((pw + el + er)) fh=$((ph + et + eb))
+note "small screen: work area $wx,$wy ${ww}x$wh; preferences frame $fx,$fy ${fw}x$fh, content $px,$py ${pw}x$ph"
+[ "$wh" -eq 576 ] || fail "small screen: the work area is $wh high, not 576"
+[ "$fy" -ge "$wy" ] && [ $((fy + fh)) -le $((wy + wh)) ] && [ "$fx" -ge "$wx" ] && [ $((fx + fw)) -le $((wx + ww)) ] ||
+    fail "small screen: the preferences window ($fx,$fy ${fw}x$fh) leaves the work area ($wx,$wy ${ww}x$wh)"
+shoot small-screen-prefs
+# Scrolled to the end: more turns of the wheel change nothing, and the last row is on the screen.
+xdotool windowactivate --sync "$prefs" 2>/dev/null || true
+xdotool mousemove $((px + 204 + 300)) $((py + ph / 2))
+crop_prefs() { import -window root -crop "${pw}x$ph+$px+$py" +repage "$out/$1.png"; }
+scrolled_to_end() {
+    xdotool click --repeat 10 --delay 30 5
+    sleep 0.6
+    crop_prefs small-screen-prefs-end-before
+    xdotool click --repeat 5 --delay 30 5
+    sleep 0.6
+    crop_prefs small-screen-prefs-end
+    [ "$(compare -metric AE "$out/small-screen-prefs-end-before.png" "$out/small-screen-prefs-end.png" null: 2>&1)" = 0 ]
+}
+crop_prefs small-screen-prefs-top
+for _ in 1 2 3 4 5 6; do scrolled_to_end && break; done
+scrolled_to_end || fail "small screen: the preferences did not come to their end"
+[ "$(compare -metric AE "$out/small-screen-prefs-top.png" "$out/small-screen-prefs-end.png" null: 2>&1)" != 0 ] ||
+    fail "small screen: the preferences' content did not scroll"
+rm -f "$out/small-screen-prefs-end-before.png"
+# The web link at the foot of the sidebar.
+xdotool mousemove $((px + 12 + 11 + 40)) $((py + ph - 14 - 11 - 9)) click 1
+wait_for 10 test -s "$work/opened-urls" || fail "small screen: the web link at the sidebar's foot cannot be clicked"
+# Escape closes the window, Ctrl+W too; the program goes on.
+for keys in Escape ctrl+w; do
+    xdotool windowactivate --sync "$(prefs_id)" 2>/dev/null || true
+    sleep 0.3
+    xdotool key "$keys"
+    wait_for 10 sh -c '[ -z "$(xdotool search --onlyvisible --name "^Mireval 偏好设置\$" 2>/dev/null)" ]' ||
+        fail "small screen: $keys did not close the preferences window"
+    kill -0 "$app" || fail "small screen: closing the preferences ended the program"
+    [ "$keys" = Escape ] && open_preferences
+done
+note "small screen: the preferences fit the work area, scroll to their end and close with Escape and Ctrl+W"
 quit_from_menu
 
 # --- A narrow screen: the first items stay on it, the overflow at the right is dropped; and

@@ -32,7 +32,7 @@ fail() {
     exit 1
 }
 
-tools=(openbox xdotool xprop xwininfo xev xmessage import convert dbus-daemon dbus-send)
+tools=(openbox xdotool xprop xwininfo xev xmessage xsetroot import convert dbus-daemon dbus-send)
 [ "$backend" = tray ] && tools+=(trayer)
 [ "$compositor" = xcompmgr ] && tools+=(xcompmgr)
 if [ "$mode" = shrink ]; then tools+=(Xtigervnc xrandr xdpyinfo); else tools+=(Xvfb); fi
@@ -386,6 +386,41 @@ sleep 0.6
 open_panel >/dev/null
 xdotool key Escape
 wait_for 10 panel_closed || fail "Escape left the panel open"
+
+# On another virtual desktop (the second of four) the strip is there as on the first, and the
+# dashboard opens under it as there. The desktop's root shows the other program's blue, which
+# stays on the first desktop.
+if [ "$backend" = strip ]; then
+    read -r strip_id _ < <(windows | awk '$6 == "no" && $5 == 24')
+    [ -n "$strip_id" ] || fail "no strip window"
+    xprop -id "$strip_id" _NET_WM_DESKTOP | grep -q '= 4294967295' ||
+        fail "the strip is on one desktop only: $(xprop -id "$strip_id" _NET_WM_DESKTOP)"
+    # Window managers that know a sticky state (openbox does not) show it as well.
+    if xprop -root _NET_SUPPORTED | grep -q _NET_WM_STATE_STICKY; then
+        xprop -id "$strip_id" _NET_WM_STATE | grep -q _NET_WM_STATE_STICKY || fail "the strip is not sticky"
+    fi
+    xsetroot -solid '#3a6ea5'
+    xdotool set_num_desktops 4
+    wait_for 10 sh -c 'xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q "= 4"' || fail "openbox did not make 4 desktops"
+    xdotool set_desktop 1
+    wait_for 10 sh -c 'xprop -root _NET_CURRENT_DESKTOP | grep -q "= 1"' || fail "openbox did not show the second desktop"
+    sleep 1
+    xwininfo -id "$strip_id" | grep -q 'Map State: IsViewable' || fail "the strip is gone on the second desktop"
+    xdotool search --onlyvisible --class '^xmessage$' | grep -q . && fail "the other program's window is on every desktop"
+    open_panel >/dev/null
+    read -r px py pw ph caret <<<"$(check_placement)"
+    sleep 0.6
+    shot="$out/panel-$name-desktop2.png"
+    import -window root "$shot"
+    convert "$shot" -crop 420x700+$((px - 24))+0 +repage "$out/panel-$name-desktop2-crop.png"
+    check_outline "$shot" "$px" "$py" "$pw" "$ph" "$caret"
+    xdotool key Escape
+    wait_for 10 panel_closed || fail "Escape left the panel open on the second desktop"
+    xdotool set_desktop 0
+    wait_for 10 sh -c 'xprop -root _NET_CURRENT_DESKTOP | grep -q "= 0"' || fail "openbox did not show the first desktop"
+    sleep 0.5
+    note "the strip and the dashboard on the second of four desktops"
+fi
 
 compact_width=$(items | head -n1 | awk '{print $3}')
 # With one item per module, a click on another item than the panel hangs under closes it too.
