@@ -329,6 +329,8 @@ AppSettings::AppSettings(KeyValueStore& defaults, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
 {
+    // Anything unreadable gives every default; nothing read is kept in part. The stored value
+    // is left as it is until the first change saves the whole record, which keeps it aside.
     const std::optional<QByteArray> bytes = defaults.data(storageKey());
     std::optional<StoragePayload> payload = bytes ? decode(*bytes) : std::nullopt;
     if (bytes && !payload)

@@ -115,6 +115,16 @@ run_appearance() {
     if wait_for 8 tooltip_open; then shoot "$name-tooltip"; else note "no tool tip showed"; fi
     open_menu right
     shoot "$name-menu"
+    # The layout submenu: its either-or choices carry radio marks, the chosen one's only.
+    xdotool key Down
+    sleep 0.2
+    xdotool key Right
+    sleep 0.6
+    shoot "$name-menu-layouts"
+    convert "$out/$name-menu-layouts.png" -crop "480x200+$((screen_width - 480))+0" +repage -filter point \
+        -resize 200% "$out/$name-menu-layouts-zoom.png"
+    xdotool key Escape
+    sleep 0.3
     xdotool key Escape
     wait_for 10 menu_closed || fail "Escape left the menu open"
     open_menu control
