@@ -300,6 +300,18 @@ check_outline() {
     return 0
 }
 
+# look_at_open_panel <shot name>: once the fade is over, a screenshot of the open panel (and of
+# its column) whose outline is checked; then Escape closes it.
+look_at_open_panel() {
+    sleep 0.6
+    shot="$out/$1.png"
+    import -window root "$shot"
+    convert "$shot" -crop 420x700+$((px - 24))+0 +repage "$out/$1-crop.png"
+    check_outline "$shot" "$px" "$py" "$pw" "$ph" "$caret"
+    xdotool key Escape
+    wait_for 10 panel_closed || fail "Escape left the panel open ($1)"
+}
+
 start_session
 # Only an image as narrow as a tray slot goes into the tray: the single-icon layout's lone ring.
 if [ "$backend" = tray ]; then
@@ -355,13 +367,7 @@ wait_for 10 panel_closed || fail "Escape right after opening left the panel open
 
 # Open again and look at it once the fade is over.
 second_ms=$(open_panel)
-sleep 0.6
-shot="$out/panel-$name.png"
-import -window root "$shot"
-convert "$shot" -crop 420x700+$((px - 24))+0 +repage "$out/panel-$name-crop.png"
-check_outline "$shot" "$px" "$py" "$pw" "$ph" "$caret"
-xdotool key Escape
-wait_for 10 panel_closed || fail "Escape left the panel open"
+look_at_open_panel "panel-$name"
 
 # A click in the panel keeps it; a click into another program's window closes it.
 third_ms=$(open_panel)
@@ -409,13 +415,7 @@ if [ "$backend" = strip ]; then
     xdotool search --onlyvisible --class '^xmessage$' | grep -q . && fail "the other program's window is on every desktop"
     open_panel >/dev/null
     read -r px py pw ph caret <<<"$(check_placement)"
-    sleep 0.6
-    shot="$out/panel-$name-desktop2.png"
-    import -window root "$shot"
-    convert "$shot" -crop 420x700+$((px - 24))+0 +repage "$out/panel-$name-desktop2-crop.png"
-    check_outline "$shot" "$px" "$py" "$pw" "$ph" "$caret"
-    xdotool key Escape
-    wait_for 10 panel_closed || fail "Escape left the panel open on the second desktop"
+    look_at_open_panel "panel-$name-desktop2"
     xdotool set_desktop 0
     wait_for 10 sh -c 'xprop -root _NET_CURRENT_DESKTOP | grep -q "= 0"' || fail "openbox did not show the first desktop"
     sleep 0.5
