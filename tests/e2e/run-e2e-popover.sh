@@ -32,7 +32,7 @@ fail() {
     exit 1
 }
 
-tools=(openbox xdotool xprop xwininfo xev xmessage xsetroot import convert dbus-daemon dbus-send)
+tools=(openbox xdotool xprop xwininfo xev xmessage import convert dbus-daemon dbus-send)
 [ "$backend" = tray ] && tools+=(trayer)
 [ "$compositor" = xcompmgr ] && tools+=(xcompmgr)
 if [ "$mode" = shrink ]; then tools+=(Xtigervnc xrandr xdpyinfo); else tools+=(Xvfb); fi
@@ -394,8 +394,8 @@ xdotool key Escape
 wait_for 10 panel_closed || fail "Escape left the panel open"
 
 # On another virtual desktop (the second of four) the strip is there as on the first, and the
-# dashboard opens under it as there. The desktop's root shows the other program's blue, which
-# stays on the first desktop.
+# dashboard opens under it as there. The other program's window stays on the first desktop until
+# it is moved to the second, to stand behind the panel there.
 if [ "$backend" = strip ]; then
     read -r strip_id _ < <(windows | awk '$6 == "no" && $5 == 24')
     [ -n "$strip_id" ] || fail "no strip window"
@@ -405,17 +405,22 @@ if [ "$backend" = strip ]; then
     if xprop -root _NET_SUPPORTED | grep -q _NET_WM_STATE_STICKY; then
         xprop -id "$strip_id" _NET_WM_STATE | grep -q _NET_WM_STATE_STICKY || fail "the strip is not sticky"
     fi
-    xsetroot -solid '#3a6ea5'
+    other_id=$(xdotool search --onlyvisible --class '^xmessage$' | head -n1)
     xdotool set_num_desktops 4
     wait_for 10 sh -c 'xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q "= 4"' || fail "openbox did not make 4 desktops"
     xdotool set_desktop 1
     wait_for 10 sh -c 'xprop -root _NET_CURRENT_DESKTOP | grep -q "= 1"' || fail "openbox did not show the second desktop"
     sleep 1
     xwininfo -id "$strip_id" | grep -q 'Map State: IsViewable' || fail "the strip is gone on the second desktop"
-    xdotool search --onlyvisible --class '^xmessage$' | grep -q . && fail "the other program's window is on every desktop"
+    xwininfo -id "$other_id" | grep -q 'Map State: IsViewable' && fail "the other program's window is on every desktop"
+    xdotool set_desktop_for_window "$other_id" 1
+    wait_for 10 sh -c "xwininfo -id $other_id | grep -q 'Map State: IsViewable'" ||
+        fail "the other program's window did not come to the second desktop"
+    sleep 0.5
     open_panel >/dev/null
     read -r px py pw ph caret <<<"$(check_placement)"
     look_at_open_panel "panel-$name-desktop2"
+    xdotool set_desktop_for_window "$other_id" 0
     xdotool set_desktop 0
     wait_for 10 sh -c 'xprop -root _NET_CURRENT_DESKTOP | grep -q "= 0"' || fail "openbox did not show the first desktop"
     sleep 0.5
