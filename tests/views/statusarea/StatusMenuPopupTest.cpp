@@ -6,9 +6,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QImage>
-#include <QStyle>
 #include <QMenu>
 #include <QPointer>
+#include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
 
