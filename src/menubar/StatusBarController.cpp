@@ -23,10 +23,20 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 #if !defined(MIREVAL_WEB_HOST) || !defined(MIREVAL_SOURCE_README)
 #error "MIREVAL_WEB_HOST names the host of the product web page, MIREVAL_SOURCE_README the checkout's README"
 #endif
+
+namespace {
+
+QString currentDesktop()
+{
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+}
+
+} // namespace
 
 StatusBarController::SystemActions StatusBarController::SystemActions::desktop()
 {
@@ -34,10 +44,10 @@ StatusBarController::SystemActions StatusBarController::SystemActions::desktop()
         .openSystemMonitor =
             [] {
                 // Started directly, never through a shell.
-                if (const auto program = systemMonitorProgram())
+                if (const auto program = systemMonitorProgram(currentDesktop()))
                     QProcess::startDetached(*program, {});
             },
-        .hasSystemMonitor = [] { return systemMonitorProgram().has_value(); },
+        .hasSystemMonitor = [] { return systemMonitorProgram(currentDesktop()).has_value(); },
         .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
         .quit = [] { QCoreApplication::quit(); },
     };
@@ -248,6 +258,7 @@ std::vector<StatusMenuEntry> StatusBarController::buildMenu()
                             void (StatusBarController::*method)(const QString&)) {
         StatusMenuEntry entry = checkedItem(std::move(title), on, select(method, value));
         entry.representedValue = value;
+        entry.exclusive = true;
         return entry;
     };
 
@@ -394,16 +405,37 @@ QUrl StatusBarController::websiteUrlFor(const QString& host, const QString& exec
     return {};
 }
 
-QStringList StatusBarController::systemMonitorCandidates()
+QStringList StatusBarController::systemMonitorCandidates(const QString& currentDesktop)
 {
-    return {QStringLiteral("gnome-system-monitor"), QStringLiteral("plasma-systemmonitor"),
-        QStringLiteral("ksysguard"), QStringLiteral("xfce4-taskmanager"),
-        QStringLiteral("mate-system-monitor")};
+    // Each desktop's own monitor, by the names XDG_CURRENT_DESKTOP gives the desktops.
+    static const std::pair<QLatin1StringView, QLatin1StringView> owners[] = {
+        {QLatin1StringView("GNOME"), QLatin1StringView("gnome-system-monitor")},
+        {QLatin1StringView("KDE"), QLatin1StringView("plasma-systemmonitor")},
+        {QLatin1StringView("KDE"), QLatin1StringView("ksysguard")},
+        {QLatin1StringView("XFCE"), QLatin1StringView("xfce4-taskmanager")},
+        {QLatin1StringView("MATE"), QLatin1StringView("mate-system-monitor")},
+        {QLatin1StringView("LXQt"), QLatin1StringView("qps")},
+        {QLatin1StringView("LXDE"), QLatin1StringView("lxtask")},
+    };
+    QStringList candidates;
+    // The desktops named first come first ("ubuntu:GNOME" names two).
+    for (const QString& desktop : currentDesktop.split(u':', Qt::SkipEmptyParts)) {
+        for (const auto& [owner, program] : owners) {
+            if (desktop.compare(owner, Qt::CaseInsensitive) == 0 && !candidates.contains(program))
+                candidates.append(program);
+        }
+    }
+    for (const auto& [owner, program] : owners) {
+        if (!candidates.contains(program))
+            candidates.append(program);
+    }
+    return candidates;
 }
 
-std::optional<QString> StatusBarController::systemMonitorProgram(const QStringList& searchPaths)
+std::optional<QString> StatusBarController::systemMonitorProgram(
+    const QString& currentDesktop, const QStringList& searchPaths)
 {
-    for (const QString& name : systemMonitorCandidates()) {
+    for (const QString& name : systemMonitorCandidates(currentDesktop)) {
         const QString path = QStandardPaths::findExecutable(name, searchPaths);
         if (!path.isEmpty())
             return path;

@@ -93,10 +93,12 @@ public:
     // an invalid address when neither is there.
     static QUrl websiteUrlFor(const QString& host, const QString& executablePath);
 
-    // The desktop system monitors tried, first found wins.
-    static QStringList systemMonitorCandidates();
+    // The desktop system monitors tried, first found wins: those of the desktops
+    // `currentDesktop` names (as XDG_CURRENT_DESKTOP, colon-separated) first.
+    static QStringList systemMonitorCandidates(const QString& currentDesktop);
     // The first candidate found on the executable search path (or in `searchPaths` when given).
-    static std::optional<QString> systemMonitorProgram(const QStringList& searchPaths = {});
+    static std::optional<QString> systemMonitorProgram(
+        const QString& currentDesktop, const QStringList& searchPaths = {});
 
     // The menu's actions.
     void selectLayoutMode(const QString& rawValue);

@@ -14,6 +14,9 @@ struct StatusMenuEntry {
     QString title;
     // The check mark: absent for an entry that has none.
     std::optional<bool> checked;
+    // One of a set of either-or choices (the checked entries next to it in the same menu): shown
+    // as a radio item rather than a check box.
+    bool exclusive = false;
     bool enabled = true;
     // The key that chooses the entry together with the control key (empty: none).
     QString key;
@@ -50,8 +53,8 @@ struct StatusMenuEntry {
         return std::equal(
             one.begin(), one.end(), other.begin(), other.end(), [](const auto& a, const auto& b) {
                 return a.kind == b.kind && a.title == b.title && a.checked == b.checked
-                    && a.enabled == b.enabled && a.key == b.key && a.representedValue == b.representedValue
-                    && sameLook(a.submenu, b.submenu);
+                    && a.exclusive == b.exclusive && a.enabled == b.enabled && a.key == b.key
+                    && a.representedValue == b.representedValue && sameLook(a.submenu, b.submenu);
             });
     }
 };

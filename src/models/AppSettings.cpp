@@ -8,6 +8,7 @@
 #include <QJsonValue>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -327,8 +328,19 @@ double modularItemWidth(ModuleDisplayStyle style)
 AppSettings::AppSettings(KeyValueStore& defaults, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
-    , m(load(defaults))
 {
+    // Anything unreadable gives every default; nothing read is kept in part. The stored value
+    // is left as it is until the first change saves the whole record, which keeps it aside.
+    const std::optional<QByteArray> bytes = defaults.data(storageKey());
+    std::optional<StoragePayload> payload = bytes ? decode(*bytes) : std::nullopt;
+    if (bytes && !payload)
+        m_unreadable = bytes;
+    m = fixedUp(std::move(payload).value_or(StoragePayload {}));
+}
+
+QString AppSettings::unreadableKey()
+{
+    return storageKey() + QStringLiteral(".unreadable");
 }
 
 QString AppSettings::storageKey()
@@ -362,12 +374,8 @@ std::optional<QByteArray> AppSettings::encode(const StoragePayload& payload)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-AppSettings::StoragePayload AppSettings::load(const KeyValueStore& defaults)
+AppSettings::StoragePayload AppSettings::fixedUp(StoragePayload payload)
 {
-    // Anything unreadable gives every default; nothing read is kept in part. The stored value
-    // is left as it is until the first change saves the whole record.
-    const std::optional<QByteArray> bytes = defaults.data(storageKey());
-    StoragePayload payload = (bytes ? decode(*bytes) : std::nullopt).value_or(StoragePayload {});
     payload.singleIconItems = offeredModules(std::move(payload.singleIconItems), {MenuBarModuleKind::cpu});
     payload.enabledModularItems = offeredModules(
         std::move(payload.enabledModularItems), {MenuBarModuleKind::cpu, MenuBarModuleKind::memory});
@@ -381,11 +389,27 @@ void AppSettings::save()
     const std::optional<QByteArray> bytes = encode(m);
     if (!bytes)
         return;
-    const bool saved = m_defaults.setData(storageKey(), *bytes);
+    const bool saved = keepUnreadableRecord() && m_defaults.setData(storageKey(), *bytes);
     if (saved != m_saved) {
         m_saved = saved;
         emit savedChanged(saved);
     }
+}
+
+bool AppSettings::keepUnreadableRecord()
+{
+    // The record the program could not read may be the user's hand-edited file: it is copied
+    // aside before the first save replaces it, and that save waits until the copy is written.
+    if (!m_unreadable)
+        return true;
+    if (!m_defaults.setData(unreadableKey(), *m_unreadable))
+        return false;
+    m_unreadable.reset();
+    std::fprintf(stderr,
+        "mireval: the saved settings could not be read, so the defaults were used; the unreadable "
+        "record is kept as %s beside the new one.\n",
+        qPrintable(unreadableKey()));
+    return true;
 }
 
 template<typename T, typename Signal>

@@ -34,6 +34,9 @@ public:
 
     // The key under which the record is stored.
     static QString storageKey();
+    // Where a stored record the program could not read is kept before the first save replaces
+    // it (the newest such record only).
+    static QString unreadableKey();
 
     // The most entries a module list keeps (singleIconItems, enabledModularItems); a longer one
     // keeps its first ones. Kinds may repeat, but a status strip thousands of modules wide, from
@@ -184,12 +187,17 @@ private:
     static std::optional<StoragePayload> decode(const QByteArray& bytes);
     // Compact JSON of every member, or nothing for a record the decoder could not read back.
     static std::optional<QByteArray> encode(const StoragePayload& payload);
-    static StoragePayload load(const KeyValueStore& defaults);
+    // The module lists as the program offers them.
+    static StoragePayload fixedUp(StoragePayload payload);
 
     template<typename T, typename Signal> void store(T StoragePayload::*field, T value, Signal signal);
     void save();
+    // Copies the unreadable record aside, once; false while that copy cannot be written.
+    bool keepUnreadableRecord();
 
     KeyValueStore& m_defaults;
     StoragePayload m;
     bool m_saved = true;
+    // The stored bytes the program could not read, until they are kept aside.
+    std::optional<QByteArray> m_unreadable;
 };

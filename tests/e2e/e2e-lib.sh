@@ -159,6 +159,17 @@ check_ink() {
 shoot() {
     import -window root "$out/$1.png"
 }
+# png_pixel <png> <x> <y>: "r g b" (0 to 255) of one pixel.
+png_pixel() {
+    convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | awk 'NR == 2 {gsub(/[()]/, "", $2); split($2, c, ","); print c[1], c[2], c[3]}'
+}
+# Whether two "r g b" colours are far apart: more than 90 in their summed differences.
+colours_differ() {
+    local r g b s t u
+    read -r r g b <<<"$1"
+    read -r s t u <<<"$2"
+    [ $(((r > s ? r - s : s - r) + (g > t ? g - t : t - g) + (b > u ? b - u : u - b))) -gt 90 ]
+}
 # The status area enlarged: the strip's and the tray icons' band.
 shoot_area() {
     local name=$1 y=${2:-0} h=${3:-60}

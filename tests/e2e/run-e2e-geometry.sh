@@ -13,7 +13,7 @@ tag=geometry
 # shellcheck source=e2e-lib.sh
 source "$(dirname "$0")/e2e-lib.sh"
 
-need Xvfb openbox xdotool xprop xwininfo import convert dbus-daemon dbus-send xmessage wmctrl trayer tint2
+need Xvfb openbox xdotool xprop xwininfo import convert compare dbus-daemon dbus-send xmessage wmctrl trayer tint2
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -116,6 +116,93 @@ sleep 1
 full_strip=$(strip)
 slot_round lone-ring 1 16 18 22
 quit_from_menu
+
+# --- A small screen, 1024x600 under the strip's band: the preferences window with its title bar
+# opens inside the work area, its content scrolls to the last row, the sidebar's foot can be
+# clicked, and Escape and Ctrl+W close it.
+start_desktop 1024 600
+mkdir -p "$work/bin"
+# A stand-in for the desktop's URL handler that writes down what it was asked to open.
+cat >"$work/bin/xdg-open" <<EOF
+#!/bin/sh
+echo "\$1" >>"$work/opened-urls"
+EOF
+chmod +x "$work/bin/xdg-open"
+prefs_id() { xdotool search --onlyvisible --name '^Mireval 偏好设置$' 2>/dev/null | head -n1; }
+# "x y width height" of a window.
+geometry_of() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+open_preferences() {
+    open_menu right
+    for key in Up Up Up Return; do
+        xdotool key "$key"
+        sleep 0.2
+    done
+    wait_for 20 prefs_id || fail "small screen: the menu opened no preferences window"
+    sleep 1.5
+}
+# small_screen_preferences <appearance> <colour scheme 1 dark | 2 light>
+small_screen_preferences() {
+    local look=$1
+    start_portal "$2"
+    use_home "small-screen-$1"
+    : >"$work/opened-urls"
+    PATH="$work/bin:$PATH" start_program "small-screen-$1"
+    wait_for 60 has_strip || fail "small screen ($1): no strip"
+    sleep 2
+    open_preferences
+    prefs=$(prefs_id)
+    read -r wx wy ww wh <<<"$(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g' | awk '{print $1, $2, $3, $4}')"
+    read -r px py pw ph <<<"$(geometry_of "$prefs")"
+    # The frame around it: the title bar and borders the window manager reports.
+    read -r el er et eb <<<"$(xprop -id "$prefs" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
+    [ -n "$eb" ] || fail "small screen ($1): the window manager reports no frame for the preferences window"
+    fx=$((px - el)) fy=$((py - et)) fw=$((pw + el + er)) fh=$((ph + et + eb))
+    note "small screen ($1): work area $wx,$wy ${ww}x$wh; preferences frame $fx,$fy ${fw}x$fh, content $px,$py ${pw}x$ph"
+    [ "$wh" -eq 576 ] || fail "small screen ($1): the work area is $wh high, not 576"
+    [ "$fy" -ge "$wy" ] && [ $((fy + fh)) -le $((wy + wh)) ] && [ "$fx" -ge "$wx" ] && [ $((fx + fw)) -le $((wx + ww)) ] ||
+        fail "small screen ($1): the preferences window ($fx,$fy ${fw}x$fh) leaves the work area ($wx,$wy ${ww}x$wh)"
+    shoot small-screen-$look-prefs
+    # Scrolled to the end: more turns of the wheel change nothing, and the last row is on the screen.
+    xdotool windowactivate --sync "$prefs" 2>/dev/null || true
+    xdotool mousemove $((px + 204 + 300)) $((py + ph / 2))
+    crop_prefs() { import -window root -crop "${pw}x$ph+$px+$py" +repage "$out/$1.png"; }
+    scrolled_to_end() {
+        xdotool click --repeat 10 --delay 30 5
+        sleep 0.6
+        crop_prefs small-screen-$look-prefs-end-before
+        xdotool click --repeat 5 --delay 30 5
+        sleep 0.6
+        crop_prefs small-screen-$look-prefs-end
+        [ "$(compare -metric AE "$out/small-screen-$look-prefs-end-before.png" "$out/small-screen-$look-prefs-end.png" null: 2>&1)" = 0 ]
+    }
+    crop_prefs small-screen-$look-prefs-top
+    for _ in 1 2 3 4 5 6; do scrolled_to_end && break; done
+    scrolled_to_end || fail "small screen ($1): the preferences did not come to their end"
+    [ "$(compare -metric AE "$out/small-screen-$look-prefs-top.png" "$out/small-screen-$look-prefs-end.png" null: 2>&1)" != 0 ] ||
+        fail "small screen ($1): the preferences' content did not scroll"
+    rm -f "$out/small-screen-$look-prefs-end-before.png"
+    # The web link at the foot of the sidebar.
+    xdotool mousemove $((px + 12 + 11 + 40)) $((py + ph - 14 - 11 - 9)) click 1
+    wait_for 10 test -s "$work/opened-urls" || fail "small screen ($1): the web link at the sidebar's foot cannot be clicked"
+    # Escape closes the window, Ctrl+W too; the program goes on.
+    for keys in Escape ctrl+w; do
+        xdotool windowactivate --sync "$(prefs_id)" 2>/dev/null || true
+        sleep 0.3
+        xdotool key "$keys"
+        wait_for 10 sh -c '[ -z "$(xdotool search --onlyvisible --name "^Mireval 偏好设置\$" 2>/dev/null)" ]' ||
+            fail "small screen ($1): $keys did not close the preferences window"
+        kill -0 "$app" || fail "small screen ($1): closing the preferences ended the program"
+        [ "$keys" = Escape ] && open_preferences
+    done
+    note "small screen ($1): the preferences fit the work area, scroll to their end and close with Escape and Ctrl+W"
+    quit_from_menu
+    stop "$portal_pid"
+}
+small_screen_preferences dark 1
+small_screen_preferences light 2
 
 # --- A narrow screen: the first items stay on it, the overflow at the right is dropped; and
 # screens at 1.5 and 2 pixels per point.

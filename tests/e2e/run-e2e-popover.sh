@@ -300,6 +300,18 @@ check_outline() {
     return 0
 }
 
+# look_at_open_panel <shot name>: once the fade is over, a screenshot of the open panel (and of
+# its column) whose outline is checked; then Escape closes it.
+look_at_open_panel() {
+    sleep 0.6
+    shot="$out/$1.png"
+    import -window root "$shot"
+    convert "$shot" -crop 420x700+$((px - 24))+0 +repage "$out/$1-crop.png"
+    check_outline "$shot" "$px" "$py" "$pw" "$ph" "$caret"
+    xdotool key Escape
+    wait_for 10 panel_closed || fail "Escape left the panel open ($1)"
+}
+
 start_session
 # Only an image as narrow as a tray slot goes into the tray: the single-icon layout's lone ring.
 if [ "$backend" = tray ]; then
@@ -355,13 +367,7 @@ wait_for 10 panel_closed || fail "Escape right after opening left the panel open
 
 # Open again and look at it once the fade is over.
 second_ms=$(open_panel)
-sleep 0.6
-shot="$out/panel-$name.png"
-import -window root "$shot"
-convert "$shot" -crop 420x700+$((px - 24))+0 +repage "$out/panel-$name-crop.png"
-check_outline "$shot" "$px" "$py" "$pw" "$ph" "$caret"
-xdotool key Escape
-wait_for 10 panel_closed || fail "Escape left the panel open"
+look_at_open_panel "panel-$name"
 
 # A click in the panel keeps it; a click into another program's window closes it.
 third_ms=$(open_panel)
@@ -386,6 +392,40 @@ sleep 0.6
 open_panel >/dev/null
 xdotool key Escape
 wait_for 10 panel_closed || fail "Escape left the panel open"
+
+# On another virtual desktop (the second of four) the strip is there as on the first, and the
+# dashboard opens under it as there. The other program's window stays on the first desktop until
+# it is moved to the second, to stand behind the panel there.
+if [ "$backend" = strip ]; then
+    read -r strip_id _ < <(windows | awk '$6 == "no" && $5 == 24')
+    [ -n "$strip_id" ] || fail "no strip window"
+    xprop -id "$strip_id" _NET_WM_DESKTOP | grep -q '= 4294967295' ||
+        fail "the strip is on one desktop only: $(xprop -id "$strip_id" _NET_WM_DESKTOP)"
+    # Window managers that know a sticky state (openbox does not) show it as well.
+    if xprop -root _NET_SUPPORTED | grep -q _NET_WM_STATE_STICKY; then
+        xprop -id "$strip_id" _NET_WM_STATE | grep -q _NET_WM_STATE_STICKY || fail "the strip is not sticky"
+    fi
+    other_id=$(xdotool search --onlyvisible --class '^xmessage$' | head -n1)
+    xdotool set_num_desktops 4
+    wait_for 10 sh -c 'xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q "= 4"' || fail "openbox did not make 4 desktops"
+    xdotool set_desktop 1
+    wait_for 10 sh -c 'xprop -root _NET_CURRENT_DESKTOP | grep -q "= 1"' || fail "openbox did not show the second desktop"
+    sleep 1
+    xwininfo -id "$strip_id" | grep -q 'Map State: IsViewable' || fail "the strip is gone on the second desktop"
+    xwininfo -id "$other_id" | grep -q 'Map State: IsViewable' && fail "the other program's window is on every desktop"
+    xdotool set_desktop_for_window "$other_id" 1
+    wait_for 10 sh -c "xwininfo -id $other_id | grep -q 'Map State: IsViewable'" ||
+        fail "the other program's window did not come to the second desktop"
+    sleep 0.5
+    open_panel >/dev/null
+    read -r px py pw ph caret <<<"$(check_placement)"
+    look_at_open_panel "panel-$name-desktop2"
+    xdotool set_desktop_for_window "$other_id" 0
+    xdotool set_desktop 0
+    wait_for 10 sh -c 'xprop -root _NET_CURRENT_DESKTOP | grep -q "= 0"' || fail "openbox did not show the first desktop"
+    sleep 0.5
+    note "the strip and the dashboard on the second of four desktops"
+fi
 
 compact_width=$(items | head -n1 | awk '{print $3}')
 # With one item per module, a click on another item than the panel hangs under closes it too.

@@ -45,6 +45,32 @@ check_strip_ink() {
     read -r id x y w h <<<"$(strip)"
     check_ink "$out/$1.png" "$x" "$y" "$w" "$h" "$1 strip"
 }
+# Under tint2 at the screen's bottom the dashboard opens above the icon, its caret on the bottom
+# edge pointing down at the icon: at the caret's apex the panel's canvas, above the bubble the
+# desktop. A picture of the caret and the icon four times enlarged is kept.
+check_caret_points_down() {
+    local name x y w h px py pw ph apex
+    read -r name x y w h <<<"$(tray_icons | head -n1)"
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+    wait_for 20 panel_open || fail "a click on the tray icon opened no dashboard panel"
+    sleep 1
+    read -r _ px py pw ph _ <<<"$(windows | awk '$6 == "yes" && $4 == 372')"
+    [ $((py + ph)) -le "$y" ] || fail "the panel ($py + $ph) does not open above the icon at y $y"
+    apex=$((x + w / 2))
+    [ "$apex" -le $((px + 186 + 158)) ] || apex=$((px + 186 + 158))
+    shoot "$1-caret"
+    local root at_apex top_centre
+    root=$(png_pixel "$out/$1-caret.png" $((apex - 14)) $((py + ph - 2)))
+    at_apex=$(png_pixel "$out/$1-caret.png" "$apex" $((py + ph - 3)))
+    top_centre=$(png_pixel "$out/$1-caret.png" "$apex" $((py + 1)))
+    note "$1: icon at $x,$y, panel $px,$py ${pw}x$ph; pixels: apex ($at_apex), beside it ($root), above the bubble ($top_centre)"
+    colours_differ "$at_apex" "$root" || fail "$1: no caret at the panel's bottom edge pointing at the icon"
+    colours_differ "$top_centre" "$root" && fail "$1: a caret is still on the panel's top edge"
+    convert "$out/$1-caret.png" -crop "160x$((screen_height - py - ph + 40))+$((apex - 80))+$((py + ph - 40))" +repage \
+        -filter point -resize 400% "$out/$1-caret-zoom.png"
+    xdotool key Escape
+    wait_for 10 panel_closed || fail "Escape left the dashboard panel open"
+}
 check_tray_ink() {
     local name x y w h
     while read -r name x y w h; do
@@ -89,6 +115,16 @@ run_appearance() {
     if wait_for 8 tooltip_open; then shoot "$name-tooltip"; else note "no tool tip showed"; fi
     open_menu right
     shoot "$name-menu"
+    # The layout submenu: its either-or choices carry radio marks, the chosen one's only.
+    xdotool key Down
+    sleep 0.2
+    xdotool key Right
+    sleep 0.6
+    shoot "$name-menu-layouts"
+    convert "$out/$name-menu-layouts.png" -crop "480x200+$((screen_width - 480))+0" +repage -filter point \
+        -resize 200% "$out/$name-menu-layouts-zoom.png"
+    xdotool key Escape
+    sleep 0.3
     xdotool key Escape
     wait_for 10 menu_closed || fail "Escape left the menu open"
     open_menu control
@@ -136,6 +172,7 @@ run_appearance() {
         shoot_area "$name-modular-rings" 0 60
         [ "$host" = tint2 ] && shoot_area "$name-modular-rings-panel" $((screen_height - 40)) 40
         check_tray_ink "$name-modular-rings"
+        [ "$host" = tint2 ] && check_caret_points_down "$name-modular-rings-dashboard"
 
         # The host goes: every item back in the strip, none lost; it returns: into the tray again.
         stop "$host_pid"

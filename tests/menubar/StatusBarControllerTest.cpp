@@ -674,17 +674,52 @@ TEST(StatusBarControllerMenu, SystemMonitorIsTheFirstCandidateFound)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     };
-    EXPECT_EQ(StatusBarController::systemMonitorProgram({first.path()}), std::nullopt);
+    EXPECT_EQ(StatusBarController::systemMonitorProgram({}, {first.path()}), std::nullopt);
     place(first, QStringLiteral("mate-system-monitor"));
     place(second, QStringLiteral("ksysguard"));
-    EXPECT_EQ(StatusBarController::systemMonitorProgram({first.path(), second.path()}),
+    EXPECT_EQ(StatusBarController::systemMonitorProgram({}, {first.path(), second.path()}),
         second.filePath(QStringLiteral("ksysguard")));
     // A file that cannot be run does not count.
     QFile plain(second.filePath(QStringLiteral("gnome-system-monitor")));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
-    EXPECT_EQ(StatusBarController::systemMonitorProgram({second.path()}),
+    EXPECT_EQ(StatusBarController::systemMonitorProgram({}, {second.path()}),
         second.filePath(QStringLiteral("ksysguard")));
+}
+
+// The monitor of the desktop the session names comes first where it is installed; LXQt's and
+// LXDE's count too.
+TEST(StatusBarControllerMenu, SystemMonitorOfTheCurrentDesktopIsPreferred)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"gnome-system-monitor", "ksysguard", "xfce4-taskmanager", "qps", "lxtask"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    const struct {
+        const char* desktop;
+        const char* chosen;
+    } cases[] = {
+        {"LXQt", "qps"}, {"LXDE", "lxtask"}, {"lxqt", "qps"}, {"XFCE", "xfce4-taskmanager"},
+        {"KDE", "ksysguard"}, {"ubuntu:GNOME", "gnome-system-monitor"},
+        {"X-Cinnamon", "gnome-system-monitor"}, {"", "gnome-system-monitor"}, {"LXDE:LXQt", "lxtask"},
+        {"MATE", "gnome-system-monitor"}, // its own is not installed
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StatusBarController::systemMonitorProgram(QString::fromLatin1(c.desktop), {dir.path()}),
+            dir.filePath(QString::fromLatin1(c.chosen)))
+            << c.desktop;
+    }
+    // Only where nothing else is installed, on any desktop.
+    QTemporaryDir lone;
+    ASSERT_TRUE(lone.isValid());
+    QFile qps(lone.filePath(QStringLiteral("qps")));
+    ASSERT_TRUE(qps.open(QIODevice::WriteOnly));
+    qps.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(StatusBarController::systemMonitorProgram(QStringLiteral("GNOME"), {lone.path()}),
+        lone.filePath(QStringLiteral("qps")));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -294,6 +294,58 @@ TEST_F(AppSettingsTest, AnUnreadableValueGivesEveryDefaultAndStaysStored)
     }
 }
 
+// A record the program could not read (a hand-edited file) is kept aside before the first save
+// replaces it, once, the newest one replacing an older one; nothing else changes.
+TEST_F(AppSettingsTest, TheFirstSaveKeepsAnUnreadableRecordAside)
+{
+    const QString aside = QStringLiteral("kestrova.settings.v2.unreadable");
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"a module the program does not know",
+            json(with(storedRecord(), QStringLiteral("enabledModularItems"),
+                QJsonArray {QStringLiteral("cpu"), QStringLiteral("temperature")}))},
+        {"a number out of range", withNumberText("hudOpacity", "1e999")},
+        {"a file cut short", json(storedRecord()).left(100)},
+    };
+    for (const auto& [why, bytes] : cases) {
+        FakeKeyValueStore stored;
+        stored.seed(key, bytes);
+        stored.seed(aside, "an older unreadable record");
+        AppSettings settings(stored);
+        EXPECT_EQ(settings.layoutMode(), MenuBarLayoutMode::compactStack) << why;
+
+        // Where even the copy cannot be written, the user's file is not replaced either.
+        stored.setFailWrites(true);
+        testing::internal::CaptureStderr();
+        settings.setLayoutMode(MenuBarLayoutMode::modular);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(stored.data(key), bytes) << why;
+        EXPECT_FALSE(settings.isSaved()) << why;
+
+        stored.setFailWrites(false);
+        testing::internal::CaptureStderr();
+        settings.setShowDockIcon(true);
+        settings.setHistorySamples(90);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(stored.data(aside), bytes) << why;
+        EXPECT_EQ(savedObject(stored).value(QStringLiteral("layoutMode")), QStringLiteral("modular")) << why;
+        EXPECT_EQ(savedObject(stored).value(QStringLiteral("historySamples")), 90) << why;
+        EXPECT_EQ(stored.writeCount(), 3) << why << ": one copy, two saves";
+        EXPECT_TRUE(settings.isSaved()) << why;
+        std::size_t mentions = 0;
+        for (auto at = said.find(".unreadable"); at != std::string::npos;
+             at = said.find(".unreadable", at + 1))
+            ++mentions;
+        EXPECT_EQ(mentions, 1) << why << ": " << said;
+    }
+
+    // A readable record is replaced without a copy.
+    FakeKeyValueStore stored;
+    stored.seed(key, json(storedRecord()));
+    AppSettings(stored).setHistorySamples(90);
+    EXPECT_EQ(stored.data(aside), std::nullopt);
+    EXPECT_EQ(stored.writeCount(), 1);
+}
+
 TEST_F(AppSettingsTest, AnOptionalMemberAbsentOrNullTakesOnlyItsOwnDefault)
 {
     const QJsonObject defaultsWritten = defaultRecord();

@@ -1,7 +1,7 @@
 #include "views/dashboard/PopoverBubbleContainer.h"
 
+#include "views/dashboard/CaretTriangle.h"
 #include "views/dashboard/PopoverBubbleRim.h"
-#include "views/dashboard/TopCaretTriangle.h"
 #include "views/theme/KestroTheme.h"
 
 #include <QBitmap>
@@ -45,6 +45,16 @@ void PopoverBubbleContainer::setCaretOffset(qreal offset)
     update();
 }
 
+void PopoverBubbleContainer::setCaretBelow(bool below)
+{
+    if (below == m_caretBelow)
+        return;
+    m_caretBelow = below;
+    layoutChildren();
+    updateWindowShape();
+    update();
+}
+
 void PopoverBubbleContainer::setShapedToOutline(bool shaped)
 {
     if (shaped == m_shaped)
@@ -56,12 +66,14 @@ void PopoverBubbleContainer::setShapedToOutline(bool shaped)
 
 QRectF PopoverBubbleContainer::bubbleRect() const
 {
-    return {padding, caretHeight, width() - 2 * padding, height() - caretHeight - padding};
+    return {padding, m_caretBelow ? padding : caretHeight, width() - 2 * padding,
+        height() - caretHeight - padding};
 }
 
 QRectF PopoverBubbleContainer::caretRect() const
 {
-    return {width() / 2.0 - caretWidth / 2 + m_caretOffset, 0, caretWidth, caretHeight};
+    return {width() / 2.0 - caretWidth / 2 + m_caretOffset, m_caretBelow ? height() - caretHeight : 0,
+        caretWidth, caretHeight};
 }
 
 QPainterPath PopoverBubbleContainer::bubblePath() const
@@ -74,7 +86,7 @@ QPainterPath PopoverBubbleContainer::bubblePath() const
 QPainterPath PopoverBubbleContainer::outline() const
 {
     QPainterPath path = bubblePath();
-    path.addPath(TopCaretTriangle::path(caretRect()));
+    path.addPath(CaretTriangle::path(caretRect(), m_caretBelow));
     path.setFillRule(Qt::WindingFill);
     return path;
 }

@@ -6,7 +6,8 @@
 class PopoverBubbleRim;
 
 // The body of the dashboard panel: a rounded bubble in the canvas colour that holds the content,
-// with a caret above it pointing up at the status item, drawn on a transparent window. Where
+// with a caret above it pointing up at the status item (or, for a panel that opens above its
+// item, below it pointing down), drawn on a transparent window. Where
 // nothing composites the window is cut to the same outline instead, and painted opaque inside it.
 class PopoverBubbleContainer final : public QWidget {
     Q_OBJECT
@@ -14,7 +15,7 @@ class PopoverBubbleContainer final : public QWidget {
 public:
     static constexpr qreal caretWidth = 14;
     static constexpr qreal caretHeight = 7;
-    // Around the bubble on the left, right and bottom; the caret takes the top.
+    // Around the bubble on the three edges the caret does not take.
     static constexpr qreal padding = 4;
     static constexpr qreal cornerRadius = 20;
     static constexpr qreal rimWidth = 0.75;
@@ -28,6 +29,10 @@ public:
     // The caret's horizontal offset from the bubble's centre, positive to the right.
     qreal caretOffset() const { return m_caretOffset; }
     void setCaretOffset(qreal offset);
+
+    // Whether the caret is on the bubble's bottom edge, pointing down, rather than on its top.
+    bool isCaretBelow() const { return m_caretBelow; }
+    void setCaretBelow(bool below);
 
     // Whether the window is cut to the outline (no compositor) rather than see-through outside it.
     bool isShapedToOutline() const { return m_shaped; }
@@ -51,5 +56,6 @@ private:
     QWidget* m_content;
     PopoverBubbleRim* m_rim;
     qreal m_caretOffset = 0;
+    bool m_caretBelow = false;
     bool m_shaped = false;
 };

@@ -1,7 +1,7 @@
 #include "views/dashboard/PopoverBubbleRim.h"
 
+#include "views/dashboard/CaretTriangle.h"
 #include "views/dashboard/PopoverBubbleContainer.h"
-#include "views/dashboard/TopCaretTriangle.h"
 #include "views/theme/KestroTheme.h"
 
 #include <QPainter>
@@ -29,5 +29,5 @@ void PopoverBubbleRim::paintEvent(QPaintEvent*)
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(KestroTheme::popoverCanvas());
-    painter.drawPath(TopCaretTriangle::path(m_bubble.caretRect()));
+    painter.drawPath(CaretTriangle::path(m_bubble.caretRect(), m_bubble.isCaretBelow()));
 }

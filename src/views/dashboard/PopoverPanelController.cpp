@@ -122,6 +122,7 @@ void PopoverPanelController::place()
     const PopoverPlacement placement
         = PopoverPlacement::place(anchor, visibleFrameAt(anchor.center().toPoint()));
     m_panel->setCaretOffset(placement.caretOffset);
+    m_panel->setCaretBelow(placement.caretBelow);
     m_panel->setGeometry(QRect(static_cast<int>(std::lround(placement.frame.x())),
         static_cast<int>(std::lround(placement.frame.y())), static_cast<int>(PopoverPlacement::panelWidth),
         static_cast<int>(std::lround(placement.height))));

@@ -16,5 +16,6 @@ PopoverPlacement PopoverPlacement::place(const QRectF& anchor, const std::option
 
     const qreal caret
         = std::min(std::max(anchor.center().x() - (x + halfWidth), -caretOffsetLimit), caretOffsetLimit);
-    return {QRectF(x, y, panelWidth, height), caret, height};
+    const bool below = !anchor.isEmpty() && y + height <= anchor.top();
+    return {QRectF(x, y, panelWidth, height), caret, below, height};
 }

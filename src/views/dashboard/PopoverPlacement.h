@@ -21,6 +21,9 @@ struct PopoverPlacement {
     QRectF frame;
     // Positive to the right of the bubble's centre.
     qreal caretOffset = 0;
+    // The panel lies wholly above its anchor (a panel at the screen's bottom): the caret is on
+    // its bottom edge, pointing down at the anchor.
+    bool caretBelow = false;
     qreal height = initialHeight;
 
     // Centred under `anchor`, 3 points below it, kept 8 points inside the left, right and bottom

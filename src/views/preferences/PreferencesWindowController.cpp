@@ -4,7 +4,9 @@
 #include "views/preferences/PreferencesView.h"
 
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -21,11 +23,16 @@ PreferencesWindowController::PreferencesWindowController(MetricsStore& store, De
 
 PreferencesWindowController::~PreferencesWindowController() = default;
 
-int PreferencesWindowController::contentHeightFor(std::optional<int> visibleHeight)
+PreferencesWindowController::WindowSize PreferencesWindowController::windowSizeFor(
+    std::optional<QSize> visible)
 {
-    if (!visibleHeight)
-        return tallestHeight;
-    return std::clamp(*visibleHeight - 40, minimumHeight, tallestHeight);
+    if (!visible)
+        return {QSize(contentWidth, tallestHeight), QSize(minimumWidth, minimumHeight)};
+    const QSize room = (*visible - frameAllowance).expandedTo(QSize(0, 0));
+    const QSize minimum = QSize(minimumWidth, minimumHeight).boundedTo(room);
+    return {QSize(std::min(contentWidth, room.width()),
+                std::clamp(room.height(), minimum.height(), tallestHeight)),
+        minimum};
 }
 
 void PreferencesWindowController::show()
@@ -46,15 +53,22 @@ void PreferencesWindowController::show()
     m_window->setWindowFlag(Qt::Window);
     m_window->setWindowTitle(QStringLiteral("Mireval 偏好设置"));
     m_window->setAttribute(Qt::WA_QuitOnClose, false);
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, m_window.get());
+        connect(shortcut, &QShortcut::activated, m_window.get(), &QWidget::close);
+    }
     const QScreen* screen = QGuiApplication::primaryScreen();
     const std::optional<QRect> workArea
         = screen != nullptr ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt;
-    const QSize size(
-        contentWidth, contentHeightFor(workArea ? std::optional<int>(workArea->height()) : std::nullopt));
-    m_window->resize(size);
-    m_window->setMinimumSize(minimumWidth, minimumHeight);
-    if (workArea)
-        m_window->move(workArea->center() - QPoint(size.width() / 2, size.height() / 2));
+    const WindowSize size = windowSizeFor(workArea ? std::optional<QSize>(workArea->size()) : std::nullopt);
+    m_window->setMinimumSize(size.minimum);
+    m_window->resize(size.size);
+    if (workArea) {
+        // The frame, title bar included, centred in the work area and never above its top.
+        const QSize outer = size.size + frameAllowance;
+        m_window->move(workArea->left() + std::max(0, (workArea->width() - outer.width()) / 2),
+            workArea->top() + std::max(0, (workArea->height() - outer.height()) / 2));
+    }
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 
@@ -34,16 +35,26 @@ public:
         std::function<void(const QUrl&)> openUrl = {}, QObject* parent = nullptr);
     ~PreferencesWindowController() override;
 
-    // Reads the login-item state; then builds, centres and shows the window, or brings the one
-    // there is onto the current desktop and to the front, as the user left it.
+    // Reads the login-item state; then builds, centres in the work area and shows the window, or
+    // brings the one there is onto the current desktop and to the front, as the user left it.
+    // Escape and Ctrl+W close the window.
     void show();
 
     // The window, once built.
     PreferencesView* window() const { return m_window.get(); }
     LaunchAtLoginManager& launchAtLogin() { return m_launchAtLogin; }
 
-    // The first window's content height for a screen whose work area is `visibleHeight` high.
-    static int contentHeightFor(std::optional<int> visibleHeight);
+    // Room the window manager's title bar and borders take around the content, at most.
+    static constexpr QSize frameAllowance {16, 40};
+    struct WindowSize {
+        QSize size;
+        QSize minimum;
+        friend bool operator==(const WindowSize&, const WindowSize&) = default;
+    };
+    // The first window's content size and its minimum for a screen whose work area is `visible`:
+    // with its frame never more than the work area (on a small screen the minimum shrinks too,
+    // and the content scrolls).
+    static WindowSize windowSizeFor(std::optional<QSize> visible);
 
 private:
     std::unique_ptr<PreferencesView> m_window;

@@ -36,9 +36,11 @@ RoutingStatusBar::~RoutingStatusBar()
 }
 
 std::unique_ptr<RoutingStatusBar> RoutingStatusBar::desktop(const DesktopColorScheme& colorScheme,
-    PanelReservation* reservation, StatusNotifierTray& notifierTray, const DesktopPanels& panels)
+    PanelReservation* reservation, StatusNotifierTray& notifierTray, const DesktopPanels& panels,
+    DesktopWindows& desktops)
 {
-    return std::make_unique<RoutingStatusBar>(std::make_unique<StripStatusBar>(colorScheme, reservation),
+    return std::make_unique<RoutingStatusBar>(
+        std::make_unique<StripStatusBar>(colorScheme, reservation, &desktops),
         std::make_unique<TrayStatusBar>(colorScheme, notifierTray, panels));
 }
 

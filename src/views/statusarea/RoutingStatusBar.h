@@ -9,6 +9,7 @@
 
 class DesktopColorScheme;
 class DesktopPanels;
+class DesktopWindows;
 class StatusNotifierTray;
 class PanelReservation;
 class RoutedStatusItem;
@@ -29,9 +30,10 @@ public:
     RoutingStatusBar(std::unique_ptr<StatusItemArea> strip, std::unique_ptr<StatusItemArea> tray);
     ~RoutingStatusBar() override;
 
-    // Over the desktop's tray and the program's strip.
+    // Over the desktop's tray and the program's strip (on every virtual desktop).
     static std::unique_ptr<RoutingStatusBar> desktop(const DesktopColorScheme& colorScheme,
-        PanelReservation* reservation, StatusNotifierTray& notifierTray, const DesktopPanels& panels);
+        PanelReservation* reservation, StatusNotifierTray& notifierTray, const DesktopPanels& panels,
+        DesktopWindows& desktops);
 
     StatusItem* addItem(const QString& autosaveName) override;
     void removeItem(StatusItem* item) override;

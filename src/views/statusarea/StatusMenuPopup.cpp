@@ -1,5 +1,6 @@
 #include "views/statusarea/StatusMenuPopup.h"
 
+#include <QActionGroup>
 #include <QKeySequence>
 #include <QMenu>
 #include <QShortcut>
@@ -21,7 +22,15 @@ void listenForKeys(QMenu& root, QAction& action, const QKeySequence& keys)
 
 void fill(QMenu& root, QMenu& menu, const std::vector<StatusMenuEntry>& entries)
 {
+    // Either-or choices next to each other form one group, so the style draws radio marks.
+    QActionGroup* choices = nullptr;
     for (const StatusMenuEntry& entry : entries) {
+        const bool exclusive
+            = entry.kind == StatusMenuEntry::Kind::action && entry.exclusive && entry.checked;
+        if (!exclusive)
+            choices = nullptr;
+        else if (choices == nullptr)
+            choices = new QActionGroup(&menu);
         switch (entry.kind) {
         case StatusMenuEntry::Kind::separator:
             menu.addSeparator();
@@ -39,6 +48,8 @@ void fill(QMenu& root, QMenu& menu, const std::vector<StatusMenuEntry>& entries)
                 action->setCheckable(true);
                 action->setChecked(*entry.checked);
             }
+            if (exclusive)
+                choices->addAction(action);
             if (!entry.key.isEmpty()) {
                 const QKeySequence keys(QStringLiteral("Ctrl+") + entry.key.toUpper());
                 action->setShortcut(keys);

@@ -2,6 +2,7 @@
 
 #include "menubar/StatusItemRenderer.h"
 #include "platform/DesktopColorScheme.h"
+#include "platform/DesktopWindows.h"
 #include "platform/PanelReservation.h"
 #include "views/statusarea/StatusMenuPopup.h"
 #include "views/statusarea/StripStatusItem.h"
@@ -28,11 +29,13 @@ constexpr int reseatDelay = 300; // ms
 
 } // namespace
 
-StripStatusBar::StripStatusBar(const DesktopColorScheme& colorScheme, PanelReservation* reservation)
+StripStatusBar::StripStatusBar(
+    const DesktopColorScheme& colorScheme, PanelReservation* reservation, DesktopWindows* desktops)
     : QWidget(
         nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
     , m_colorScheme(colorScheme)
     , m_reservation(reservation)
+    , m_desktops(desktops)
 {
     setObjectName(QStringLiteral("MirevalStatusStrip"));
     setWindowTitle(QStringLiteral("Mireval"));
@@ -184,8 +187,19 @@ void StripStatusBar::relayout()
     }
     placeOnScreen();
     if (!isVisible())
-        show();
+        showOnEveryDesktop();
     update();
+}
+
+void StripStatusBar::showOnEveryDesktop()
+{
+    // Like any panel, on every virtual desktop: asked before the window is mapped and once more
+    // after, since a window manager takes a mapped window's desktops only when asked.
+    if (m_desktops != nullptr)
+        m_desktops->showOnAllDesktops(winId());
+    show();
+    if (m_desktops != nullptr)
+        m_desktops->showOnAllDesktops(winId());
 }
 
 void StripStatusBar::placeOnScreen()

@@ -11,6 +11,7 @@
 #include "views/statusarea/StatusItemArea.h"
 
 class DesktopColorScheme;
+class DesktopWindows;
 class PanelReservation;
 class QScreen;
 class StripStatusItem;
@@ -30,8 +31,10 @@ public:
     static constexpr qreal margin = 6;
     static constexpr qreal spacing = 6;
 
-    // `reservation` may be null (nothing is reserved); both must outlive the strip.
-    StripStatusBar(const DesktopColorScheme& colorScheme, PanelReservation* reservation = nullptr);
+    // `reservation` may be null (nothing is reserved), and `desktops` (the strip is left on the
+    // desktop the window manager puts it on); each must outlive the strip.
+    StripStatusBar(const DesktopColorScheme& colorScheme, PanelReservation* reservation = nullptr,
+        DesktopWindows* desktops = nullptr);
     ~StripStatusBar() override;
 
     StatusItem* insertItem(const QString& autosaveName, std::size_t index) override;
@@ -67,11 +70,13 @@ private:
     std::optional<std::size_t> itemAt(QPointF position) const;
     void relayout();
     void placeOnScreen();
+    void showOnEveryDesktop();
     void followScreens();
     void announceAppearance();
 
     const DesktopColorScheme& m_colorScheme;
     PanelReservation* m_reservation;
+    DesktopWindows* m_desktops;
     std::deque<std::unique_ptr<StripStatusItem>> m_items; // left to right
     std::size_t m_shown = 0; // the first items, those that fit on the screen
     std::optional<std::size_t> m_pressed;

@@ -272,6 +272,47 @@ TEST_F(PopoverPanelControllerTest, ShapedWithoutCompositorFadedWithOne)
     EXPECT_LT(panel.windowOpacity(), 1.0);
 }
 
+// Under an item at the top the caret is on the bubble's top edge pointing up; over an item below
+// the work area (a tray at the screen's bottom) it is on the bottom edge pointing down, and the
+// content, the window's cut and the caret's rim follow it.
+TEST_F(PopoverPanelControllerTest, TheCaretFacesTheAnchor)
+{
+    configure();
+    input.compositing = false;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* name;
+        QRect anchor;
+        bool below;
+    } cases[] = {
+        {"item at the top", {area.right() - 200, area.top(), 24, 24}, false},
+        {"item under the work area", {area.right() - 200, area.bottom() + 2, 24, 24}, true},
+        {"item at the top again", {area.right() - 200, area.top(), 24, 24}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.show([&c] { return c.anchor; });
+        PopoverBubbleContainer& panel = *controller.panel();
+        const QRect frame = panel.geometry();
+        EXPECT_EQ(panel.isCaretBelow(), c.below);
+        EXPECT_EQ(frame.bottom() < c.anchor.top(), c.below);
+        const int h = panel.height();
+        EXPECT_EQ(content->geometry(), QRect(4, c.below ? 4 : 7, 364, h - 11));
+        const QRectF caret = panel.caretRect();
+        EXPECT_DOUBLE_EQ(caret.top(), c.below ? h - 7 : 0);
+        // The caret's apex points at the item: its x is the item's centre.
+        EXPECT_DOUBLE_EQ(frame.left() + caret.center().x(), QRectF(c.anchor).center().x());
+        const int apexX = int(caret.center().x());
+        const QRegion mask = panel.mask();
+        EXPECT_EQ(mask.contains(QPoint(apexX, h - 2)), c.below);
+        EXPECT_EQ(mask.contains(QPoint(apexX, 1)), !c.below);
+        // The corners beside the caret stay cut.
+        EXPECT_FALSE(mask.contains(QPoint(int(caret.left()) - 3, c.below ? h - 2 : 1)));
+        EXPECT_TRUE(mask.contains(panel.rect().center()));
+        controller.close();
+    }
+}
+
 TEST_F(PopoverPanelControllerTest, DestroyedControllerDropsItsPendingClose)
 {
     auto owned = std::make_unique<PopoverPanelController>(input);

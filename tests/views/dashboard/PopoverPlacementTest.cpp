@@ -60,4 +60,31 @@ TEST(PopoverPlacement, CaretPointsAtTheAnchorCentreWhileWithinItsLimit)
     }
 }
 
+// The caret is on the edge that faces the anchor: below the panel only where the panel lies wholly
+// above it, as under a tray at the screen's bottom.
+TEST(PopoverPlacement, CaretOnTheEdgeFacingTheAnchor)
+{
+    const struct {
+        const char* name;
+        QRectF anchor;
+        QRectF visibleFrame;
+        qreal top;
+        bool below;
+    } cases[] = {
+        {"tray at the top", {1200, 0, 24, 24}, {0, 24, 1280, 776}, 27, false},
+        {"tray at the bottom", {1200, 772, 24, 24}, {0, 0, 1280, 770}, 126, true},
+        {"pointer in a bottom tray", {1199, 783, 2, 2}, {0, 0, 1280, 770}, 126, true},
+        {"small screen, tray at the bottom", {900, 578, 20, 20}, {0, 0, 1024, 576}, 20, true},
+        {"anchor low inside the work area: the panel covers it", {600, 700, 24, 24}, {0, 0, 1280, 800}, 156,
+            false},
+        {"short screen, pushed up over a top anchor", {500, 0, 24, 24}, {0, 0, 1024, 568}, 20, false},
+        {"no anchor", {}, {0, 24, 1280, 776}, 3, false},
+    };
+    for (const auto& c : cases) {
+        const PopoverPlacement placement = PopoverPlacement::place(c.anchor, c.visibleFrame);
+        EXPECT_DOUBLE_EQ(placement.frame.top(), c.top) << c.name;
+        EXPECT_EQ(placement.caretBelow, c.below) << c.name;
+    }
+}
+
 } // namespace

@@ -16,9 +16,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -60,8 +63,14 @@ TEST(PreferencesWindowController, BuildsTheWindowOnceAndRaisesItLater)
     EXPECT_TRUE(window->isWindow());
     EXPECT_EQ(window->windowType(), Qt::Window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Mireval 偏好设置"));
-    EXPECT_EQ(window->width(), 860);
-    EXPECT_EQ(window->minimumSize(), QSize(760, 680));
+    // The test screen (800 x 600) is smaller than the window would like: it fits inside.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto fitting = PreferencesWindowController::windowSizeFor(area.size());
+    EXPECT_EQ(window->size(), fitting.size);
+    EXPECT_EQ(window->minimumSize(), fitting.minimum);
+    EXPECT_TRUE(
+        area.contains(QRect(window->pos(), window->size() + PreferencesWindowController::frameAllowance)))
+        << window->x() << "," << window->y();
     EXPECT_TRUE(rig.desktops.movedToCurrent.empty());
     EXPECT_EQ(refreshed, 1);
 
@@ -81,13 +90,48 @@ TEST(PreferencesWindowController, BuildsTheWindowOnceAndRaisesItLater)
     EXPECT_EQ(refreshed, 2) << "the login item is read at every show";
 }
 
-TEST(PreferencesWindowController, ContentHeightFollowsTheWorkArea)
+// The window with its frame never asks for more than the work area: 40 points of height and 16 of
+// width are left for the window manager's frame, and on a small screen the minimum shrinks too.
+TEST(PreferencesWindowController, WindowSizeFollowsTheWorkArea)
 {
-    const std::vector<std::pair<std::optional<int>, int>> cases {
-        {700, 680}, {720, 680}, {760, 720}, {830, 790}, {1000, 790}, {400, 680}, {std::nullopt, 790}};
-    for (const auto& [visible, height] : cases) {
-        SCOPED_TRACE(visible.value_or(-1));
-        EXPECT_EQ(PreferencesWindowController::contentHeightFor(visible), height);
+    using Size = PreferencesWindowController::WindowSize;
+    const std::vector<std::pair<std::optional<QSize>, Size>> cases {
+        {QSize(1280, 800), {{860, 760}, {760, 680}}},
+        {QSize(1280, 760), {{860, 720}, {760, 680}}},
+        {QSize(1280, 720), {{860, 680}, {760, 680}}},
+        {QSize(1280, 830), {{860, 790}, {760, 680}}},
+        {QSize(1920, 1000), {{860, 790}, {760, 680}}},
+        {QSize(1280, 700), {{860, 660}, {760, 660}}},
+        // 1024 x 600 with a panel of 24: the work area is 576 high.
+        {QSize(1024, 576), {{860, 536}, {760, 536}}},
+        {QSize(800, 400), {{784, 360}, {760, 360}}},
+        {QSize(640, 480), {{624, 440}, {624, 440}}},
+        {QSize(10, 10), {{0, 0}, {0, 0}}},
+        {std::nullopt, {{860, 790}, {760, 680}}},
+    };
+    for (const auto& [visible, expected] : cases) {
+        SCOPED_TRACE(visible ? visible->height() : -1);
+        const Size size = PreferencesWindowController::windowSizeFor(visible);
+        EXPECT_EQ(size.size, expected.size);
+        EXPECT_EQ(size.minimum, expected.minimum);
+        if (visible) {
+            EXPECT_LE(size.size.height() + 40, std::max(visible->height(), 40));
+            EXPECT_LE(size.minimum.height(), size.size.height());
+        }
+    }
+}
+
+// Escape and Ctrl+W close the window, as they close any settings window; it stays built.
+TEST(PreferencesWindowController, EscapeAndControlWClose)
+{
+    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+        Rig rig;
+        rig.controller->show();
+        PreferencesView* window = rig.controller->window();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, keys.key(), keys.keyboardModifiers());
+        EXPECT_FALSE(window->isVisible()) << QKeySequence(keys).toString().toStdString();
+        EXPECT_EQ(rig.controller->window(), window);
     }
 }
 

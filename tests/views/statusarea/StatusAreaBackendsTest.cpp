@@ -4,7 +4,9 @@
 #include "menubar/StatusItemRenderer.h"
 #include "models/AppSettings.h"
 
+#include "FakeDesktopWindows.h"
 #include "FakeKeyValueStore.h"
+#include "platform/DesktopColorScheme.h"
 
 #include <QColor>
 #include <QImage>
@@ -28,6 +30,21 @@ TEST(StripFitting, KeepsTheLeftItemsThatFit)
     } cases[] = {{1000, 3}, {133, 1}, {132, 0}, {193, 2}, {192, 1}, {253, 3}, {252, 2}, {360, 3}};
     for (const auto& c : cases)
         EXPECT_EQ(StripStatusBar::fittingCount(widths, c.available), c.count) << c.available;
+}
+
+// The strip is a panel of every virtual desktop: its window is asked there before and after it
+// is first shown.
+TEST(StripDesktops, TheStripIsOnEveryDesktop)
+{
+    struct DarkScheme final : DesktopColorScheme {
+        Preference preference() const override { return Preference::dark; }
+    } scheme;
+    FakeDesktopWindows desktops;
+    StripStatusBar strip(scheme, nullptr, &desktops);
+    EXPECT_TRUE(desktops.allDesktops.empty());
+    strip.insertItem(QStringLiteral("Mireval.Primary"), 0);
+    ASSERT_TRUE(strip.isVisible());
+    EXPECT_EQ(desktops.allDesktops, (std::vector<quintptr> {strip.winId(), strip.winId()}));
 }
 
 // An image drawn for the slot fills it as it is, never drawn larger than the slot allows.
