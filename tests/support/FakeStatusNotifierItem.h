@@ -22,7 +22,12 @@ public:
     }
     void setToolTip(const QString& text) override { toolTip = text; }
     void setMenu(const std::vector<MenuEntry>& entries) override { menu = entries; }
-    void show() override { shown = true; }
+    void show() override
+    {
+        static int shows = 0;
+        shown = true;
+        shownAt = ++shows;
+    }
     void hide() override { shown = false; }
     bool isShown() const override { return shown; }
 
@@ -33,4 +38,6 @@ public:
     QString toolTip;
     std::vector<MenuEntry> menu;
     bool shown = false;
+    // When it was last shown, counted over every fake item.
+    int shownAt = 0;
 };
