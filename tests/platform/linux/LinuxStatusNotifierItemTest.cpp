@@ -220,8 +220,8 @@ TEST_F(LinuxStatusNotifierItemTest, ReportsClicksAndDropsAFlood)
             << 5 << 5);
     }
     // Answered in order: once the last call is answered, all were seen.
-    EXPECT_EQ(host.call(service, path, itemInterface, QStringLiteral("ContextMenu"), {5, 5}).type(),
-        QDBusMessage::ReplyMessage);
+    const QDBusMessage last = host.call(service, path, itemInterface, QStringLiteral("ContextMenu"), {5, 5});
+    EXPECT_EQ(last.type(), QDBusMessage::ReplyMessage) << last.errorName().toStdString() << ' ' << last.errorMessage().toStdString();
     EXPECT_GE(menus, 1);
     EXPECT_LT(menus, flood / 10);
     EXPECT_EQ(host.call(service, path, itemInterface, QStringLiteral("NoSuchMethod")).type(),
