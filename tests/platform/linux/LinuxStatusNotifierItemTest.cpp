@@ -221,7 +221,8 @@ TEST_F(LinuxStatusNotifierItemTest, ReportsClicksAndDropsAFlood)
     }
     // Answered in order: once the last call is answered, all were seen.
     const QDBusMessage last = host.call(service, path, itemInterface, QStringLiteral("ContextMenu"), {5, 5});
-    EXPECT_EQ(last.type(), QDBusMessage::ReplyMessage) << last.errorName().toStdString() << ' ' << last.errorMessage().toStdString();
+    EXPECT_EQ(last.type(), QDBusMessage::ReplyMessage)
+        << last.errorName().toStdString() << ' ' << last.errorMessage().toStdString();
     EXPECT_GE(menus, 1);
     EXPECT_LT(menus, flood / 10);
     EXPECT_EQ(host.call(service, path, itemInterface, QStringLiteral("NoSuchMethod")).type(),
