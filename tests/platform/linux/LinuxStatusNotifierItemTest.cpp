@@ -215,7 +215,8 @@ TEST_F(LinuxStatusNotifierItemTest, ReportsClicksAndDropsAFlood)
 
     constexpr int flood = 3500;
     for (int i = 0; i < flood; ++i) {
-        host.connection.asyncCall(
+        // Sent as a peer floods: expecting no reply, so the bus keeps no count of them.
+        host.connection.send(
             QDBusMessage::createMethodCall(service, path, itemInterface, QStringLiteral("ContextMenu"))
             << 5 << 5);
     }

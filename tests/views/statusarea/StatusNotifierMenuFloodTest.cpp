@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -59,7 +58,7 @@ TEST(StatusNotifierMenuFlood, ThousandsOfRequestsLeaveOneMenu)
             << 10 << 10;
     };
     for (int i = 0; i < 3500; ++i)
-        peer.asyncCall(request());
+        peer.send(request()); // expecting no reply, as a flood comes
     // Answered in order: once this one is, every request before it was handled.
     ASSERT_EQ(peer.call(request(), QDBus::BlockWithGui).type(), QDBusMessage::ReplyMessage);
     ASSERT_TRUE(waitUntil([] { return openMenus() >= 1; }));
