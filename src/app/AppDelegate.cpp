@@ -168,19 +168,18 @@ QWidget* AppDelegate::makeDashboardRootView()
 
 void AppDelegate::togglePopover(StatusItem& item)
 {
-    if (m_popover.isShown()) {
-        closePopover();
-        return;
-    }
-    // Showing the dashboard reschedules the store's timer and takes one full sample.
-    store().setDashboardVisible(true);
     // A tray host that keeps its icons' places to itself, or an item made anew since: the
     // pointer where it clicked, which was on the icon.
     const QRect pointer(QCursor::pos() - QPoint(1, 1), QSize(2, 2));
-    m_popover.show([clicked = QPointer<StatusItem>(&item), pointer] {
-        const QRect rect = clicked ? clicked->screenRect() : QRect();
-        return rect.isEmpty() ? pointer : rect;
-    });
+    const bool shown = m_popover.toggle(
+        [clicked = QPointer<StatusItem>(&item), pointer] {
+            const QRect rect = clicked ? clicked->screenRect() : QRect();
+            return rect.isEmpty() ? pointer : rect;
+        },
+        // Showing the dashboard reschedules the store's timer and takes one full sample.
+        [this] { store().setDashboardVisible(true); });
+    if (!shown && store().isDashboardVisible())
+        store().setDashboardVisible(false);
 }
 
 void AppDelegate::closePopover()

@@ -83,6 +83,7 @@ StatusItem* StatusBarController::makeItem(const QString& autosaveName)
         item, &StatusItem::appearanceChanged, this,
         [this] {
             m_compactShown.reset();
+            m_ringsShown.clear();
             refreshImages();
         },
         Qt::QueuedConnection);
@@ -92,6 +93,7 @@ StatusItem* StatusBarController::makeItem(const QString& autosaveName)
 void StatusBarController::rebuildStatusItems()
 {
     m_compactShown.reset();
+    m_ringsShown.clear();
     if (m_primaryItem != nullptr) {
         m_statusBar.removeItem(m_primaryItem);
         m_primaryItem = nullptr;
@@ -124,6 +126,29 @@ template<typename Render> StatusItemImage drawnFor(const StatusItem& item, Rende
     StatusItemImage image = render(item.devicePixelRatio());
     for (const qreal ratio : item.alternativePixelRatios())
         image.alternatives.push_back(render(ratio).image);
+    return image;
+}
+
+// The item's image at its pixel ratio, and the further ones only when that one changed from
+// `last` (or the ratios did): a host offered an image at several sizes is given them all anew
+// only when what they show changed.
+template<typename Render>
+StatusItemImage drawnFor(const StatusItem& item, Render render, std::optional<StatusItemImage>& last)
+{
+    const std::vector<qreal> ratios = item.alternativePixelRatios();
+    if (ratios.empty())
+        return drawnFor(item, render);
+    StatusItemImage image = render(item.devicePixelRatio());
+    if (last && last->image == image.image && last->widthPt == image.widthPt
+        && last->alternatives.size() == ratios.size()
+        && std::equal(ratios.begin(), ratios.end(), last->alternatives.begin(),
+            [](qreal ratio, const QImage& drawn) { return drawn.devicePixelRatio() == ratio; })) {
+        image.alternatives = last->alternatives;
+        return image;
+    }
+    for (const qreal ratio : ratios)
+        image.alternatives.push_back(render(ratio).image);
+    last = image;
     return image;
 }
 
@@ -171,10 +196,12 @@ void StatusBarController::refreshImages()
         if (m_primaryItem != nullptr) {
             const bool dark = m_primaryItem->isDarkMenuBar();
             install(*m_primaryItem,
-                drawnFor(*m_primaryItem,
+                drawnFor(
+                    *m_primaryItem,
                     [&](qreal ratio) {
                         return StatusItemRenderer::renderSingleIcon(readings, m_settings, dark, ratio);
-                    }),
+                    },
+                    m_ringsShown[m_primaryItem]),
                 toolTip);
         }
         break;
@@ -182,10 +209,12 @@ void StatusBarController::refreshImages()
         for (const auto& [kind, item] : m_modularItems) {
             const bool dark = item->isDarkMenuBar();
             install(*item,
-                drawnFor(*item,
+                drawnFor(
+                    *item,
                     [&, kind = kind](qreal ratio) {
                         return StatusItemRenderer::renderModule(kind, readings, m_settings, dark, ratio);
-                    }),
+                    },
+                    m_ringsShown[item]),
                 toolTip);
         }
         break;

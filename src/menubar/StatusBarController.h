@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "menubar/CompactStackImage.h"
+#include "menubar/StatusItemImage.h"
 #include "menubar/StatusMenuEntry.h"
 #include "models/MenuBarModuleKind.h"
 #include "models/TemperatureUnit.h"
@@ -138,6 +139,9 @@ private:
         bool operator==(const CompactShown&) const = default;
     };
     std::optional<CompactShown> m_compactShown;
+    // The images last installed in the items offered at several sizes (those of a
+    // status-notifier host), whose further sizes are drawn only when the first one changed.
+    std::map<const StatusItem*, std::optional<StatusItemImage>> m_ringsShown;
     // Whether the last thermal reading had no fans, as the status menu last knew.
     bool m_menuFansEmpty = true;
 };

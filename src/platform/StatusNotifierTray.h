@@ -2,6 +2,10 @@
 
 #include <QObject>
 
+#include <memory>
+
+#include "platform/StatusNotifierItem.h"
+
 // The desktop's status-notifier tray: panels (hosts) that draw programs' tray icons themselves
 // from what the programs publish on the session bus, reached through a watcher the hosts
 // register with (KDE Plasma, xfce4-panel, lxqt-panel, GNOME's AppIndicator extension). Never
@@ -21,6 +25,8 @@ public:
     // Whether the host puts each icon that registers to the left of those already there (rather
     // than to their right).
     virtual bool placesNewestLeftmost() const = 0;
+    // A new icon for the hosts of this tray, not shown yet.
+    virtual std::unique_ptr<StatusNotifierItem> makeItem() = 0;
 
 signals:
     // The watcher or its host came, went or was replaced; emitted on the main thread.

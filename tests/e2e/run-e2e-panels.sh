@@ -193,7 +193,7 @@ tray_holds() {
     if [ "$drawn_by_host" = 1 ]; then
         [ "$(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
             org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-            string:RegisteredStatusNotifierItems 2>/dev/null | grep -c 'string ":')" -eq "$1" ]
+            string:RegisteredStatusNotifierItems 2>/dev/null | grep -cE 'string "(:|org\.kde\.StatusNotifierItem-)')" -eq "$1" ]
     else
         tray_count_is "$1"
     fi

@@ -349,6 +349,35 @@ TEST(StatusBarControllerRefresh, ItemsGetTheImageDrawnAtEveryRatioTheyAskFor)
     }
 }
 
+// A ring offered at several sizes (to a status-notifier host) is drawn at its further sizes only
+// when its image changed: an unchanged sample keeps the very images drawn before.
+TEST(StatusBarControllerRefresh, AnUnchangedRingIsNotDrawnAgainAtItsOtherSizes)
+{
+    for (const MenuBarLayoutMode mode : {MenuBarLayoutMode::singleIcon, MenuBarLayoutMode::modular}) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        Rig rig;
+        rig.settings->setLayoutMode(mode);
+        rig.start();
+        FakeStatusItem& item = rig.bar.at(0);
+        item.alternatives = {16.0 / 22, 24.0 / 22, 32.0 / 22};
+        rig.controller->refreshImages();
+        ASSERT_EQ(item.image.alternatives.size(), 3U);
+        const qint64 drawn = item.image.alternatives[2].cacheKey();
+        rig.controller->refreshImages();
+        EXPECT_EQ(item.image.alternatives[2].cacheKey(), drawn);
+        // Another ink: drawn again at every size.
+        item.dark = !item.dark;
+        rig.controller->refreshImages();
+        ASSERT_EQ(item.image.alternatives.size(), 3U);
+        EXPECT_NE(item.image.alternatives[2].cacheKey(), drawn);
+        // Other sizes asked for: drawn at those.
+        item.alternatives = {1.0, 2.0};
+        rig.controller->refreshImages();
+        ASSERT_EQ(item.image.alternatives.size(), 2U);
+        EXPECT_DOUBLE_EQ(item.image.alternatives[1].devicePixelRatio(), 2.0);
+    }
+}
+
 TEST(StatusBarControllerRefresh, EachAppliedSampleCanRedraw)
 {
     Rig rig;

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxStatusNotifierTray.h"
 
 #include "platform/linux/DBusNameOwner.h"
+#include "platform/linux/LinuxStatusNotifierItem.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
@@ -128,4 +129,10 @@ void LinuxStatusNotifierTray::update(bool hasHost, bool newestLeftmost)
     m_hasHost = hasHost;
     m_newestLeftmost = newestLeftmost;
     emit changed();
+}
+
+std::unique_ptr<StatusNotifierItem> LinuxStatusNotifierTray::makeItem()
+{
+    // Each item is a client of the session bus of its own, as hosts find an item by its bus name.
+    return std::make_unique<LinuxStatusNotifierItem>();
 }

@@ -23,6 +23,7 @@ public:
     bool hasWatcher() const override { return !m_owner.isEmpty(); }
     bool hasHost() const override { return hasWatcher() && m_hasHost; }
     bool placesNewestLeftmost() const override { return m_newestLeftmost; }
+    std::unique_ptr<StatusNotifierItem> makeItem() override;
 
     // Takes up a bus that answered only after creation; nothing when one is in use already.
     void attach(QDBusConnection bus);

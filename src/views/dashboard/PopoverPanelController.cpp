@@ -9,8 +9,14 @@
 #include <QScreen>
 
 #include <cmath>
+#include <utility>
 
 namespace {
+
+// How long after a press outside a host's report of the same click may come (a busy host, a
+// loaded machine), and how far from the anchor the press may have landed.
+constexpr int clickReportDelay = 1500; // ms
+constexpr int anchorSlack = 4;
 
 // The work area of the screen under the anchor, else of the primary screen.
 std::optional<QRectF> visibleFrameAt(QPoint point)
@@ -98,6 +104,7 @@ void PopoverPanelController::show(Anchor anchor)
 {
     if (!m_panel)
         return;
+    m_dismissedAt.reset();
     m_anchor = std::move(anchor);
     const bool compositing = m_inputMonitor.isCompositing();
     m_panel->setShapedToOutline(!compositing);
@@ -159,8 +166,28 @@ void PopoverPanelController::removeDismissMonitors()
 void PopoverPanelController::closeIfPointerOutside()
 {
     // Where the pointer is now, not where it was pressed.
-    if (!m_panel->frameGeometry().contains(m_inputMonitor.pointerPosition()))
+    const QPoint pointer = m_inputMonitor.pointerPosition();
+    if (m_panel->frameGeometry().contains(pointer))
+        return;
+    close();
+    m_dismissedAt = pointer;
+    m_dismissedUntil.setRemainingTime(clickReportDelay);
+}
+
+bool PopoverPanelController::toggle(Anchor anchor, const std::function<void()>& beforeShow)
+{
+    const std::optional<QPoint> dismissedAt = std::exchange(m_dismissedAt, std::nullopt);
+    if (isShown()) {
         close();
+        return false;
+    }
+    if (dismissedAt && !m_dismissedUntil.hasExpired() && anchor
+        && anchor().adjusted(-anchorSlack, -anchorSlack, anchorSlack, anchorSlack).contains(*dismissedAt))
+        return false;
+    if (beforeShow)
+        beforeShow();
+    show(std::move(anchor));
+    return isShown();
 }
 
 void PopoverPanelController::later(std::function<void()> work)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDeadlineTimer>
+#include <QPoint>
 #include <QRect>
 
 #include <functional>
@@ -44,6 +46,13 @@ public:
     // after-close callback.
     void close();
 
+    // A click on the status item the panel hangs under: closes the panel when shown, else shows
+    // it under `anchor`. A tray host that draws the icon itself reports the click after the press
+    // reached the program as a press outside the panel, which closed it already; that report,
+    // coming for an anchor the closing press was on, closes nothing more and opens nothing.
+    // `beforeShow` runs just before the panel is shown. Tells whether it is shown after.
+    bool toggle(Anchor anchor, const std::function<void()>& beforeShow = {});
+
     bool isShown() const;
     void setOnDidClose(std::function<void()> callback) { m_onDidClose = std::move(callback); }
 
@@ -67,4 +76,8 @@ private:
     std::optional<GlobalInputMonitor::Token> m_globalMouseMonitor;
     std::unique_ptr<LocalKeyMonitor> m_localKeyMonitor;
     std::function<void()> m_onDidClose;
+    // Where the last press outside that closed the panel was, until a click is matched with it
+    // or a host could no longer be reporting it.
+    std::optional<QPoint> m_dismissedAt;
+    QDeadlineTimer m_dismissedUntil;
 };

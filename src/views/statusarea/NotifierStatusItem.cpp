@@ -2,16 +2,16 @@
 
 #include "platform/DesktopColorScheme.h"
 #include "platform/DesktopPanels.h"
-#include "views/statusarea/StatusMenuPopup.h"
-#include "views/statusarea/TrayStatusItem.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QScreen>
-#include <QShortcut>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 
 // Says which icon a status-notifier host reported a click on, as no window of the program shows
 // where the host put it (QT_LOGGING_RULES="mireval.statusarea.debug=true").
@@ -19,8 +19,11 @@ Q_LOGGING_CATEGORY(statusAreaLog, "mireval.statusarea", QtInfoMsg)
 
 namespace {
 
-// How dark the outline is that makes light ink read on a light panel.
-constexpr int outlineAlpha = 220;
+// The dark backing that makes light ink read on any panel: its opacity, and how far it reaches
+// past the ink, as a share of the image's height (a closed plate behind the digits and ring).
+constexpr int backingAlpha = 235;
+constexpr int backingShadeOf255 = 24;
+constexpr double backingReach = 0.11;
 
 // A dock's rectangle in device pixels as Qt's global coordinates, with its screen; no screen
 // when it lies on none.
@@ -39,35 +42,53 @@ std::pair<QRect, QScreen*> logicalRect(const QRect& device)
     return {QRect(), nullptr};
 }
 
+// The pixels as the protocol carries them: ARGB32, alpha first in each pixel.
+StatusNotifierItem::Pixmap pixmapOf(const QPixmap& square)
+{
+    const QImage image = square.toImage().convertToFormat(QImage::Format_ARGB32);
+    StatusNotifierItem::Pixmap pixmap {image.width(), image.height(), {}};
+    pixmap.argb.resize(qsizetype(image.width()) * image.height() * 4);
+    auto* out = reinterpret_cast<quint32*>(pixmap.argb.data());
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            *out++ = qToBigEndian<quint32>(row[x]);
+    }
+    return pixmap;
+}
+
 } // namespace
 
-NotifierStatusItem::NotifierStatusItem(QString autosaveName, const DesktopColorScheme& colorScheme,
-    const DesktopPanels& panels, MenuSource menuSource, QObject* parent)
+NotifierStatusItem::NotifierStatusItem(std::unique_ptr<StatusNotifierItem> published, QString autosaveName,
+    const DesktopColorScheme& colorScheme, const DesktopPanels& panels, MenuSource menuSource,
+    QObject* parent)
     : TrayIcon(std::move(autosaveName), colorScheme, parent)
+    , m_published(std::move(published))
     , m_panels(panels)
     , m_menuSource(std::move(menuSource))
 {
-    connect(&m_icon, &QSystemTrayIcon::activated, this, &NotifierStatusItem::onActivated);
+    m_published->setIdentity(idFor(m_autosaveName), m_autosaveName);
+    connect(m_published.get(), &StatusNotifierItem::activated, this, [this] { onClicked(false); });
+    connect(m_published.get(), &StatusNotifierItem::contextMenuRequested, this, [this] { onClicked(true); });
+    connect(m_published.get(), &StatusNotifierItem::menuEntryChosen, this, &NotifierStatusItem::choose);
     // The host asks for the menu's entries ahead of any click, and tells just before it shows
     // them, when they are brought up to date once more.
     if (m_menuSource)
         setMenu(m_menuSource());
-    connect(&m_menu, &QMenu::aboutToShow, this, [this] {
+    connect(m_published.get(), &StatusNotifierItem::menuAboutToShow, this, [this] {
         if (m_menuSource)
             setMenu(m_menuSource());
     });
-    m_icon.setContextMenu(&m_menu);
 }
 
 NotifierStatusItem::~NotifierStatusItem()
 {
-    m_icon.hide();
-    m_icon.setContextMenu(nullptr);
+    m_published->hide();
 }
 
 qreal NotifierStatusItem::ratioFor(int side) const
 {
-    return TrayStatusItem::fittingRatio(side, m_image.widthPt, m_screenRatio);
+    return fittingRatio(side, m_image.widthPt, screenRatio());
 }
 
 qreal NotifierStatusItem::devicePixelRatio() const
@@ -93,6 +114,11 @@ void NotifierStatusItem::setImage(const StatusItemImage& image)
     updateIcon();
 }
 
+void NotifierStatusItem::setToolTip(const QString& text)
+{
+    m_published->setToolTip(text);
+}
+
 bool NotifierStatusItem::needsOutline() const
 {
     return !m_panelDark && m_colorScheme.preference() == DesktopColorScheme::Preference::none;
@@ -101,19 +127,24 @@ bool NotifierStatusItem::needsOutline() const
 void NotifierStatusItem::updateIcon()
 {
     m_shownOutline = needsOutline();
-    m_icon.setIcon(iconOf(m_image, m_screenRatio, m_shownOutline));
+    m_published->setIcon(iconOf(m_image, screenRatio(), m_shownOutline));
 }
 
-QIcon NotifierStatusItem::iconOf(const StatusItemImage& image, qreal screenRatio, bool outline)
+std::vector<StatusNotifierItem::Pixmap> NotifierStatusItem::iconOf(
+    const StatusItemImage& image, qreal screenRatio, bool outline)
 {
-    QIcon icon;
+    std::vector<StatusNotifierItem::Pixmap> sizes;
     const auto add = [&](const QImage& drawn, int side) {
-        icon.addPixmap(TrayStatusItem::fittedSquare(outline ? outlined(drawn) : drawn, side, screenRatio));
+        const StatusNotifierItem::Pixmap pixmap
+            = pixmapOf(fittedSquare(outline ? outlined(drawn) : drawn, side, screenRatio));
+        // Two sides may come to the same pixels; hosts pick by size, so each size once.
+        if (std::none_of(sizes.begin(), sizes.end(), [&](const auto& p) { return p.width == pixmap.width; }))
+            sizes.push_back(pixmap);
     };
     add(image.image, iconSides.front());
     for (std::size_t i = 0; i < image.alternatives.size() && i + 1 < iconSides.size(); ++i)
         add(image.alternatives[i], iconSides[i + 1]);
-    return icon;
+    return sizes;
 }
 
 QImage NotifierStatusItem::outlined(const QImage& image)
@@ -121,26 +152,37 @@ QImage NotifierStatusItem::outlined(const QImage& image)
     if (image.isNull())
         return image;
     const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage result(source.size(), QImage::Format_ARGB32_Premultiplied);
-    result.setDevicePixelRatio(image.devicePixelRatio());
     const int width = source.width();
     const int height = source.height();
+    const int reach = std::max(1, int(std::lround(height * backingReach)));
+    // The ink's coverage spread by `reach` pixels: first along the rows, then the columns.
+    std::vector<int> across(std::size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            int most = 0;
+            for (int dx = std::max(x - reach, 0); dx <= std::min(x + reach, width - 1); ++dx)
+                most = std::max(most, qAlpha(row[dx]));
+            across[std::size_t(y) * width + x] = most;
+        }
+    }
+    QImage result(source.size(), QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(image.devicePixelRatio());
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
         auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            // The outline: the ink's coverage spread by one pixel, in black.
             int around = 0;
-            for (int dy = std::max(y - 1, 0); dy <= std::min(y + 1, height - 1); ++dy) {
-                const auto* near = reinterpret_cast<const QRgb*>(source.constScanLine(dy));
-                for (int dx = std::max(x - 1, 0); dx <= std::min(x + 1, width - 1); ++dx)
-                    around = std::max(around, qAlpha(near[dx]));
-            }
-            const int under = around * outlineAlpha / 255;
+            for (int dy = std::max(y - reach, 0); dy <= std::min(y + reach, height - 1); ++dy)
+                around = std::max(around, across[std::size_t(dy) * width + x]);
+            // A near-black backing, opaque wherever there is ink close by.
+            const int under = std::min(255, around * 2) * backingAlpha / 255;
+            const int shade = backingShadeOf255 * under / 255;
             // The ink over it (premultiplied "source over").
             const QRgb ink = row[x];
             const int keep = 255 - qAlpha(ink);
-            out[x] = qRgba(qRed(ink), qGreen(ink), qBlue(ink), qAlpha(ink) + under * keep / 255);
+            out[x] = qRgba(qRed(ink) + shade * keep / 255, qGreen(ink) + shade * keep / 255,
+                qBlue(ink) + shade * keep / 255, qAlpha(ink) + under * keep / 255);
         }
     }
     return result;
@@ -163,40 +205,90 @@ QRect NotifierStatusItem::screenRect() const
     return {at - QPoint(1, 1), QSize(2, 2)};
 }
 
-void NotifierStatusItem::showIcon(const QString&)
+QString NotifierStatusItem::idFor(const QString& name)
 {
-    if (m_icon.isVisible())
-        return;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        m_screenRatio = screen->devicePixelRatio();
-    m_icon.show();
-    checkPanel();
+    // "Mireval 02 Mireval.Mod.cpu" → "mireval-02-mod-cpu": the list position first, so that ids
+    // sort as the names do.
+    QString id = name.toLower();
+    id.replace(QStringLiteral("mireval."), QString());
+    id.replace(u' ', u'-');
+    id.replace(u'.', u'-');
+    id.remove(QRegularExpression(QStringLiteral("[^a-z0-9-]")));
+    return id;
+}
+
+void NotifierStatusItem::placeIcon(const QString& name)
+{
+    m_published->setIdentity(idFor(name), name);
+    m_published->show();
+}
+
+void NotifierStatusItem::withdrawIcon()
+{
+    m_published->hide();
+}
+
+std::vector<StatusNotifierItem::MenuEntry> NotifierStatusItem::menuOf(
+    const std::vector<StatusMenuEntry>& entries)
+{
+    std::vector<StatusNotifierItem::MenuEntry> menu;
+    menu.reserve(entries.size());
+    for (const StatusMenuEntry& entry : entries) {
+        StatusNotifierItem::MenuEntry published;
+        switch (entry.kind) {
+        case StatusMenuEntry::Kind::action:
+            published.kind = StatusNotifierItem::MenuEntry::Kind::action;
+            break;
+        case StatusMenuEntry::Kind::submenu:
+            published.kind = StatusNotifierItem::MenuEntry::Kind::submenu;
+            break;
+        case StatusMenuEntry::Kind::separator:
+            published.kind = StatusNotifierItem::MenuEntry::Kind::separator;
+            break;
+        }
+        published.label = entry.title;
+        published.enabled = entry.enabled;
+        published.checked = entry.checked;
+        published.key = entry.key;
+        published.children = menuOf(entry.submenu);
+        menu.push_back(std::move(published));
+    }
+    return menu;
 }
 
 void NotifierStatusItem::setMenu(const std::vector<StatusMenuEntry>& entries)
 {
-    if (!m_menu.actions().isEmpty() && StatusMenuEntry::sameLook(entries, m_entries))
-        return;
-    // The same menu object throughout, so that the host keeps following it; its submenus and
-    // key listeners go with the entries they served.
-    for (QObject* child : m_menu.children()) {
-        if (qobject_cast<QMenu*>(child) != nullptr || qobject_cast<QShortcut*>(child) != nullptr)
-            child->deleteLater();
-    }
-    m_menu.clear();
-    StatusMenuPopup::fill(m_menu, entries);
+    // The entries' actions are always the latest; the hosts hear only of a change they show.
     m_entries = entries;
+    m_published->setMenu(menuOf(entries));
+}
+
+void NotifierStatusItem::choose(const QList<int>& path)
+{
+    const std::vector<StatusMenuEntry>* level = &m_entries;
+    const StatusMenuEntry* entry = nullptr;
+    for (const int index : path) {
+        if (index < 0 || std::size_t(index) >= level->size())
+            return;
+        entry = &(*level)[std::size_t(index)];
+        level = &entry->submenu;
+    }
+    if (entry == nullptr || entry->kind != StatusMenuEntry::Kind::action || !entry->enabled || !entry->action)
+        return;
+    // The action may rebuild the menu and with it the entries.
+    const std::function<void()> action = entry->action;
+    action();
 }
 
 void NotifierStatusItem::checkPanel()
 {
     // The panels are there before the icon: read them at once, and again as the host shows it.
-    if (m_icon.isVisible())
+    if (isIconShown())
         readPanel();
     TrayIcon::checkPanel();
 }
 
-void NotifierStatusItem::readPanel()
+bool NotifierStatusItem::readPanel()
 {
     std::vector<QImage> shots;
     std::vector<QImage> clicked;
@@ -213,12 +305,13 @@ void NotifierStatusItem::readPanel()
     }
     const std::optional<bool> dark = isDarkPanel(clicked.empty() ? shots : clicked);
     if (dark == m_panelDark)
-        return;
+        return dark.has_value();
     const bool before = isDarkMenuBar();
     m_panelDark = dark;
-    // Drawn again for the other ink, or with the outline taken off or put on.
+    // Drawn again for the other ink, or with the backing taken off or put on.
     if (isDarkMenuBar() != before || needsOutline() != m_shownOutline)
         emit appearanceChanged();
+    return dark.has_value();
 }
 
 std::optional<bool> NotifierStatusItem::isDarkPanel(const std::vector<QImage>& docks)
@@ -227,7 +320,7 @@ std::optional<bool> NotifierStatusItem::isDarkPanel(const std::vector<QImage>& d
     for (const QImage& dock : docks) {
         QImage nothing(dock.size(), QImage::Format_ARGB32_Premultiplied);
         nothing.fill(Qt::transparent);
-        const std::optional<bool> judged = TrayStatusItem::isDarkBehind(dock, nothing);
+        const std::optional<bool> judged = isDarkBehind(dock, nothing);
         if (!judged)
             continue;
         if (dark && *dark != *judged)
@@ -237,10 +330,10 @@ std::optional<bool> NotifierStatusItem::isDarkPanel(const std::vector<QImage>& d
     return dark;
 }
 
-void NotifierStatusItem::onActivated(QSystemTrayIcon::ActivationReason reason)
+void NotifierStatusItem::onClicked(bool menuButton)
 {
     qCDebug(statusAreaLog).noquote() << "clicked" << m_autosaveName;
-    // The host passes the pointer's place on to Qt, which drops it; the pointer is still there.
+    // Hosts give the pointer's place in coordinates of their own; the pointer is still there.
     m_clickedAt = QCursor::pos();
-    reportActivation(reason);
+    reportClick(menuButton);
 }

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QMenu>
 #include <QPoint>
-#include <QSystemTrayIcon>
-#include <QTimer>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/StatusNotifierItem.h"
 #include "views/statusarea/TrayIcon.h"
 
 class DesktopColorScheme;
@@ -32,46 +31,55 @@ public:
     // the image's own size, the others its alternatives.
     static constexpr std::array<int, 4> iconSides {22, 16, 24, 32};
 
-    NotifierStatusItem(QString autosaveName, const DesktopColorScheme& colorScheme,
-        const DesktopPanels& panels, MenuSource menuSource, QObject* parent = nullptr);
+    // Publishes through `published`, which it keeps.
+    NotifierStatusItem(std::unique_ptr<StatusNotifierItem> published, QString autosaveName,
+        const DesktopColorScheme& colorScheme, const DesktopPanels& panels, MenuSource menuSource,
+        QObject* parent = nullptr);
     ~NotifierStatusItem() override;
 
     void setImage(const StatusItemImage& image) override;
+    void setToolTip(const QString& text) override;
     qreal devicePixelRatio() const override;
     std::vector<qreal> alternativePixelRatios() const override;
     // Where the host shows the icon is known only from a click on it: the panel under the
     // pointer, as wide as it is high, centred on the pointer. Empty before the first click.
     QRect screenRect() const override;
+    bool isIconShown() const override { return m_published->isShown(); }
 
-    void showIcon(const QString& name) override;
     void setMenu(const std::vector<StatusMenuEntry>& entries) override;
-
-    // The menu the host shows.
-    QMenu& menu() { return m_menu; }
 
     // Whether the panels in `docks` (what the screen shows in their places) are dark: those
     // judged agree; nothing when none can be judged or they disagree.
     static std::optional<bool> isDarkPanel(const std::vector<QImage>& docks);
-    // `image` with a dark outline one device pixel wide around its ink.
+    // `image` with a dark outline around its ink, wide enough to read on any panel.
     static QImage outlined(const QImage& image);
-    // The icon published: the image and its alternatives, each centred in its square.
-    static QIcon iconOf(const StatusItemImage& image, qreal screenRatio, bool outline);
+    // The icon published: the image and its alternatives, each centred in its square, as ARGB32.
+    static std::vector<StatusNotifierItem::Pixmap> iconOf(
+        const StatusItemImage& image, qreal screenRatio, bool outline);
+    // The menu as hosts are given it.
+    static std::vector<StatusNotifierItem::MenuEntry> menuOf(const std::vector<StatusMenuEntry>& entries);
+    // What hosts sort the icon shown under `name` by: an id and a title of the program's own that
+    // sort as the names do.
+    static QString idFor(const QString& name);
 
 private:
-    void onActivated(QSystemTrayIcon::ActivationReason reason);
-    void readPanel() override;
+    // Shows the icon under `name` (hosts that sort their icons sort by its id and title).
+    void placeIcon(const QString& name) override;
+    void withdrawIcon() override;
+    bool readPanel() override;
     void checkPanel() override;
     void updateIcon();
+    void onClicked(bool menuButton);
+    void choose(const QList<int>& path);
     // Whether neither the panels nor the desktop tell light from dark, so the ink is outlined.
     bool needsOutline() const;
     qreal ratioFor(int side) const;
 
+    std::unique_ptr<StatusNotifierItem> m_published;
     const DesktopPanels& m_panels;
     MenuSource m_menuSource;
-    QMenu m_menu;
     std::vector<StatusMenuEntry> m_entries;
     StatusItemImage m_image;
-    qreal m_screenRatio = 1;
     bool m_shownOutline = false;
     // Where the pointer was at the last click on the icon, in global coordinates.
     std::optional<QPoint> m_clickedAt;

@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPointer>
 #include <QShortcut>
 
 namespace {
@@ -78,7 +79,14 @@ QMenu* StatusMenuPopup::build(const std::vector<StatusMenuEntry>& entries, QWidg
     return menu;
 }
 
-void StatusMenuPopup::popUp(const std::vector<StatusMenuEntry>& entries, QPoint globalPosition)
+QMenu* StatusMenuPopup::popUp(const std::vector<StatusMenuEntry>& entries, QPoint globalPosition)
 {
-    build(entries)->popup(globalPosition);
+    // One status menu at a time: asked again while it is open (a host repeating its request, a
+    // peer on the bus asking without end), the open one stays as it is.
+    static QPointer<QMenu> open;
+    if (open && open->isVisible())
+        return open;
+    open = build(entries);
+    open->popup(globalPosition);
+    return open;
 }

@@ -17,6 +17,7 @@ public:
     static void fill(QMenu& menu, const std::vector<StatusMenuEntry>& entries);
     // A menu of `entries` that deletes itself once closed.
     static QMenu* build(const std::vector<StatusMenuEntry>& entries, QWidget* parent = nullptr);
-    // Opens that menu with its top-left corner at `globalPosition` (moved to stay on screen).
-    static void popUp(const std::vector<StatusMenuEntry>& entries, QPoint globalPosition);
+    // Opens that menu with its top-left corner at `globalPosition` (moved to stay on screen),
+    // unless a menu it opened is open still; returns the open menu.
+    static QMenu* popUp(const std::vector<StatusMenuEntry>& entries, QPoint globalPosition);
 };

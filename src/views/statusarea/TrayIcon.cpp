@@ -1,15 +1,22 @@
 #include "views/statusarea/TrayIcon.h"
 
+#include "menubar/StatusItemRenderer.h"
 #include "platform/DesktopColorScheme.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 // The panel is read a few times after the icon is shown: hosts place a new icon a moment later.
 constexpr int panelReads = 3;
 constexpr int panelReadInterval = 700; // ms
+// Until a reading tells, it is tried again less and less often, down to this pace.
+constexpr int slowestReadInterval = 10000; // ms
 
 } // namespace
 
@@ -19,13 +26,7 @@ TrayIcon::TrayIcon(QString autosaveName, const DesktopColorScheme& colorScheme, 
     , m_colorScheme(colorScheme)
 {
     setObjectName(m_autosaveName);
-    m_icon.setObjectName(m_autosaveName);
-    m_readTimer.setInterval(panelReadInterval);
-    connect(&m_readTimer, &QTimer::timeout, this, [this] {
-        if (--m_readsLeft <= 0)
-            m_readTimer.stop();
-        readPanel();
-    });
+    connect(&m_readTimer, &QTimer::timeout, this, &TrayIcon::onReadTimer);
     connect(&colorScheme, &DesktopColorScheme::preferenceChanged, this, [this] {
         // Without a reading of the panel the preference decides; either way look again.
         if (!m_panelDark)
@@ -38,16 +39,7 @@ TrayIcon::TrayIcon(QString autosaveName, const DesktopColorScheme& colorScheme, 
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, screensChanged);
 }
 
-TrayIcon::~TrayIcon()
-{
-    m_icon.hide();
-}
-
-void TrayIcon::setToolTip(const QString& text)
-{
-    if (text != m_icon.toolTip())
-        m_icon.setToolTip(text);
-}
+TrayIcon::~TrayIcon() = default;
 
 bool TrayIcon::isDarkMenuBar() const
 {
@@ -56,36 +48,113 @@ bool TrayIcon::isDarkMenuBar() const
     return m_colorScheme.preference() != DesktopColorScheme::Preference::light;
 }
 
+void TrayIcon::showIcon(const QString& name)
+{
+    if (isIconShown())
+        return;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_screenRatio = screen->devicePixelRatio();
+    placeIcon(name);
+    checkPanel();
+}
+
 void TrayIcon::hideIcon()
 {
     m_readTimer.stop();
-    m_icon.hide();
+    withdrawIcon();
 }
 
 void TrayIcon::checkPanel()
 {
-    if (!m_icon.isVisible())
+    if (!isIconShown())
         return;
     m_readsLeft = panelReads;
-    m_readTimer.start();
+    m_judged = false;
+    m_readTimer.start(panelReadInterval);
 }
 
-void TrayIcon::reportActivation(QSystemTrayIcon::ActivationReason reason)
+void TrayIcon::onReadTimer()
 {
-    switch (reason) {
-    case QSystemTrayIcon::Trigger:
-        emit clicked(QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier)
-                ? StatusItemClick::controlLeft
-                : StatusItemClick::left);
-        break;
-    case QSystemTrayIcon::Context:
-        emit clicked(StatusItemClick::right);
-        break;
-    case QSystemTrayIcon::DoubleClick:
-        // A quick second press comes as a double click on top of the single presses; only the
-        // single presses count.
-    case QSystemTrayIcon::MiddleClick:
-    case QSystemTrayIcon::Unknown:
-        break;
+    if (!isIconShown()) {
+        m_readTimer.stop();
+        return;
     }
+    m_judged = readPanel() || m_judged;
+    if (--m_readsLeft > 0)
+        return;
+    if (m_judged) {
+        m_readTimer.stop();
+        return;
+    }
+    // No reading told yet (a host that places the icon late, a panel still starting): on, slower.
+    m_readTimer.start(std::min(m_readTimer.interval() * 2, slowestReadInterval));
+}
+
+void TrayIcon::reportClick(bool menuButton)
+{
+    if (menuButton)
+        emit clicked(StatusItemClick::right);
+    else if (QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier))
+        emit clicked(StatusItemClick::controlLeft);
+    else
+        emit clicked(StatusItemClick::left);
+}
+
+qreal TrayIcon::fittingRatio(int side, qreal widthPt, qreal screenRatio)
+{
+    const qreal height = StatusItemRenderer::imageHeight;
+    const qreal width = std::isfinite(widthPt) && widthPt > 0 ? widthPt : height;
+    return std::min(side / height, side / width) * screenRatio;
+}
+
+QPixmap TrayIcon::fittedSquare(const QImage& image, int side, qreal screenRatio)
+{
+    const qreal ratio = std::max<qreal>(screenRatio, 1);
+    QPixmap square(QSize(side, side) * ratio);
+    square.setDevicePixelRatio(ratio);
+    square.fill(Qt::transparent);
+    if (image.isNull() || side <= 0)
+        return square;
+    // In device pixels: an image drawn at the slot's ratio fits as it is.
+    const QSizeF pixels = image.size();
+    const qreal scale = std::min({1.0, square.width() / pixels.width(), square.height() / pixels.height()});
+    const QSizeF drawn = pixels * scale;
+    const QPointF topLeft(
+        std::floor((square.width() - drawn.width()) / 2), std::floor((square.height() - drawn.height()) / 2));
+    QImage canvas = square.toImage();
+    canvas.setDevicePixelRatio(1);
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QImage source = image;
+        source.setDevicePixelRatio(1);
+        painter.drawImage(QRectF(topLeft, drawn), source);
+    }
+    QPixmap result = QPixmap::fromImage(canvas);
+    result.setDevicePixelRatio(ratio);
+    return result;
+}
+
+std::optional<bool> TrayIcon::isDarkBehind(const QImage& behind, const QImage& icon)
+{
+    if (behind.isNull() || icon.size() != behind.size())
+        return std::nullopt;
+    const QImage panel = behind.convertToFormat(QImage::Format_RGB32);
+    const QImage mask = icon.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    qint64 count = 0;
+    for (int y = 0; y < panel.height(); ++y) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(panel.constScanLine(y));
+        const auto* alpha = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        for (int x = 0; x < panel.width(); ++x) {
+            if (qAlpha(alpha[x]) > 8)
+                continue;
+            // Relative luminance of the sRGB values, close enough for a light-or-dark decision.
+            sum += 0.2126 * qRed(pixels[x]) + 0.7152 * qGreen(pixels[x]) + 0.0722 * qBlue(pixels[x]);
+            ++count;
+        }
+    }
+    if (count < 8)
+        return std::nullopt;
+    return sum / double(count) < 0.5 * 255;
 }

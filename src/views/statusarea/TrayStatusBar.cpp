@@ -79,7 +79,8 @@ StatusItem* TrayStatusBar::insertItem(const QString& autosaveName, std::size_t i
     const auto at = m_items.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_items.size()));
     std::unique_ptr<TrayIcon> icon;
     if (m_statusNotifier)
-        icon = std::make_unique<NotifierStatusItem>(autosaveName, m_colorScheme, m_panels, m_menuSource);
+        icon = std::make_unique<NotifierStatusItem>(
+            m_notifierTray.makeItem(), autosaveName, m_colorScheme, m_panels, m_menuSource);
     else
         icon = std::make_unique<TrayStatusItem>(autosaveName, m_colorScheme);
     TrayIcon* item = m_items.insert(at, std::move(icon))->get();

@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -18,8 +18,9 @@ namespace {
 // out, so that a host sorting by name sees the name from the start.
 class IconWindowNamer final : public QObject {
 public:
-    explicit IconWindowNamer(QString name)
+    IconWindowNamer(QString name, std::function<void(QWindow*)> made)
         : m_name(std::move(name))
+        , m_made(std::move(made))
     {
         qApp->installEventFilter(this);
     }
@@ -29,13 +30,17 @@ public:
     {
         if (event->type() == QEvent::WinIdChange && watched->isWidgetType()
             && watched->objectName() == QLatin1String("QSystemTrayIconSys")) {
-            static_cast<QWidget*>(watched)->setWindowTitle(m_name);
+            auto* widget = static_cast<QWidget*>(watched);
+            widget->setWindowTitle(m_name);
+            if (widget->windowHandle() != nullptr)
+                m_made(widget->windowHandle());
         }
         return false;
     }
 
 private:
     QString m_name;
+    std::function<void(QWindow*)> m_made;
 };
 
 } // namespace
@@ -43,26 +48,20 @@ private:
 TrayStatusItem::TrayStatusItem(QString autosaveName, const DesktopColorScheme& colorScheme, QObject* parent)
     : TrayIcon(std::move(autosaveName), colorScheme, parent)
 {
-    connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayStatusItem::reportActivation);
+    m_icon.setObjectName(m_autosaveName);
+    connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayStatusItem::onActivated);
 }
 
-TrayStatusItem::~TrayStatusItem() = default;
+TrayStatusItem::~TrayStatusItem()
+{
+    if (m_iconWindow)
+        m_iconWindow->removeEventFilter(this);
+    m_icon.hide();
+}
 
 int TrayStatusItem::slotSide() const
 {
     return m_slotSide;
-}
-
-qreal TrayStatusItem::screenRatio() const
-{
-    return m_screenRatio;
-}
-
-qreal TrayStatusItem::fittingRatio(int side, qreal widthPt, qreal screenRatio)
-{
-    const qreal height = StatusItemRenderer::imageHeight;
-    const qreal width = std::isfinite(widthPt) && widthPt > 0 ? widthPt : height;
-    return std::min(side / height, side / width) * screenRatio;
 }
 
 qreal TrayStatusItem::devicePixelRatio() const
@@ -74,47 +73,97 @@ void TrayStatusItem::setImage(const StatusItemImage& image)
 {
     // Most samples change nothing on screen; the host is not asked to draw those again.
     if (image.widthPt == m_image.widthPt && image.image == m_image.image && m_slotSide == m_shownSide
-        && m_screenRatio == m_shownRatio)
+        && screenRatio() == m_shownRatio)
         return;
     m_image = image;
     updateIcon();
 }
 
+void TrayStatusItem::setToolTip(const QString& text)
+{
+    if (text != m_icon.toolTip())
+        m_icon.setToolTip(text);
+}
+
 void TrayStatusItem::updateIcon()
 {
     m_shownSide = m_slotSide;
-    m_shownRatio = m_screenRatio;
-    m_shown = fittedSquare(m_image.image, m_shownSide, m_screenRatio);
+    m_shownRatio = screenRatio();
+    m_shown = fittedSquare(m_image.image, m_shownSide, m_shownRatio);
     m_icon.setIcon(QIcon(m_shown));
 }
 
-void TrayStatusItem::showIcon(const QString& windowName)
+void TrayStatusItem::placeIcon(const QString& windowName)
 {
-    if (m_icon.isVisible())
-        return;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        m_screenRatio = screen->devicePixelRatio();
-    {
-        const IconWindowNamer namer(windowName);
-        m_icon.show();
-    }
-    checkPanel();
+    const IconWindowNamer namer(windowName, [this](QWindow* window) {
+        if (window == m_iconWindow)
+            return;
+        if (m_iconWindow)
+            m_iconWindow->removeEventFilter(this);
+        m_iconWindow = window;
+        window->installEventFilter(this);
+    });
+    m_icon.show();
 }
 
-void TrayStatusItem::readPanel()
+void TrayStatusItem::withdrawIcon()
+{
+    m_icon.hide();
+}
+
+bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event)
+{
+    // The host maps the icon's window where it goes, and moves or resizes it as the panel
+    // changes: what is behind it is read again each time.
+    if (watched == m_iconWindow) {
+        switch (event->type()) {
+        case QEvent::Expose:
+            if (m_iconWindow->isExposed())
+                checkPanel();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            checkPanel();
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+void TrayStatusItem::onActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        reportClick(false);
+        break;
+    case QSystemTrayIcon::Context:
+        reportClick(true);
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        // A quick second press comes as a double click on top of the single presses; only the
+        // single presses count.
+    case QSystemTrayIcon::MiddleClick:
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
+}
+
+bool TrayStatusItem::readPanel()
 {
     // The slot and its screen are asked for here only, as asking goes to the window system.
     const QRect geometry = m_icon.geometry();
     if (geometry.isEmpty())
-        return;
+        return false;
     QScreen* screen = QGuiApplication::screenAt(geometry.center());
     m_slotSide = std::max(1, std::min(geometry.width(), geometry.height()));
     const qreal ratioBefore = m_shownRatio;
     if (screen != nullptr)
-        m_screenRatio = screen->devicePixelRatio();
+        setScreenRatio(screen->devicePixelRatio());
     // The host's slot may have turned out another size than assumed, or the icon stands on a
     // screen of another pixel ratio now: draw again for it.
-    const bool resized = m_slotSide != m_shownSide || m_screenRatio != ratioBefore;
+    const bool resized = m_slotSide != m_shownSide || screenRatio() != ratioBefore;
     std::optional<bool> dark;
     if (screen != nullptr) {
         const QPoint local = geometry.topLeft() - screen->geometry().topLeft();
@@ -143,61 +192,10 @@ void TrayStatusItem::readPanel()
     } else if (isDarkMenuBar() != before) {
         emit appearanceChanged();
     }
-}
-
-std::optional<bool> TrayStatusItem::isDarkBehind(const QImage& behind, const QImage& icon)
-{
-    if (behind.isNull() || icon.size() != behind.size())
-        return std::nullopt;
-    const QImage panel = behind.convertToFormat(QImage::Format_RGB32);
-    const QImage mask = icon.convertToFormat(QImage::Format_ARGB32);
-    double sum = 0;
-    qint64 count = 0;
-    for (int y = 0; y < panel.height(); ++y) {
-        const auto* pixels = reinterpret_cast<const QRgb*>(panel.constScanLine(y));
-        const auto* alpha = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-        for (int x = 0; x < panel.width(); ++x) {
-            if (qAlpha(alpha[x]) > 8)
-                continue;
-            // Relative luminance of the sRGB values, close enough for a light-or-dark decision.
-            sum += 0.2126 * qRed(pixels[x]) + 0.7152 * qGreen(pixels[x]) + 0.0722 * qBlue(pixels[x]);
-            ++count;
-        }
-    }
-    if (count < 8)
-        return std::nullopt;
-    return sum / double(count) < 0.5 * 255;
+    return dark.has_value();
 }
 
 QRect TrayStatusItem::screenRect() const
 {
     return m_icon.isVisible() ? m_icon.geometry() : QRect();
-}
-
-QPixmap TrayStatusItem::fittedSquare(const QImage& image, int side, qreal screenRatio)
-{
-    const qreal ratio = std::max<qreal>(screenRatio, 1);
-    QPixmap square(QSize(side, side) * ratio);
-    square.setDevicePixelRatio(ratio);
-    square.fill(Qt::transparent);
-    if (image.isNull() || side <= 0)
-        return square;
-    // In device pixels: an image drawn at the slot's ratio fits as it is.
-    const QSizeF pixels = image.size();
-    const qreal scale = std::min({1.0, square.width() / pixels.width(), square.height() / pixels.height()});
-    const QSizeF drawn = pixels * scale;
-    const QPointF topLeft(
-        std::floor((square.width() - drawn.width()) / 2), std::floor((square.height() - drawn.height()) / 2));
-    QImage canvas = square.toImage();
-    canvas.setDevicePixelRatio(1);
-    {
-        QPainter painter(&canvas);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        QImage source = image;
-        source.setDevicePixelRatio(1);
-        painter.drawImage(QRectF(topLeft, drawn), source);
-    }
-    QPixmap result = QPixmap::fromImage(canvas);
-    result.setDevicePixelRatio(ratio);
-    return result;
 }

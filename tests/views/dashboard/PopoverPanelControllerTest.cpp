@@ -326,3 +326,40 @@ TEST_F(PopoverPanelControllerTest, DestroyedControllerDropsItsPendingClose)
 }
 
 } // namespace
+
+namespace {
+
+// A click on the tray icon that opened the panel closes it, on every host: where the host draws
+// the icon itself, the press first reaches the program as a press outside (closing the panel)
+// and the host's report of the click follows; that report opens nothing. A click on the icon
+// after that, or a report for a press elsewhere, opens the panel as usual.
+TEST_F(PopoverPanelControllerTest, ASecondClickOnTheIconCloses)
+{
+    configure();
+    const QRect icon = topRight();
+    // The host tells first (an embedded icon's own window gets the press, no press outside).
+    EXPECT_TRUE(controller.toggle(topRightAnchor()));
+    EXPECT_FALSE(controller.toggle(topRightAnchor()));
+    EXPECT_FALSE(controller.isShown());
+
+    // The press outside comes first, on the icon; then the host's report of the same click.
+    EXPECT_TRUE(controller.toggle(topRightAnchor()));
+    input.pointer = icon.center();
+    input.press();
+    nextTurns();
+    ASSERT_FALSE(controller.isShown());
+    EXPECT_FALSE(controller.toggle(topRightAnchor()));
+    EXPECT_FALSE(controller.isShown());
+    // The next click opens it.
+    EXPECT_TRUE(controller.toggle(topRightAnchor()));
+
+    // A press elsewhere closes it; a click on the icon then opens it again.
+    input.pointer = QPoint(icon.left() - 600, icon.top());
+    input.press();
+    nextTurns();
+    ASSERT_FALSE(controller.isShown());
+    EXPECT_TRUE(controller.toggle(topRightAnchor()));
+    EXPECT_TRUE(controller.isShown());
+}
+
+} // namespace

@@ -1,16 +1,26 @@
 #include "views/statusarea/NotifierStatusItem.h"
 
+#include "menubar/MenuBarReadings.h"
+#include "menubar/StatusItemRenderer.h"
+#include "models/AppSettings.h"
 #include "platform/DesktopColorScheme.h"
 #include "views/statusarea/TrayStatusBar.h"
 
 #include "FakeDesktopPanels.h"
+#include "FakeKeyValueStore.h"
 #include "FakeStatusNotifierTray.h"
 
-#include <QAction>
-#include <QIcon>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QImage>
+#include <QPainter>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,28 +59,82 @@ TEST(NotifierPanel, DarkOrLightFromTheDocksThatAgree)
         EXPECT_EQ(NotifierStatusItem::isDarkPanel(cases[i].docks), cases[i].dark) << i;
 }
 
-// Light ink on an unknown panel gets a dark rim one pixel wide; the ink itself and the pixels
-// away from it stay as they were.
-TEST(NotifierOutline, ADarkRimAroundTheInk)
+// Relative luminance of an sRGB colour, as contrast ratios are reckoned.
+double luminance(QRgb rgb)
 {
-    QImage ink(9, 9, QImage::Format_ARGB32_Premultiplied);
-    ink.fill(Qt::transparent);
-    ink.setPixelColor(4, 4, Qt::white);
-    ink.setDevicePixelRatio(2);
-    const QImage outlined = NotifierStatusItem::outlined(ink);
-    ASSERT_EQ(outlined.size(), ink.size());
-    EXPECT_EQ(outlined.devicePixelRatio(), 2);
-    EXPECT_EQ(outlined.pixelColor(4, 4), QColor(Qt::white));
-    for (const QPoint around : {QPoint(3, 3), QPoint(5, 4), QPoint(4, 5)}) {
-        const QColor rim = outlined.pixelColor(around);
-        EXPECT_GT(rim.alpha(), 200) << around.x() << ',' << around.y();
-        EXPECT_LT(rim.lightness(), 20);
-    }
-    EXPECT_EQ(outlined.pixelColor(2, 4).alpha(), 0);
-    EXPECT_EQ(outlined.pixelColor(0, 0).alpha(), 0);
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
 }
 
-// The icon is published at every size hosts ask for, each image drawn for its own square.
+// Where neither the panel nor the desktop tells light from dark, the light ink is given a dark
+// backing: the number inside the ring reads against what lies around its strokes on a white, a
+// black and a mid-blue panel alike, at every size hosts show.
+TEST(NotifierOutline, TheNumberReadsOnWhiteBlackAndBlue)
+{
+    FakeKeyValueStore store;
+    AppSettings settings {store};
+    settings.setSingleIconBadgeMode(SingleIconBadgeMode::none);
+    MenuBarReadings readings;
+    readings.cpu.totalUsage = 88;
+    for (const int side : {16, 22, 32}) {
+        const qreal ratio = TrayIcon::fittingRatio(side, StatusItemRenderer::imageHeight, 1);
+        // Light ink, as for a dark panel: the ink a host's unknown panel gets.
+        const QImage drawn = StatusItemRenderer::renderSingleIcon(readings, settings, true, ratio).image;
+        const QImage ink
+            = TrayIcon::fittedSquare(drawn, side, 1).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage shown = TrayIcon::fittedSquare(NotifierStatusItem::outlined(drawn), side, 1).toImage();
+        for (const QColor panel : {QColor(Qt::white), QColor(Qt::black), QColor(0x34, 0x65, 0xa4)}) {
+            SCOPED_TRACE(std::to_string(side) + " px on " + panel.name().toStdString());
+            QImage onPanel(shown.size(), QImage::Format_RGB32);
+            onPanel.fill(panel);
+            QPainter(&onPanel).drawImage(0, 0, shown);
+            // The number: the middle of the ring's hole, its strokes where the drawn ink is solid.
+            const QRect number(side * 3 / 10, side * 3 / 10, side * 4 / 10, side * 4 / 10);
+            // Its strokes: the ink's most covered pixels there (thin strokes at 16 px are never solid).
+            int most = 0;
+            for (int y = number.top(); y <= number.bottom(); ++y)
+                for (int x = number.left(); x <= number.right(); ++x)
+                    most = std::max(most, qAlpha(ink.pixel(x, y)));
+            double strokes = 0;
+            double around = 0;
+            int strokeCount = 0;
+            int aroundCount = 0;
+            for (int y = number.top(); y <= number.bottom(); ++y) {
+                for (int x = number.left(); x <= number.right(); ++x) {
+                    const double l = luminance(onPanel.pixel(x, y));
+                    if (qAlpha(ink.pixel(x, y)) >= most * 3 / 4) {
+                        strokes += l;
+                        ++strokeCount;
+                    } else if (qAlpha(ink.pixel(x, y)) < 40) {
+                        around += l;
+                        ++aroundCount;
+                    }
+                }
+            }
+            ASSERT_GT(most, 128);
+            ASSERT_GT(strokeCount, 0);
+            ASSERT_GT(aroundCount, 0);
+            const double light = std::max(strokes / strokeCount, around / aroundCount);
+            const double dark = std::min(strokes / strokeCount, around / aroundCount);
+            EXPECT_GE((light + 0.05) / (dark + 0.05), 4.5)
+                << "strokes " << strokes / strokeCount << ", around " << around / aroundCount;
+        }
+    }
+}
+
+QImage filledSquare(int side, qreal screenRatio, QColor colour)
+{
+    QImage square(QSize(side, side) * screenRatio, QImage::Format_ARGB32_Premultiplied);
+    square.fill(colour);
+    square.setDevicePixelRatio(side / 22.0 * screenRatio);
+    return square;
+}
+
+// The icon is published at every size hosts ask for, each image drawn for its own square, copied
+// as drawn (not scaled from another) in the protocol's byte order.
 TEST(NotifierIcon, PublishedAtEverySizeHostsAskFor)
 {
     const struct {
@@ -80,60 +144,95 @@ TEST(NotifierIcon, PublishedAtEverySizeHostsAskFor)
     for (const auto& c : cases) {
         StatusItemImage image;
         image.widthPt = 22;
-        const auto drawn = [&](int side) {
-            QImage square(QSize(side, side) * c.screenRatio, QImage::Format_ARGB32_Premultiplied);
-            square.fill(Qt::white);
-            square.setDevicePixelRatio(side / 22.0 * c.screenRatio);
-            return square;
-        };
-        image.image = drawn(NotifierStatusItem::iconSides[0]);
+        image.image = filledSquare(NotifierStatusItem::iconSides[0], c.screenRatio, QColor(0x12, 0x34, 0x56));
         for (std::size_t i = 1; i < NotifierStatusItem::iconSides.size(); ++i)
-            image.alternatives.push_back(drawn(NotifierStatusItem::iconSides[i]));
-        const QIcon icon = NotifierStatusItem::iconOf(image, c.screenRatio, false);
+            image.alternatives.push_back(
+                filledSquare(NotifierStatusItem::iconSides[i], c.screenRatio, QColor(0x12, 0x34, 0x56)));
         std::vector<int> sides;
-        for (const QSize size : icon.availableSizes()) {
-            EXPECT_EQ(size.width(), size.height());
-            sides.push_back(size.width());
+        for (const StatusNotifierItem::Pixmap& pixmap :
+            NotifierStatusItem::iconOf(image, c.screenRatio, false)) {
+            EXPECT_EQ(pixmap.width, pixmap.height);
+            ASSERT_EQ(pixmap.argb.size(), pixmap.width * pixmap.height * 4);
+            sides.push_back(pixmap.width);
+            // Alpha, red, green, blue in that order, to the last pixel.
+            for (const qsizetype at : {qsizetype(0), pixmap.argb.size() - 4})
+                EXPECT_EQ(pixmap.argb.mid(at, 4), QByteArray::fromHex("ff123456")) << pixmap.width;
         }
         std::sort(sides.begin(), sides.end());
         EXPECT_EQ(sides, c.sides) << c.screenRatio;
-        // Each copied as drawn, not scaled from another: filled to its edges.
-        for (const QSize size : icon.availableSizes()) {
-            const QImage published = icon.pixmap(size).toImage();
-            EXPECT_EQ(published.pixelColor(0, 0), QColor(Qt::white)) << size.width();
-            EXPECT_EQ(published.pixelColor(size.width() - 1, size.height() - 1), QColor(Qt::white));
-        }
     }
 }
 
-// The item asks for its image at the ratio of each size, so that each fills its square.
-TEST(NotifierIcon, AsksForTheImageAtEachSizesRatio)
-{
+class FixedSchemeItem : public ::testing::Test {
+protected:
+    NotifierStatusItem& make(NotifierStatusItem::MenuSource source = {})
+    {
+        auto published = std::make_unique<FakeStatusNotifierItem>();
+        fake = published.get();
+        item = std::make_unique<NotifierStatusItem>(
+            std::move(published), QStringLiteral("Mireval.Primary"), scheme, panels, std::move(source));
+        return *item;
+    }
+
     FixedColorScheme scheme;
     FakeDesktopPanels panels;
-    NotifierStatusItem item(QStringLiteral("Mireval.Primary"), scheme, panels, {});
-    StatusItemImage ring;
-    ring.widthPt = 26;
-    item.setImage(ring);
-    EXPECT_DOUBLE_EQ(item.devicePixelRatio(), 22.0 / 26);
-    EXPECT_EQ(item.alternativePixelRatios(), (std::vector<qreal> {16.0 / 26, 24.0 / 26, 32.0 / 26}));
+    FakeStatusNotifierItem* fake = nullptr;
+    std::unique_ptr<NotifierStatusItem> item;
+};
+
+// The item asks for its image at the ratio of each size, so that each fills its square.
+TEST_F(FixedSchemeItem, AsksForTheImageAtEachSizesRatio)
+{
+    NotifierStatusItem& ring = make();
+    StatusItemImage image;
+    image.widthPt = 26;
+    ring.setImage(image);
+    EXPECT_DOUBLE_EQ(ring.devicePixelRatio(), 22.0 / 26);
+    EXPECT_EQ(ring.alternativePixelRatios(), (std::vector<qreal> {16.0 / 26, 24.0 / 26, 32.0 / 26}));
 }
 
-std::vector<std::string> titles(const QMenu& menu)
+// A sample that changes nothing on screen is not published again; one that does is.
+TEST_F(FixedSchemeItem, PublishesOnlyChangedImages)
+{
+    NotifierStatusItem& ring = make();
+    StatusItemImage image;
+    image.widthPt = 22;
+    image.image = filledSquare(22, 1, Qt::white);
+    ring.setImage(image);
+    const int published = fake->iconsSet;
+    ring.setImage(image);
+    EXPECT_EQ(fake->iconsSet, published);
+    image.image = filledSquare(22, 1, Qt::red);
+    ring.setImage(image);
+    EXPECT_EQ(fake->iconsSet, published + 1);
+}
+
+// A click on the icon is the item's click, the host's request for the menu its right click.
+TEST_F(FixedSchemeItem, HostRequestsAreTheItemsClicks)
+{
+    NotifierStatusItem& ring = make();
+    std::vector<StatusItemClick> clicks;
+    QObject::connect(&ring, &StatusItem::clicked, [&](StatusItemClick click) { clicks.push_back(click); });
+    emit fake->activated(QPoint(10, 10));
+    emit fake->contextMenuRequested(QPoint(10, 10));
+    emit fake->secondaryActivated(QPoint(10, 10));
+    EXPECT_EQ(clicks, (std::vector<StatusItemClick> {StatusItemClick::left, StatusItemClick::right}));
+}
+
+std::vector<std::string> labels(const std::vector<StatusNotifierItem::MenuEntry>& menu)
 {
     std::vector<std::string> result;
-    for (const QAction* action : menu.actions())
-        result.push_back(action->isSeparator() ? "---" : action->text().toStdString());
+    for (const auto& entry : menu)
+        result.push_back(
+            entry.kind == StatusNotifierItem::MenuEntry::Kind::separator ? "---" : entry.label.toStdString());
     return result;
 }
 
 // The status menu is the icon's own menu, for the host to show: entries, check marks, greyed
 // entries and submenus as given, each choice acting as in the program's own menu, and brought up
-// to date when it changes or is about to be shown.
-TEST(NotifierMenu, TheStatusMenuIsTheIconsMenu)
+// to date when the host is about to show it.
+TEST_F(FixedSchemeItem, TheStatusMenuIsTheIconsMenu)
 {
-    FixedColorScheme scheme;
-    FakeDesktopPanels panels;
     std::vector<std::string> chosen;
     bool paused = false;
     const auto source = [&] {
@@ -143,7 +242,8 @@ TEST(NotifierMenu, TheStatusMenuIsTheIconsMenu)
         StatusMenuEntry modular
             = StatusMenuEntry::item(QStringLiteral("独立模块"), [&] { chosen.push_back("modular"); });
         modular.checked = false;
-        StatusMenuEntry monitor = StatusMenuEntry::item(QStringLiteral("打开系统活动监视器"), [] {});
+        StatusMenuEntry monitor = StatusMenuEntry::item(
+            QStringLiteral("打开系统活动监视器"), [&] { chosen.push_back("monitor"); });
         monitor.enabled = false;
         return std::vector<StatusMenuEntry> {
             StatusMenuEntry::submenuOf(QStringLiteral("菜单栏布局模式"), {single, modular}),
@@ -151,47 +251,79 @@ TEST(NotifierMenu, TheStatusMenuIsTheIconsMenu)
                 [&] { paused = !paused; }),
             StatusMenuEntry::separator(), monitor};
     };
-    NotifierStatusItem item(QStringLiteral("Mireval.Primary"), scheme, panels, source);
-    QMenu& menu = item.menu();
+    make(source);
+    const auto& menu = fake->menu;
     EXPECT_EQ(
-        titles(menu), (std::vector<std::string> {"菜单栏布局模式", "暂停监控", "---", "打开系统活动监视器"}));
-    EXPECT_FALSE(menu.actions()[3]->isEnabled());
-    QMenu* layouts = menu.actions()[0]->menu();
-    ASSERT_NE(layouts, nullptr);
-    EXPECT_EQ(titles(*layouts), (std::vector<std::string> {"极简图标", "独立模块"}));
-    EXPECT_TRUE(layouts->actions()[0]->isCheckable());
-    EXPECT_TRUE(layouts->actions()[0]->isChecked());
-    EXPECT_FALSE(layouts->actions()[1]->isChecked());
+        labels(menu), (std::vector<std::string> {"菜单栏布局模式", "暂停监控", "---", "打开系统活动监视器"}));
+    EXPECT_FALSE(menu[3].enabled);
+    ASSERT_EQ(menu[0].kind, StatusNotifierItem::MenuEntry::Kind::submenu);
+    EXPECT_EQ(labels(menu[0].children), (std::vector<std::string> {"极简图标", "独立模块"}));
+    EXPECT_EQ(menu[0].children[0].checked, std::optional<bool>(true));
+    EXPECT_EQ(menu[0].children[1].checked, std::optional<bool>(false));
 
-    // Chosen in the host's menu: the same action as in the program's own.
-    layouts->actions()[1]->trigger();
+    // Chosen in the host's menu: the same action as in the program's own; a greyed entry, a
+    // submenu or a place that is not in the menu does nothing.
+    emit fake->menuEntryChosen({0, 1});
+    emit fake->menuEntryChosen({3});
+    emit fake->menuEntryChosen({0});
+    emit fake->menuEntryChosen({0, 7});
+    emit fake->menuEntryChosen({-1});
     EXPECT_EQ(chosen, std::vector<std::string> {"modular"});
-    menu.actions()[1]->trigger();
+    emit fake->menuEntryChosen({1});
     ASSERT_TRUE(paused);
     // The host is about to show it: the pause entry says what it does now.
-    emit menu.aboutToShow();
-    EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("恢复实时监控"));
-    // Entries that look the same are left as they are.
-    QAction* kept = menu.actions()[1];
-    item.setMenu(source());
-    EXPECT_EQ(menu.actions()[1], kept);
+    emit fake->menuAboutToShow();
+    EXPECT_EQ(fake->menu[1].label, QStringLiteral("恢复实时监控"));
 }
 
-// Under a status-notifier host the tray is there while a host is registered with the watcher.
-TEST(NotifierTray, AvailableWhileAHostIsRegistered)
+bool waitFor(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Every icon has an id and a title of its own that sort in list order, and the icons join a host
+// in the order it needs to show them in list order.
+TEST(NotifierTray, IconsSortAndJoinInListOrder)
 {
     FixedColorScheme scheme;
     FakeDesktopPanels panels;
     FakeStatusNotifierTray notifier;
     TrayStatusBar bar(scheme, notifier, panels);
     ASSERT_TRUE(bar.isStatusNotifier());
-    EXPECT_TRUE(bar.isAvailable());
-    notifier.set(true, false);
-    EXPECT_FALSE(bar.isAvailable());
-    notifier.set(false, false);
-    EXPECT_FALSE(bar.isAvailable());
+    for (const char* name : {"Mireval.Mod.cpu", "Mireval.Mod.memory", "Mireval.Mod.thermal"})
+        bar.insertItem(QLatin1String(name), 99);
+    ASSERT_EQ(notifier.made.size(), 3u);
+    const auto allShown = [&](bool shown) {
+        return std::all_of(
+            notifier.made.begin(), notifier.made.end(), [&](const auto& i) { return i->shown == shown; });
+    };
+    ASSERT_TRUE(waitFor([&] { return allShown(true); }));
+    std::vector<QString> ids;
+    std::vector<QString> titles;
+    for (const auto& made : notifier.made) {
+        ids.push_back(made->id);
+        titles.push_back(made->title);
+    }
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_TRUE(std::is_sorted(titles.begin(), titles.end()));
+    EXPECT_EQ(std::set<QString>(ids.begin(), ids.end()).size(), 3u);
+    EXPECT_EQ(ids.front(), QStringLiteral("mireval-01-mod-cpu"));
+
+    // The first icon joined first, for a host that adds new icons at the end.
+    EXPECT_LT(notifier.made[0]->shownAt, notifier.made[2]->shownAt);
+
+    // Another host, that puts the newest icon first: they join it again, last to first.
+    const int before = notifier.made[2]->shownAt;
+    notifier.newestLeftmost = true;
     notifier.set(true, true);
-    EXPECT_TRUE(bar.isAvailable());
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(notifier.made.begin(), notifier.made.end(),
+            [&](const auto& i) { return i->shown && i->shownAt > before; });
+    }));
+    EXPECT_GT(notifier.made[0]->shownAt, notifier.made[2]->shownAt);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "views/statusarea/StripStatusBar.h"
-#include "views/statusarea/TrayStatusItem.h"
+#include "views/statusarea/TrayIcon.h"
 
 #include "menubar/StatusItemRenderer.h"
 #include "models/AppSettings.h"
@@ -66,7 +66,7 @@ TEST(TrayFitting, PixelRatioForTheSlot)
         {22, std::numeric_limits<qreal>::quiet_NaN(), 1, 1},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(TrayStatusItem::fittingRatio(c.side, c.width, c.screen), c.ratio)
+        EXPECT_DOUBLE_EQ(TrayIcon::fittingRatio(c.side, c.width, c.screen), c.ratio)
             << c.side << ' ' << c.width;
 }
 
@@ -77,7 +77,7 @@ TEST(TrayFitting, AnImageDrawnForTheSlotIsCopiedPixelForPixel)
     image.setPixelColor(0, 0, Qt::white);
     image.setPixelColor(21, 18, Qt::white);
     image.setDevicePixelRatio(22.0 / 26);
-    const QImage square = TrayStatusItem::fittedSquare(image, 22, 1).toImage();
+    const QImage square = TrayIcon::fittedSquare(image, 22, 1).toImage();
     ASSERT_EQ(square.size(), QSize(22, 22));
     // Centred vertically, whole pixels: (22 - 19) / 2 rounded down.
     EXPECT_EQ(square.pixelColor(0, 1), QColor(Qt::white));
@@ -134,7 +134,7 @@ std::vector<InkPiece> inkPieces(const QImage& icon)
 // The icon a tray host shows in a square slot of `side` pixels for an image drawn for that slot.
 QImage trayIcon(const StatusItemImage& image, int side)
 {
-    return TrayStatusItem::fittedSquare(image.image, side, 1).toImage();
+    return TrayIcon::fittedSquare(image.image, side, 1).toImage();
 }
 
 // A lone ring in a tray slot: the ring stands whole and centred in the square; its number and its
@@ -148,7 +148,7 @@ TEST(TrayFitting, RingNumberAndLetterStayInsideTheRingAtEverySlot)
     readings.cpu.totalUsage = 99;
     for (const int side : {16, 18, 20, 22, 24, 32, 64}) {
         SCOPED_TRACE(side);
-        const qreal ratio = TrayStatusItem::fittingRatio(side, 26, 1);
+        const qreal ratio = TrayIcon::fittingRatio(side, 26, 1);
 
         // Without the letter: where the ring is, and its hole.
         settings.setSingleIconBadgeMode(SingleIconBadgeMode::none);
@@ -227,7 +227,7 @@ TEST(TrayFitting, ModuleRingLetterStaysInsideTheRingAtEverySlot)
     for (const int side : {16, 18, 20, 22, 24, 32, 64}) {
         SCOPED_TRACE(side);
         const StatusItemImage image = StatusItemRenderer::renderModule(
-            MenuBarModuleKind::cpu, readings, settings, true, TrayStatusItem::fittingRatio(side, 26, 1));
+            MenuBarModuleKind::cpu, readings, settings, true, TrayIcon::fittingRatio(side, 26, 1));
         const std::vector<InkPiece> pieces = inkPieces(trayIcon(image, side));
         ASSERT_GE(pieces.size(), 2U) << "the letter runs into the ring";
         const QPointF centre = pieces.front().bounds.center();
@@ -289,22 +289,22 @@ TEST(TrayPanel, DarkOrLightFromThePixelsAroundTheInk)
             lightPanel.setPixelColor(x, y, Qt::black);
         }
     }
-    EXPECT_EQ(TrayStatusItem::isDarkBehind(darkPanel, icon), std::optional<bool>(true));
-    EXPECT_EQ(TrayStatusItem::isDarkBehind(lightPanel, icon), std::optional<bool>(false));
+    EXPECT_EQ(TrayIcon::isDarkBehind(darkPanel, icon), std::optional<bool>(true));
+    EXPECT_EQ(TrayIcon::isDarkBehind(lightPanel, icon), std::optional<bool>(false));
     // A mid-grey green panel reads light by luminance, a saturated blue one dark.
-    EXPECT_EQ(TrayStatusItem::isDarkBehind(filled(QColor(40, 200, 40)), icon), std::optional<bool>(false));
-    EXPECT_EQ(TrayStatusItem::isDarkBehind(filled(QColor(40, 40, 230)), icon), std::optional<bool>(true));
+    EXPECT_EQ(TrayIcon::isDarkBehind(filled(QColor(40, 200, 40)), icon), std::optional<bool>(false));
+    EXPECT_EQ(TrayIcon::isDarkBehind(filled(QColor(40, 40, 230)), icon), std::optional<bool>(true));
 }
 
 TEST(TrayPanel, NothingWhenThePanelCannotBeSeen)
 {
     QImage covering(22, 22, QImage::Format_ARGB32_Premultiplied);
     covering.fill(Qt::white);
-    EXPECT_EQ(TrayStatusItem::isDarkBehind(filled(Qt::black), covering), std::nullopt);
-    EXPECT_EQ(TrayStatusItem::isDarkBehind(QImage(), covering), std::nullopt);
+    EXPECT_EQ(TrayIcon::isDarkBehind(filled(Qt::black), covering), std::nullopt);
+    EXPECT_EQ(TrayIcon::isDarkBehind(QImage(), covering), std::nullopt);
     QImage clear(10, 10, QImage::Format_ARGB32_Premultiplied);
     clear.fill(Qt::transparent);
-    EXPECT_EQ(TrayStatusItem::isDarkBehind(filled(Qt::black), clear), std::nullopt);
+    EXPECT_EQ(TrayIcon::isDarkBehind(filled(Qt::black), clear), std::nullopt);
 }
 
 } // namespace
