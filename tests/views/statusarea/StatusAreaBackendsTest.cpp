@@ -252,7 +252,7 @@ TEST(TrayFitting, ModuleRingLetterStaysInsideTheRingAtEverySlot)
             busy.cpu.totalUsage = 42;
             const std::vector<InkPiece> twoDigits
                 = inkPieces(trayIcon(StatusItemRenderer::renderModule(MenuBarModuleKind::cpu, busy, settings,
-                                         true, TrayStatusItem::fittingRatio(side, 26, 1)),
+                                         true, TrayIcon::fittingRatio(side, 26, 1)),
                     side));
             ASSERT_GE(twoDigits.size(), 2U);
             QRectF number;
