@@ -25,6 +25,11 @@ RoutingStatusBar::RoutingStatusBar(
     m_tray->setOnAvailabilityChanged([this] {
         // A tray host is a panel too: the strip may now have room higher up, or less.
         m_strip->desktopPanelsChanged();
+        // The tray's icons may be of another kind now: they are made anew.
+        for (const auto& item : m_items) {
+            if (item->area() == m_tray.get())
+                item->moveTo(nullptr, 0);
+        }
         placeAll();
     });
 }
@@ -81,8 +86,13 @@ StatusItemArea* RoutingStatusBar::areaFor(const RoutedStatusItem& item) const
 {
     if (!item.hasImage())
         return nullptr;
-    if (fitsTray(item.image().widthPt) && m_tray->isAvailable())
-        return m_tray.get();
+    if (fitsTray(item.image().widthPt)) {
+        // It shows nowhere until the tray knows, rather than in the strip for a moment.
+        if (m_tray->isDeciding())
+            return nullptr;
+        if (m_tray->isAvailable())
+            return m_tray.get();
+    }
     return m_strip.get();
 }
 

@@ -1,0 +1,139 @@
+#include "views/statusarea/TrayStatusBar.h"
+
+#include "platform/DesktopColorScheme.h"
+#include "views/statusarea/NotifierStatusItem.h"
+
+#include "FakeDesktopPanels.h"
+#include "FakeStatusNotifierTray.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Watcher = StatusNotifierTray::Watcher;
+
+class NoPreference final : public DesktopColorScheme {
+public:
+    Preference preference() const override { return Preference::none; }
+};
+
+class TrayDecisionTest : public ::testing::Test {
+protected:
+    explicit TrayDecisionTest(Watcher start = Watcher::unknown, bool host = false)
+    {
+        notifier.state = start;
+        notifier.host = host;
+    }
+
+    void make()
+    {
+        bar = std::make_unique<TrayStatusBar>(scheme, notifier, panels);
+        bar->setOnAvailabilityChanged([this] { ++reports; });
+    }
+
+    // Waits for the bar's next report.
+    bool reported()
+    {
+        const int before = reports;
+        return QTest::qWaitFor([&] { return reports > before; }, 10000);
+    }
+
+    NoPreference scheme;
+    FakeDesktopPanels panels;
+    FakeStatusNotifierTray notifier;
+    std::unique_ptr<TrayStatusBar> bar;
+    int reports = 0;
+};
+
+// Until the watcher first answers the tray is deciding; its answer decides at once, and a watcher
+// that owns its name but does not answer leaves no tray (Qt's own look would wait on it).
+TEST_F(TrayDecisionTest, DecidesOnTheWatchersFirstAnswer)
+{
+    const struct {
+        Watcher answer;
+        bool host;
+        bool notifierTray;
+        bool available; // no embedded tray in the offscreen platform
+    } cases[] = {
+        {Watcher::answers, true, true, true},
+        {Watcher::answers, false, false, false},
+        {Watcher::absent, false, false, false},
+        {Watcher::silent, false, false, false},
+    };
+    for (const auto& c : cases) {
+        notifier.state = Watcher::unknown;
+        make();
+        EXPECT_TRUE(bar->isDeciding());
+        EXPECT_FALSE(bar->isAvailable());
+        notifier.set(c.answer, c.host);
+        EXPECT_EQ(reports, 1) << "reported at once";
+        EXPECT_FALSE(bar->isDeciding());
+        EXPECT_EQ(bar->isStatusNotifier(), c.notifierTray);
+        EXPECT_EQ(bar->isAvailable(), c.available);
+        reports = 0;
+    }
+}
+
+// A watcher that is never heard from stops the deciding after a moment: the items then go to the
+// strip, and the tray follows the watcher once it answers.
+TEST_F(TrayDecisionTest, GivesUpWaitingForAWatcherThatNeverAnswers)
+{
+    make();
+    ASSERT_TRUE(reported());
+    EXPECT_FALSE(bar->isDeciding());
+    EXPECT_FALSE(bar->isAvailable());
+    notifier.set(Watcher::answers, true);
+    ASSERT_TRUE(reported());
+    EXPECT_TRUE(bar->isStatusNotifier());
+    EXPECT_TRUE(bar->isAvailable());
+}
+
+class TrayWithWatcherTest : public TrayDecisionTest {
+protected:
+    TrayWithWatcherTest()
+        : TrayDecisionTest(Watcher::answers, true)
+    {
+    }
+};
+
+// The host goes while the watcher stays (KDE's panel down, its watcher in another process): the
+// icons no longer go to the watcher, and the tray says so; a host that comes back takes them again.
+TEST_F(TrayWithWatcherTest, FollowsTheHostAsWellAsTheWatcher)
+{
+    make();
+    ASSERT_FALSE(bar->isDeciding());
+    ASSERT_TRUE(bar->isAvailable());
+    notifier.set(Watcher::answers, false);
+    ASSERT_TRUE(reported());
+    EXPECT_FALSE(bar->isStatusNotifier());
+    EXPECT_FALSE(bar->isAvailable());
+    notifier.set(Watcher::answers, true);
+    ASSERT_TRUE(reported());
+    EXPECT_TRUE(bar->isStatusNotifier());
+    EXPECT_TRUE(bar->isAvailable());
+}
+
+class TrayWithoutWatcherTest : public TrayDecisionTest {
+protected:
+    TrayWithoutWatcherTest()
+        : TrayDecisionTest(Watcher::absent)
+    {
+    }
+};
+
+// A watcher with a host that comes after the program (a desktop shell starting later) takes the
+// icons: they are made for it.
+TEST_F(TrayWithoutWatcherTest, AWatcherThatComesLaterTakesTheIcons)
+{
+    make();
+    ASSERT_FALSE(bar->isDeciding());
+    ASSERT_FALSE(bar->isStatusNotifier());
+    notifier.set(Watcher::answers, true);
+    ASSERT_TRUE(reported());
+    ASSERT_TRUE(bar->isAvailable());
+    StatusItem* item = bar->insertItem(QStringLiteral("cpu"), 0);
+    EXPECT_NE(dynamic_cast<NotifierStatusItem*>(item), nullptr);
+}
+
+} // namespace
