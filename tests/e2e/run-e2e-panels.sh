@@ -3,7 +3,8 @@
 # (whose tray draws the icons itself from the session bus when it was there first, and embeds
 # them when the program was), lxqt-panel (icons from the bus) and lxpanel (embedded icons). In
 # a light and a dark panel: the single-icon layout's ring and the per-module rings go to the tray
-# in list order, drawn for the panel; a right click opens the status menu, and a layout chosen
+# in list order, drawn for the panel, without the program's strip showing for a moment at start
+# where the panel came first; a right click opens the status menu, and a layout chosen
 # there takes effect; a left click opens the dashboard under the icon; the panel killed hands the
 # items to the program's strip, and they return when it is back. Saves zoomed screenshots.
 #
@@ -166,6 +167,24 @@ stop_panel() {
     stop "$host_pid"
 }
 
+# Records, from now on, every window the window manager takes on (its client list at each change).
+start_window_spy() {
+    xprop -root -spy _NET_CLIENT_LIST >"$work/clients.log" 2>&1 &
+    spy_pid=$!
+    pids+=("$spy_pid")
+    wait_for 10 test -s "$work/clients.log" || fail "the window spy did not start"
+}
+# Fails when the program's strip was among the windows the spy saw.
+check_strip_never_shown() {
+    stop "$spy_pid"
+    local id
+    for id in $(grep -o '0x[0-9a-f]*' "$work/clients.log" | sort -u); do
+        xprop -id "$id" WM_CLASS _NET_WM_WINDOW_TYPE 2>/dev/null | tr '\n' ' ' |
+            grep -q '"mireval".*_NET_WM_WINDOW_TYPE_DOCK' && fail "$1: the strip was shown at start"
+    done
+    note "$1: no strip at start"
+}
+
 # The status items the host shows, left to right, as "name x y width height". Icons the host
 # draws itself are found by their ink in the panel's right part (their names come from clicks).
 icons() {
@@ -299,11 +318,13 @@ run_appearance() {
         start_panel "$colour"
     else
         start_panel "$colour"
+        start_window_spy
         start_program "$appearance"
     fi
     wait_for 30 tray_holds 1 || fail "the lone ring is not in the tray"
     wait_for 20 no_strip || fail "the strip stayed: $(strip)"
     wait_for 20 icon_count_is 1 || fail "the panel shows no icon: $(icons | tr '\n' ';')"
+    [ "$host" = xfce-xembed ] || check_strip_never_shown "$name"
     xdotool mousemove 640 400
     sleep 2
     local _n x y w h
