@@ -65,7 +65,8 @@ public:
                     : message.createErrorReply(QDBusError::UnknownProperty, arguments[1].toString()));
         } else if (member == QLatin1StringView("GetAll")) {
             QVariantMap all;
-            for (const char* name : {"RegisteredStatusNotifierItems", "IsStatusNotifierHostRegistered", "ProtocolVersion"})
+            for (const char* name :
+                {"RegisteredStatusNotifierItems", "IsStatusNotifierHostRegistered", "ProtocolVersion"})
                 all.insert(QLatin1String(name), property(QLatin1String(name)));
             connection.send(message.createReply(all));
         } else if (member == QLatin1StringView("RegisterStatusNotifierItem") && arguments.size() == 1) {

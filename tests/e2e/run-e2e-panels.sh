@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real program under the panels of common desktops, each with its tray: xfce4-panel
-# (whose tray draws the icons itself from the session bus when it was there first, and embeds
-# them when the program was), lxqt-panel (icons from the bus) and lxpanel (embedded icons). In
+# (whose tray draws the icons itself from the session bus, started before the program, and in
+# "xfce-xembed" after it, where its tray could embed the icons as well but takes them over the
+# bus), lxqt-panel (icons from the bus) and lxpanel (embedded icons). In
 # a light and a dark panel: the single-icon layout's ring and the per-module rings go to the tray
 # in list order, drawn for the panel, without the program's strip showing for a moment at start
 # where the panel came first; a right click opens the status menu, and a layout chosen
@@ -28,7 +29,7 @@ need Xvfb openbox xdotool xprop xwininfo import convert dbus-daemon dbus-send "$
 # Icons the panel draws itself from what the program publishes on the bus (no window of ours
 # shows them), or icon windows of ours embedded in the panel.
 case $host in
-xfce | lxqt) drawn_by_host=1 ;;
+xfce | xfce-xembed | lxqt) drawn_by_host=1 ;;
 *) drawn_by_host=0 ;;
 esac
 
@@ -311,7 +312,7 @@ run_appearance() {
     local log="$out/mireval-$appearance.log"
     write_settings singleIcon ring '["cpu","memory","thermal","network"]'
 
-    # xfce4-panel's tray embeds the icons of a program that was there before it.
+    # xfce4-panel after the program: its tray takes the icons from the strip, over the bus.
     if [ "$host" = xfce-xembed ]; then
         start_program "$appearance"
         wait_for 60 has_strip || fail "no strip before the panel came"

@@ -41,10 +41,11 @@ RoutingStatusBar::~RoutingStatusBar()
 }
 
 std::unique_ptr<RoutingStatusBar> RoutingStatusBar::desktop(const DesktopColorScheme& colorScheme,
-    PanelReservation* reservation, StatusNotifierTray& notifierTray, const DesktopPanels& panels)
+    PanelReservation* reservation, StatusNotifierTray& notifierTray, EmbeddingTray& embeddingTray,
+    const DesktopPanels& panels)
 {
     return std::make_unique<RoutingStatusBar>(std::make_unique<StripStatusBar>(colorScheme, reservation),
-        std::make_unique<TrayStatusBar>(colorScheme, notifierTray, panels));
+        std::make_unique<TrayStatusBar>(colorScheme, notifierTray, embeddingTray, panels));
 }
 
 bool RoutingStatusBar::fitsTray(qreal widthPt)

@@ -9,6 +9,7 @@
 
 class DesktopColorScheme;
 class DesktopPanels;
+class EmbeddingTray;
 class StatusNotifierTray;
 class PanelReservation;
 class RoutedStatusItem;
@@ -33,7 +34,8 @@ public:
 
     // Over the desktop's tray and the program's strip.
     static std::unique_ptr<RoutingStatusBar> desktop(const DesktopColorScheme& colorScheme,
-        PanelReservation* reservation, StatusNotifierTray& notifierTray, const DesktopPanels& panels);
+        PanelReservation* reservation, StatusNotifierTray& notifierTray, EmbeddingTray& embeddingTray,
+        const DesktopPanels& panels);
 
     StatusItem* addItem(const QString& autosaveName) override;
     void removeItem(StatusItem* item) override;

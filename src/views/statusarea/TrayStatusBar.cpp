@@ -1,14 +1,13 @@
 #include "views/statusarea/TrayStatusBar.h"
 
 #include "models/NumberText.h"
+#include "platform/EmbeddingTray.h"
 #include "platform/StatusNotifierTray.h"
 #include "views/statusarea/NotifierStatusItem.h"
 #include "views/statusarea/StatusMenuPopup.h"
 #include "views/statusarea/TrayStatusItem.h"
 
 #include <QCursor>
-#include <QGuiApplication>
-#include <QSystemTrayIcon>
 
 #include <algorithm>
 #include <functional>
@@ -28,10 +27,11 @@ constexpr int orderAttempts = 3;
 
 } // namespace
 
-TrayStatusBar::TrayStatusBar(
-    const DesktopColorScheme& colorScheme, StatusNotifierTray& notifierTray, const DesktopPanels& panels)
+TrayStatusBar::TrayStatusBar(const DesktopColorScheme& colorScheme, StatusNotifierTray& notifierTray,
+    EmbeddingTray& embeddingTray, const DesktopPanels& panels)
     : m_colorScheme(colorScheme)
     , m_notifierTray(notifierTray)
+    , m_embeddingTray(embeddingTray)
     , m_panels(panels)
 {
     m_dockTimer.setSingleShot(true);
@@ -53,11 +53,7 @@ TrayStatusBar::TrayStatusBar(
         watcherChanged();
     });
     connect(&m_notifierTray, &StatusNotifierTray::changed, this, &TrayStatusBar::watcherChanged);
-    // The platform plugin reports the embedded tray's arrival, departure and replacement once it
-    // has been asked for it.
-    if (QObject* platform = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface()))
-        QObject::connect(
-            platform, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(embeddedTrayChanged()));
+    connect(&m_embeddingTray, &EmbeddingTray::changed, this, &TrayStatusBar::embeddingTrayChanged);
     m_kind = kindNow();
     if (m_kind == Kind::undecided)
         m_decisionTimer.start();
@@ -98,7 +94,7 @@ void TrayStatusBar::watcherChanged()
     m_hostTimer.start();
 }
 
-void TrayStatusBar::embeddedTrayChanged()
+void TrayStatusBar::embeddingTrayChanged()
 {
     if (m_kind == Kind::embedded)
         m_hostTimer.start();
@@ -110,7 +106,7 @@ bool TrayStatusBar::isAvailable() const
     case Kind::notifier:
         return m_notifierTray.hasHost();
     case Kind::embedded:
-        return QSystemTrayIcon::isSystemTrayAvailable();
+        return m_embeddingTray.isThere();
     case Kind::undecided:
     case Kind::none:
         break;

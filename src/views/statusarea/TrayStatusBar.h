@@ -11,6 +11,7 @@
 
 class DesktopColorScheme;
 class DesktopPanels;
+class EmbeddingTray;
 class StatusNotifierTray;
 class TrayIcon;
 
@@ -23,18 +24,19 @@ class TrayIcon;
 //
 // The kind of tray follows the status-notifier watcher: while one answers and a host is registered with
 // it, the icons are NotifierStatusItems, which join in the order that host needs, as it keeps their
-// places to itself; otherwise they are embedded (XEmbed) TrayStatusItems. Qt looks for a tray (over the
-// bus, waiting for the watcher's answer) as the first embedded icon is made or the embedded tray is asked
-// for, so that happens only once the watcher has answered us or is known to be absent: a watcher that
-// owns its name and never answers leaves the items in the strip. Until the watcher's first answer, for
-// a second at most, the tray is still deciding and its items wait.
+// places to itself; otherwise they are embedded (XEmbed) TrayStatusItems while an embedding tray is
+// there. Qt looks for a tray over the bus, waiting for the watcher's answer, and settles on one kind
+// for the run, as the first embedded icon is made, so that happens only with an embedding tray there
+// and once the watcher has answered us or is known to be absent: a watcher that owns its name and
+// never answers leaves the items in the strip. Until the watcher's first answer, for a second and a
+// half at most, the tray is still deciding and its items wait.
 class TrayStatusBar final : public QObject, public StatusItemArea {
     Q_OBJECT
 
 public:
-    // All three must outlive the bar.
-    TrayStatusBar(
-        const DesktopColorScheme& colorScheme, StatusNotifierTray& notifierTray, const DesktopPanels& panels);
+    // All four must outlive the bar.
+    TrayStatusBar(const DesktopColorScheme& colorScheme, StatusNotifierTray& notifierTray,
+        EmbeddingTray& embeddingTray, const DesktopPanels& panels);
     ~TrayStatusBar() override;
 
     StatusItem* insertItem(const QString& autosaveName, std::size_t index) override;
@@ -61,9 +63,6 @@ public:
     // The name of the icon window of the item at `index` (0 = leftmost).
     static QString windowName(std::size_t index, const QString& autosaveName);
 
-private slots:
-    void embeddedTrayChanged();
-
 private:
     enum class Kind {
         undecided, // the watcher has not answered yet
@@ -74,6 +73,7 @@ private:
 
     Kind kindNow() const;
     void watcherChanged();
+    void embeddingTrayChanged();
     void scheduleDocking();
     void dockAll();
     // Shows the next icon in the order its host needs.
@@ -83,6 +83,7 @@ private:
 
     const DesktopColorScheme& m_colorScheme;
     StatusNotifierTray& m_notifierTray;
+    EmbeddingTray& m_embeddingTray;
     const DesktopPanels& m_panels;
     Kind m_kind = Kind::undecided;
     // Whether the first decision is overdue, the watcher still unheard.

@@ -4,6 +4,7 @@
 #include "views/statusarea/TrayStatusBar.h"
 
 #include "FakeDesktopPanels.h"
+#include "FakeEmbeddingTray.h"
 #include "FakeStatusNotifierTray.h"
 
 #include <QAction>
@@ -183,7 +184,8 @@ TEST(NotifierTray, AvailableWhileAHostIsRegistered)
     FixedColorScheme scheme;
     FakeDesktopPanels panels;
     FakeStatusNotifierTray notifier;
-    TrayStatusBar bar(scheme, notifier, panels);
+    FakeEmbeddingTray embedding;
+    TrayStatusBar bar(scheme, notifier, embedding, panels);
     ASSERT_TRUE(bar.isStatusNotifier());
     EXPECT_TRUE(bar.isAvailable());
     notifier.set(true, false);

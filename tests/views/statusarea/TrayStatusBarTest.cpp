@@ -4,6 +4,7 @@
 #include "views/statusarea/NotifierStatusItem.h"
 
 #include "FakeDesktopPanels.h"
+#include "FakeEmbeddingTray.h"
 #include "FakeStatusNotifierTray.h"
 
 #include <QTest>
@@ -28,7 +29,7 @@ protected:
 
     void make()
     {
-        bar = std::make_unique<TrayStatusBar>(scheme, notifier, panels);
+        bar = std::make_unique<TrayStatusBar>(scheme, notifier, embedding, panels);
         bar->setOnAvailabilityChanged([this] { ++reports; });
     }
 
@@ -42,27 +43,34 @@ protected:
     NoPreference scheme;
     FakeDesktopPanels panels;
     FakeStatusNotifierTray notifier;
+    FakeEmbeddingTray embedding;
     std::unique_ptr<TrayStatusBar> bar;
     int reports = 0;
 };
 
-// Until the watcher first answers the tray is deciding; its answer decides at once, and a watcher
-// that owns its name but does not answer leaves no tray (Qt's own look would wait on it).
+// Until the watcher first answers the tray is deciding, even with an embedding tray there; its
+// answer decides at once, and a watcher that owns its name but does not answer leaves no tray of
+// either kind (Qt's own look for a tray would wait on it).
 TEST_F(TrayDecisionTest, DecidesOnTheWatchersFirstAnswer)
 {
     const struct {
         Watcher answer;
         bool host;
+        bool embeddingTray;
         bool notifierTray;
-        bool available; // no embedded tray in the offscreen platform
+        bool available;
     } cases[] = {
-        {Watcher::answers, true, true, true},
-        {Watcher::answers, false, false, false},
-        {Watcher::absent, false, false, false},
-        {Watcher::silent, false, false, false},
+        {Watcher::answers, true, false, true, true},
+        {Watcher::answers, true, true, true, true},
+        {Watcher::answers, false, true, false, true},
+        {Watcher::answers, false, false, false, false},
+        {Watcher::absent, false, true, false, true},
+        {Watcher::absent, false, false, false, false},
+        {Watcher::silent, false, true, false, false},
     };
     for (const auto& c : cases) {
         notifier.state = Watcher::unknown;
+        embedding.there = c.embeddingTray;
         make();
         EXPECT_TRUE(bar->isDeciding());
         EXPECT_FALSE(bar->isAvailable());
@@ -122,10 +130,25 @@ protected:
     }
 };
 
+// An embedding tray that comes, goes or is replaced is reported, and followed.
+TEST_F(TrayWithoutWatcherTest, FollowsTheEmbeddingTray)
+{
+    make();
+    ASSERT_FALSE(bar->isAvailable());
+    embedding.set(true);
+    ASSERT_TRUE(reported());
+    EXPECT_TRUE(bar->isAvailable());
+    EXPECT_FALSE(bar->isStatusNotifier());
+    embedding.set(false);
+    ASSERT_TRUE(reported());
+    EXPECT_FALSE(bar->isAvailable());
+}
+
 // A watcher with a host that comes after the program (a desktop shell starting later) takes the
 // icons: they are made for it.
 TEST_F(TrayWithoutWatcherTest, AWatcherThatComesLaterTakesTheIcons)
 {
+    embedding.there = true;
     make();
     ASSERT_FALSE(bar->isDeciding());
     ASSERT_FALSE(bar->isStatusNotifier());
