@@ -6,18 +6,23 @@
 # resident memory is read before the first cycle, after a warm-up and after the last one.
 #
 # usage: bench/watcher-soak.sh <mireval> <mireval_fake_watcher> [cycles=150]
-#   (an optimised build; the watcher stand-in is built with the tests)
+#   (an optimised build; the watcher stand-in is built with the tests). The program's log lands
+#   in $SOAK_OUT when that names a folder.
 set -euo pipefail
 mireval=${1:?program (an optimised build)}
 watcher=${2:?status-notifier watcher stand-in (tests/e2e/FakeStatusNotifierWatcher.cpp)}
 cycles=${3:-150}
 warmup=10
+[ "$cycles" -gt "$warmup" ] || warmup=0
 tag=watcher-soak
-out=$(mktemp -d)
+out=${SOAK_OUT:-}
+keep_out=1
+[ -n "$out" ] || { out=$(mktemp -d); keep_out=0; }
+mkdir -p "$out"
 # shellcheck source=../tests/e2e/e2e-lib.sh
 source "$(dirname "$0")/../tests/e2e/e2e-lib.sh"
 need Xvfb openbox xdotool xprop xwininfo dbus-daemon dbus-send
-trap 'cleanup; rm -rf "$out"' EXIT
+trap 'cleanup; [ "$keep_out" = 1 ] || rm -rf "$out"' EXIT
 
 start_desktop 1280 800
 use_home soak
@@ -32,6 +37,7 @@ watcher_there() {
 }
 sleep 5
 before=$(rss)
+warm=$before
 for ((i = 1; i <= cycles; i++)); do
     "$watcher" host 2>>"$work/watcher.log" &
     watcher_pid=$!

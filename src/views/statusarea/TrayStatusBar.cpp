@@ -70,7 +70,8 @@ TrayStatusBar::Kind TrayStatusBar::kindNow() const
     case StatusNotifierTray::Watcher::absent:
         return Kind::embedded;
     case StatusNotifierTray::Watcher::silent:
-        return Kind::none;
+        // Once Qt has looked, embedded icons never wait on the watcher again.
+        return m_qtLooked ? Kind::embedded : Kind::none;
     case StatusNotifierTray::Watcher::unknown:
         break;
     }
@@ -127,8 +128,11 @@ StatusItem* TrayStatusBar::insertItem(const QString& autosaveName, std::size_t i
     std::unique_ptr<TrayIcon> icon;
     if (m_kind == Kind::notifier)
         icon = std::make_unique<NotifierStatusItem>(autosaveName, m_colorScheme, m_panels, m_menuSource);
-    else
+    else {
+        // Qt looks for a tray over the bus as the first embedded icon is made.
+        m_qtLooked = true;
         icon = std::make_unique<TrayStatusItem>(autosaveName, m_colorScheme);
+    }
     TrayIcon* item = m_items.insert(at, std::move(icon))->get();
     scheduleDocking();
     return item;

@@ -86,6 +86,8 @@ private:
     EmbeddingTray& m_embeddingTray;
     const DesktopPanels& m_panels;
     Kind m_kind = Kind::undecided;
+    // Whether Qt has made its look for a tray, which it makes once.
+    bool m_qtLooked = false;
     // Whether the first decision is overdue, the watcher still unheard.
     bool m_decisionDue = false;
     QTimer m_decisionTimer;

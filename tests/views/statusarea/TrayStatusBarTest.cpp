@@ -144,6 +144,20 @@ TEST_F(TrayWithoutWatcherTest, FollowsTheEmbeddingTray)
     EXPECT_FALSE(bar->isAvailable());
 }
 
+// A watcher that falls silent once embedded icons were made leaves them in the embedding tray:
+// Qt has looked for a tray already and never asks the watcher again.
+TEST_F(TrayWithoutWatcherTest, AWatcherFallingSilentLaterLeavesTheEmbeddedIcons)
+{
+    embedding.there = true;
+    make();
+    ASSERT_TRUE(bar->isAvailable());
+    bar->insertItem(QStringLiteral("cpu"), 0);
+    notifier.set(Watcher::silent);
+    ASSERT_TRUE(reported());
+    EXPECT_TRUE(bar->isAvailable());
+    EXPECT_FALSE(bar->isStatusNotifier());
+}
+
 // A watcher with a host that comes after the program (a desktop shell starting later) takes the
 // icons: they are made for it.
 TEST_F(TrayWithoutWatcherTest, AWatcherThatComesLaterTakesTheIcons)
