@@ -21,12 +21,15 @@ public:
 
 class TrayDecisionTest : public ::testing::Test {
 protected:
-    explicit TrayDecisionTest(Watcher start = Watcher::unknown, bool host = false)
-    {
-        notifier.state = start;
-        notifier.host = host;
-    }
+    TrayDecisionTest() { notifier.state = Watcher::unknown; }
 
+    // The bar, made with the watcher as it is then.
+    void make(Watcher watcher, bool host = false)
+    {
+        notifier.state = watcher;
+        notifier.host = host;
+        make();
+    }
     void make()
     {
         bar = std::make_unique<TrayStatusBar>(scheme, notifier, embedding, panels);
@@ -69,9 +72,8 @@ TEST_F(TrayDecisionTest, DecidesOnTheWatchersFirstAnswer)
         {Watcher::silent, false, true, false, false},
     };
     for (const auto& c : cases) {
-        notifier.state = Watcher::unknown;
         embedding.there = c.embeddingTray;
-        make();
+        make(Watcher::unknown);
         EXPECT_TRUE(bar->isDeciding());
         EXPECT_FALSE(bar->isAvailable());
         notifier.set(c.answer, c.host);
@@ -97,19 +99,11 @@ TEST_F(TrayDecisionTest, GivesUpWaitingForAWatcherThatNeverAnswers)
     EXPECT_TRUE(bar->isAvailable());
 }
 
-class TrayWithWatcherTest : public TrayDecisionTest {
-protected:
-    TrayWithWatcherTest()
-        : TrayDecisionTest(Watcher::answers, true)
-    {
-    }
-};
-
 // The host goes while the watcher stays (KDE's panel down, its watcher in another process): the
 // icons no longer go to the watcher, and the tray says so; a host that comes back takes them again.
-TEST_F(TrayWithWatcherTest, FollowsTheHostAsWellAsTheWatcher)
+TEST_F(TrayDecisionTest, FollowsTheHostAsWellAsTheWatcher)
 {
-    make();
+    make(Watcher::answers, true);
     ASSERT_FALSE(bar->isDeciding());
     ASSERT_TRUE(bar->isAvailable());
     notifier.set(Watcher::answers, false);
@@ -122,18 +116,10 @@ TEST_F(TrayWithWatcherTest, FollowsTheHostAsWellAsTheWatcher)
     EXPECT_TRUE(bar->isAvailable());
 }
 
-class TrayWithoutWatcherTest : public TrayDecisionTest {
-protected:
-    TrayWithoutWatcherTest()
-        : TrayDecisionTest(Watcher::absent)
-    {
-    }
-};
-
 // An embedding tray that comes, goes or is replaced is reported, and followed.
-TEST_F(TrayWithoutWatcherTest, FollowsTheEmbeddingTray)
+TEST_F(TrayDecisionTest, FollowsTheEmbeddingTray)
 {
-    make();
+    make(Watcher::absent);
     ASSERT_FALSE(bar->isAvailable());
     embedding.set(true);
     ASSERT_TRUE(reported());
@@ -146,10 +132,10 @@ TEST_F(TrayWithoutWatcherTest, FollowsTheEmbeddingTray)
 
 // A watcher that falls silent once embedded icons were made leaves them in the embedding tray:
 // Qt has looked for a tray already and never asks the watcher again.
-TEST_F(TrayWithoutWatcherTest, AWatcherFallingSilentLaterLeavesTheEmbeddedIcons)
+TEST_F(TrayDecisionTest, AWatcherFallingSilentLaterLeavesTheEmbeddedIcons)
 {
     embedding.there = true;
-    make();
+    make(Watcher::absent);
     ASSERT_TRUE(bar->isAvailable());
     bar->insertItem(QStringLiteral("cpu"), 0);
     notifier.set(Watcher::silent);
@@ -160,10 +146,10 @@ TEST_F(TrayWithoutWatcherTest, AWatcherFallingSilentLaterLeavesTheEmbeddedIcons)
 
 // A watcher with a host that comes after the program (a desktop shell starting later) takes the
 // icons: they are made for it.
-TEST_F(TrayWithoutWatcherTest, AWatcherThatComesLaterTakesTheIcons)
+TEST_F(TrayDecisionTest, AWatcherThatComesLaterTakesTheIcons)
 {
     embedding.there = true;
-    make();
+    make(Watcher::absent);
     ASSERT_FALSE(bar->isDeciding());
     ASSERT_FALSE(bar->isStatusNotifier());
     notifier.set(Watcher::answers, true);
