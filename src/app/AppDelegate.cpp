@@ -111,7 +111,7 @@ std::unique_ptr<StatusBar> AppDelegate::makeStatusBar()
     // Each item goes to the tray or the program's own strip, wherever it can be read, and moves
     // as the layout or the tray host changes.
     return RoutingStatusBar::desktop(m_platform.colorScheme(), &m_panelReservation,
-        m_platform.statusNotifierTray(), m_desktopPanels, m_desktopWindows);
+        m_platform.statusNotifierTray(), m_embeddingTray, m_desktopPanels, m_desktopWindows);
 }
 
 void AppDelegate::applyActivationPolicy()

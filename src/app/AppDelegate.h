@@ -11,6 +11,7 @@
 #include "platform/QtTimerFactory.h"
 #include "platform/linux/LinuxDesktopPanels.h"
 #include "platform/linux/LinuxDesktopWindows.h"
+#include "platform/linux/LinuxEmbeddingTray.h"
 #include "platform/linux/LinuxGlobalInputMonitor.h"
 #include "platform/linux/LinuxPanelReservation.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -85,6 +86,7 @@ private:
     PopoverPanelController m_popover {m_inputMonitor};
     LinuxDesktopWindows m_desktopWindows;
     LinuxDesktopPanels m_desktopPanels;
+    LinuxEmbeddingTray m_embeddingTray;
     std::unique_ptr<MetricsStore> m_store;
     std::unique_ptr<FloatingHUDController> m_hudController;
     std::unique_ptr<PreferencesWindowController> m_preferencesController;

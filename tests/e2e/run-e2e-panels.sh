@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the real program under the panels of common desktops, each with its tray: xfce4-panel
-# (whose tray draws the icons itself from the session bus when it was there first, and embeds
-# them when the program was), lxqt-panel (icons from the bus) and lxpanel (embedded icons). In
+# (whose tray draws the icons itself from the session bus, started before the program, and in
+# "xfce-xembed" after it, where its tray could embed the icons as well but takes them over the
+# bus), lxqt-panel (icons from the bus) and lxpanel (embedded icons). In
 # a light and a dark panel: the single-icon layout's ring and the per-module rings go to the tray
-# in list order, drawn for the panel; a right click opens the status menu, and a layout chosen
+# in list order, drawn for the panel, without the program's strip showing for a moment at start
+# where the panel came first; a right click opens the status menu, and a layout chosen
 # there takes effect; a left click opens the dashboard under the icon; the panel killed hands the
 # items to the program's strip, and they return when it is back. Saves zoomed screenshots.
 #
@@ -27,7 +29,7 @@ need Xvfb openbox xdotool xprop xwininfo import convert dbus-daemon dbus-send "$
 # Icons the panel draws itself from what the program publishes on the bus (no window of ours
 # shows them), or icon windows of ours embedded in the panel.
 case $host in
-xfce | lxqt) drawn_by_host=1 ;;
+xfce | xfce-xembed | lxqt) drawn_by_host=1 ;;
 *) drawn_by_host=0 ;;
 esac
 
@@ -166,6 +168,24 @@ stop_panel() {
     stop "$host_pid"
 }
 
+# Records, from now on, every window the window manager takes on (its client list at each change).
+start_window_spy() {
+    xprop -root -spy _NET_CLIENT_LIST >"$work/clients.log" 2>&1 &
+    spy_pid=$!
+    pids+=("$spy_pid")
+    wait_for 10 test -s "$work/clients.log" || fail "the window spy did not start"
+}
+# Fails when the program's strip was among the windows the spy saw.
+check_strip_never_shown() {
+    stop "$spy_pid"
+    local id
+    for id in $(grep -o '0x[0-9a-f]*' "$work/clients.log" | sort -u); do
+        xprop -id "$id" WM_CLASS _NET_WM_WINDOW_TYPE 2>/dev/null | tr '\n' ' ' |
+            grep -q '"mireval".*_NET_WM_WINDOW_TYPE_DOCK' && fail "$1: the strip was shown at start"
+    done
+    note "$1: no strip at start"
+}
+
 # The status items the host shows, left to right, as "name x y width height". Icons the host
 # draws itself are found by their ink in the panel's right part (their names come from clicks).
 icons() {
@@ -292,18 +312,20 @@ run_appearance() {
     local log="$out/mireval-$appearance.log"
     write_settings singleIcon ring '["cpu","memory","thermal","network"]'
 
-    # xfce4-panel's tray embeds the icons of a program that was there before it.
+    # xfce4-panel after the program: its tray takes the icons from the strip, over the bus.
     if [ "$host" = xfce-xembed ]; then
         start_program "$appearance"
         wait_for 60 has_strip || fail "no strip before the panel came"
         start_panel "$colour"
     else
         start_panel "$colour"
+        start_window_spy
         start_program "$appearance"
     fi
     wait_for 30 tray_holds 1 || fail "the lone ring is not in the tray"
     wait_for 20 no_strip || fail "the strip stayed: $(strip)"
     wait_for 20 icon_count_is 1 || fail "the panel shows no icon: $(icons | tr '\n' ';')"
+    [ "$host" = xfce-xembed ] || check_strip_never_shown "$name"
     xdotool mousemove 640 400
     sleep 2
     local _n x y w h

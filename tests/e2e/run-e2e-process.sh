@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Runs the real program as a process in a virtual X server: it ends in order on SIGTERM, SIGINT
 # and SIGHUP; a second copy tells the first and ends; buses that accept connections but never
-# answer do not hold up the start; the temporary files of interrupted saves are cleared.
+# answer do not hold up the start, nor does a status-notifier watcher that never answers; the
+# status items follow the watcher's host; the temporary files of interrupted saves are cleared.
 #
-# usage: run-e2e-process.sh <mireval> <silent-bus> <artefact-dir>
+# usage: run-e2e-process.sh <mireval> <silent-bus> <fake-watcher> <artefact-dir>
 set -euo pipefail
 
 mireval=${1:?program}
 silent_bus=${2:?silent bus stand-in}
-out=${3:?artefact folder}
+fake_watcher=${3:?status-notifier watcher stand-in}
+out=${4:?artefact folder}
 
 fail() {
     echo "e2e[process]: FAIL: $*" >&2
@@ -144,6 +146,47 @@ for signal in TERM INT HUP; do
     [ "$status" -eq 0 ] || fail "SIG$signal ended the program with status $status"
     grep -q '"layoutMode":"singleIcon"' "$(settings_dir)/kestrova.settings.v2" || fail "the settings are gone"
 done
+
+# --- A status-notifier watcher that owns its name and never answers (a hung panel): Qt's own look
+# for a tray would wait 25 s for it; the status items show in the strip at once.
+note "--- a watcher that never answers"
+watcher_there() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher | grep -q "boolean true"
+}
+new_home silent-watcher
+"$fake_watcher" silent 2>>"$work/watcher.log" &
+watcher_pid=$!
+pids+=("$watcher_pid")
+wait_for 20 watcher_there || fail "the silent watcher did not start"
+started=$SECONDS
+start_app silent-watcher
+wait_for 15 strip_shown || fail "no status item within 15 s while a watcher never answers"
+note "the strip showed after $((SECONDS - started)) s"
+# Nothing waits on the watcher later either: the lone ring stays in the strip, the menu opens.
+choose_single_icon
+wait_for 10 strip_shown || fail "the lone ring left the strip for a watcher that never answers"
+import -window root "$out/silent-watcher.png"
+
+# It gives way to a watcher whose host has gone (KDE's while its panel is down): the ring stays in
+# the strip. The host comes: the ring goes to it; the host goes, the watcher stays: back.
+stop "$watcher_pid"
+"$fake_watcher" hostless 2>>"$work/watcher.log" &
+watcher_pid=$!
+pids+=("$watcher_pid")
+wait_for 20 watcher_there || fail "the hostless watcher did not start"
+sleep 1
+strip_shown || fail "the ring left the strip for a watcher without a host"
+kill -s USR1 "$watcher_pid"
+strip_gone() { ! strip_shown; }
+wait_for 20 strip_gone || fail "the ring stayed in the strip when the watcher's host came"
+kill -s USR1 "$watcher_pid"
+wait_for 20 strip_shown || fail "the ring vanished when the watcher's host went"
+kill -0 "$app" || fail "the program ended"
+kill -s TERM "$app"
+wait_end "$app"
+[ "$status" -eq 0 ] || fail "the program did not end in order"
+stop "$watcher_pid"
 
 # --- One copy per user; the stale temporaries of interrupted saves go, and only those.
 note "--- second copy, leftovers of interrupted saves"

@@ -11,8 +11,8 @@
 // A watcher and host as the test sets them; set() tells the listeners.
 class FakeStatusNotifierTray final : public StatusNotifierTray {
 public:
-    bool hasWatcher() const override { return watcher; }
-    bool hasHost() const override { return watcher && host; }
+    Watcher watcher() const override { return state; }
+    bool hasHost() const override { return state == Watcher::answers && host; }
     bool placesNewestLeftmost() const override { return newestLeftmost; }
     std::unique_ptr<StatusNotifierItem> makeItem() override
     {
@@ -23,12 +23,16 @@ public:
 
     void set(bool watcherThere, bool hostThere)
     {
-        watcher = watcherThere;
+        set(watcherThere ? Watcher::answers : Watcher::absent, hostThere);
+    }
+    void set(Watcher watcherState, bool hostThere = false)
+    {
+        state = watcherState;
         host = hostThere;
         emit changed();
     }
 
-    bool watcher = true;
+    Watcher state = Watcher::answers;
     bool host = true;
     bool newestLeftmost = false;
     // Every item made, in order; those deleted since are null.

@@ -52,8 +52,11 @@ void DBusNameOwner::onNameOwnerChanged(const QString& name, const QString&, cons
 
 void DBusNameOwner::learn(const QString& owner)
 {
+    const bool changed = m_owner != owner;
     m_owner = owner;
     auto held = std::exchange(m_held, {});
     for (const auto& [signal, handler] : held)
         deliver(signal, handler);
+    if (changed)
+        emit ownerChanged(owner);
 }

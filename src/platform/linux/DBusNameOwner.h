@@ -25,10 +25,16 @@ public:
     DBusNameOwner(QDBusConnection bus, QString name, QObject* parent = nullptr);
 
     const QString& name() const { return m_name; }
+    // The name's owner (empty: nobody), once the bus said.
+    const std::optional<QString>& owner() const { return m_owner; }
 
     // Runs `handler` with `signal` when its sender owns the name, now or, while the owner is not
     // known yet, once it is.
     void deliver(const QDBusMessage& signal, const Handler& handler);
+
+signals:
+    // The bus said who owns the name, or that this changed.
+    void ownerChanged(const QString& owner);
 
 private slots:
     void onNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);

@@ -17,15 +17,10 @@ FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QObject*
     : QObject(parent)
     , m_bus(std::move(bus))
 {
-}
-
-void FreedesktopNotifications::attach(QDBusConnection bus)
-{
-    if (m_bus.isConnected() || !bus.isConnected())
-        return;
-    m_bus = std::move(bus);
-    if (m_authorizationRequested)
-        learnCapabilities();
+    m_bus.whenConnected([this] {
+        if (m_authorizationRequested)
+            learnCapabilities();
+    });
 }
 
 void FreedesktopNotifications::requestAuthorization()
@@ -51,7 +46,7 @@ void FreedesktopNotifications::post(const QString& identifier, const QString& ti
     notify << QStringLiteral("Mireval") << 0U << appId << title << bodyText(body) << QStringList() << hints
            << -1;
     // No answer is awaited: the notification's number is of no use here and failures are ignored.
-    m_bus.send(notify);
+    m_bus->send(notify);
 }
 
 void FreedesktopNotifications::learnCapabilities()
@@ -61,7 +56,7 @@ void FreedesktopNotifications::learnCapabilities()
     m_askedCapabilities = true;
     const QDBusMessage ask
         = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetCapabilities"));
-    auto* call = new QDBusPendingCallWatcher(m_bus.asyncCall(ask), this);
+    auto* call = new QDBusPendingCallWatcher(m_bus->asyncCall(ask), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         const QDBusPendingReply<QStringList> reply = *finished;
         if (reply.isValid())

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "platform/NotificationCenter.h"
+#include "platform/linux/LateBus.h"
 
 // Desktop notifications through org.freedesktop.Notifications on the session bus. Without a
 // session bus (or a notification server) nothing is shown and nothing fails.
@@ -16,7 +17,7 @@ public:
         QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
     // Takes up a bus that answered only after creation; nothing when one is in use already.
-    void attach(QDBusConnection bus);
+    void attach(QDBusConnection bus) { m_bus.attach(std::move(bus)); }
 
     // Notification servers grant every client; there is nothing to ask. It learns what the
     // server can show, so that the first notification goes out in the right form.
@@ -32,7 +33,7 @@ private:
     void learnCapabilities();
     QString bodyText(const QString& body) const;
 
-    QDBusConnection m_bus;
+    LateBus m_bus;
     Markup m_markup = Markup::unknown;
     bool m_askedCapabilities = false;
     bool m_authorizationRequested = false;

@@ -30,26 +30,16 @@ LinuxColorScheme::LinuxColorScheme(QDBusConnection bus, QObject* parent)
     : DesktopColorScheme(parent)
     , m_bus(std::move(bus))
 {
-    subscribe();
-}
-
-void LinuxColorScheme::attach(QDBusConnection bus)
-{
-    if (m_bus.isConnected() || !bus.isConnected())
-        return;
-    m_bus = std::move(bus);
-    subscribe();
+    m_bus.whenConnected([this] { subscribe(); });
 }
 
 void LinuxColorScheme::subscribe()
 {
-    if (!m_bus.isConnected())
-        return;
-    m_portal = new DBusNameOwner(m_bus, portalService, this);
-    m_bus.connect(QString(), portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+    m_portal = new DBusNameOwner(m_bus.connection(), portalService, this);
+    m_bus->connect(QString(), portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
         SLOT(onSettingChanged(QDBusMessage)));
-    m_watcher
-        = new QDBusServiceWatcher(portalService, m_bus, QDBusServiceWatcher::WatchForRegistration, this);
+    m_watcher = new QDBusServiceWatcher(
+        portalService, m_bus.connection(), QDBusServiceWatcher::WatchForRegistration, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, &LinuxColorScheme::read);
     read();
 }
@@ -84,7 +74,7 @@ void LinuxColorScheme::read()
     QDBusMessage call = QDBusMessage::createMethodCall(
         portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     call << appearanceGroup << colorSchemeKey;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         const QDBusPendingReply<QDBusVariant> reply = *finished;
         if (reply.isValid())

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "platform/DesktopColorScheme.h"
+#include "platform/linux/LateBus.h"
 
 class DBusNameOwner;
 class QDBusServiceWatcher;
@@ -23,7 +24,7 @@ public:
     Preference preference() const override { return m_preference; }
 
     // Takes up a bus that answered only after creation; nothing when one is in use already.
-    void attach(QDBusConnection bus);
+    void attach(QDBusConnection bus) { m_bus.attach(std::move(bus)); }
 
     // The preference a "color-scheme" value stands for.
     static Preference fromPortalValue(const QVariant& value);
@@ -36,7 +37,7 @@ private:
     void read();
     void apply(Preference preference);
 
-    QDBusConnection m_bus;
+    LateBus m_bus;
     QDBusServiceWatcher* m_watcher = nullptr;
     DBusNameOwner* m_portal = nullptr;
     Preference m_preference = Preference::none;

@@ -44,29 +44,19 @@ LinuxPowerProfile::LinuxPowerProfile(QDBusConnection bus, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
 {
-    subscribe();
-}
-
-void LinuxPowerProfile::attach(QDBusConnection bus)
-{
-    if (m_bus.isConnected() || !bus.isConnected())
-        return;
-    m_bus = std::move(bus);
-    subscribe();
+    m_bus.whenConnected([this] { subscribe(); });
 }
 
 void LinuxPowerProfile::subscribe()
 {
-    if (!m_bus.isConnected())
-        return;
     m_watcher = new QDBusServiceWatcher(this);
-    m_watcher->setConnection(m_bus);
+    m_watcher->setConnection(m_bus.connection());
     m_watcher->setWatchMode(QDBusServiceWatcher::WatchForRegistration);
     for (std::size_t i = 0; i < services.size(); ++i) {
         const ProfileService& service = services[i];
-        m_owners[i] = new DBusNameOwner(m_bus, service.name, this);
-        m_bus.connect(QString(), service.path, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
-            SLOT(onPropertiesChanged(QDBusMessage)));
+        m_owners[i] = new DBusNameOwner(m_bus.connection(), service.name, this);
+        m_bus->connect(QString(), service.path, propertiesInterface, QStringLiteral("PropertiesChanged"),
+            this, SLOT(onPropertiesChanged(QDBusMessage)));
         m_watcher->addWatchedService(service.name);
         readActiveProfile(service.name);
     }
@@ -110,7 +100,7 @@ void LinuxPowerProfile::readActiveProfile(const QString& serviceName)
     QDBusMessage get = QDBusMessage::createMethodCall(
         service->name, service->path, propertiesInterface, QStringLiteral("Get"));
     get << QString(service->name) << activeProfile;
-    auto* call = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+    auto* call = new QDBusPendingCallWatcher(m_bus->asyncCall(get), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         const QDBusPendingReply<QDBusVariant> reply = *finished;
         if (reply.isValid())

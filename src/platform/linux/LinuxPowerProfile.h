@@ -9,6 +9,7 @@
 #include <array>
 
 #include "platform/PowerProfile.h"
+#include "platform/linux/LateBus.h"
 
 class DBusNameOwner;
 class QDBusServiceWatcher;
@@ -26,7 +27,7 @@ public:
     bool isLowPowerModeEnabled() const override { return m_powerSaver; }
 
     // Takes up a bus that answered only after creation; nothing when one is in use already.
-    void attach(QDBusConnection bus);
+    void attach(QDBusConnection bus) { m_bus.attach(std::move(bus)); }
 
 private slots:
     void onPropertiesChanged(const QDBusMessage& message);
@@ -38,7 +39,7 @@ private:
     void readActiveProfile(const QString& serviceName);
     void apply(const QString& profile);
 
-    QDBusConnection m_bus;
+    LateBus m_bus;
     QDBusServiceWatcher* m_watcher = nullptr;
     std::array<DBusNameOwner*, 2> m_owners {}; // one per name the daemon may have
     bool m_powerSaver = false;

@@ -6,24 +6,14 @@ LinuxSleepMonitor::LinuxSleepMonitor(QDBusConnection bus, QObject* parent)
     : SleepMonitor(parent)
     , m_bus(std::move(bus))
 {
-    subscribe();
-}
-
-void LinuxSleepMonitor::attach(QDBusConnection bus)
-{
-    if (m_bus.isConnected() || !bus.isConnected())
-        return;
-    m_bus = std::move(bus);
-    subscribe();
+    m_bus.whenConnected([this] { subscribe(); });
 }
 
 void LinuxSleepMonitor::subscribe()
 {
-    if (!m_bus.isConnected())
-        return;
     // Only logind's own signal counts; anyone may send a signal of that name on the bus.
-    m_logind = new DBusNameOwner(m_bus, QStringLiteral("org.freedesktop.login1"), this);
-    m_bus.connect(QString(), QStringLiteral("/org/freedesktop/login1"),
+    m_logind = new DBusNameOwner(m_bus.connection(), QStringLiteral("org.freedesktop.login1"), this);
+    m_bus->connect(QString(), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
         SLOT(onPrepareForSleep(QDBusMessage)));
 }

@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 
 #include "platform/SleepMonitor.h"
+#include "platform/linux/LateBus.h"
 
 class DBusNameOwner;
 
@@ -16,7 +17,7 @@ public:
     explicit LinuxSleepMonitor(QDBusConnection bus = QDBusConnection::systemBus(), QObject* parent = nullptr);
 
     // Takes up a bus that answered only after creation; nothing when one is in use already.
-    void attach(QDBusConnection bus);
+    void attach(QDBusConnection bus) { m_bus.attach(std::move(bus)); }
 
 private slots:
     void onPrepareForSleep(const QDBusMessage& message);
@@ -24,6 +25,6 @@ private slots:
 private:
     void subscribe();
 
-    QDBusConnection m_bus;
+    LateBus m_bus;
     DBusNameOwner* m_logind = nullptr;
 };

@@ -3,10 +3,8 @@
 #include "platform/linux/DBusNameOwner.h"
 #include "platform/linux/LinuxStatusNotifierItem.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusReply>
 #include <QDBusVariant>
 #include <QFile>
 #include <QRegularExpression>
@@ -25,15 +23,12 @@ LinuxStatusNotifierTray::LinuxStatusNotifierTray(QDBusConnection bus, QObject* p
     : StatusNotifierTray(parent)
     , m_bus(std::move(bus))
 {
-    subscribe();
-}
-
-void LinuxStatusNotifierTray::attach(QDBusConnection bus)
-{
-    if (m_bus.isConnected() || !bus.isConnected())
-        return;
-    m_bus = std::move(bus);
-    subscribe();
+    m_askTimer.setSingleShot(true);
+    m_askTimer.setInterval(askAgainMs);
+    connect(&m_askTimer, &QTimer::timeout, this, &LinuxStatusNotifierTray::ask);
+    if (!m_bus.isConnected())
+        m_state = Watcher::absent;
+    m_bus.whenConnected([this] { subscribe(); });
 }
 
 bool LinuxStatusNotifierTray::placesNewestLeftmost(const QString& program)
@@ -44,88 +39,100 @@ bool LinuxStatusNotifierTray::placesNewestLeftmost(const QString& program)
 
 void LinuxStatusNotifierTray::subscribe()
 {
-    if (!m_bus.isConnected())
-        return;
-    m_watcher = new DBusNameOwner(m_bus, watcherService, this);
+    m_name = new DBusNameOwner(m_bus.connection(), watcherService, this);
+    connect(m_name, &DBusNameOwner::ownerChanged, this, &LinuxStatusNotifierTray::follow);
     for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
-        m_bus.connect(QString(), watcherPath, watcherInterface, QLatin1String(signal), this,
+        m_bus->connect(QString(), watcherPath, watcherInterface, QLatin1String(signal), this,
             SLOT(onHostSignal(QDBusMessage)));
     }
-    m_bus.connect(busService, busPath, busService, QStringLiteral("NameOwnerChanged"), {watcherService},
-        QString(), this, SLOT(onOwnerChanged(QString, QString, QString)));
-    // The one question that waits: Qt makes the same one, just as blocking, when it first looks
-    // for a tray, and whoever asks hasWatcher() then must hear what Qt heard.
-    const QDBusReply<QString> owner = m_bus.interface()->serviceOwner(watcherService);
-    follow(owner.isValid() ? owner.value() : QString());
-}
-
-void LinuxStatusNotifierTray::onOwnerChanged(const QString& name, const QString&, const QString& newOwner)
-{
-    if (name == watcherService)
-        follow(newOwner);
 }
 
 void LinuxStatusNotifierTray::onHostSignal(const QDBusMessage& message)
 {
-    m_watcher->deliver(message, [this](const QDBusMessage&) { readHost(); });
+    m_name->deliver(message, [this](const QDBusMessage&) { ask(); });
 }
 
 void LinuxStatusNotifierTray::follow(const QString& owner)
 {
-    if (owner == m_owner)
-        return;
     m_owner = owner;
-    // A new watcher has no host until it says otherwise.
-    m_hasHost = false;
-    m_newestLeftmost = false;
-    emit changed();
+    m_askTimer.stop();
+    m_askAgain = false;
+    // A new watcher has no host, and is not known to answer, until it says otherwise.
+    update(owner.isEmpty() ? Watcher::absent : Watcher::unknown, false, false);
     if (!m_owner.isEmpty()) {
-        readHost();
+        ask();
         readProgram();
     }
 }
 
-void LinuxStatusNotifierTray::readHost()
+void LinuxStatusNotifierTray::ask()
 {
+    if (m_owner.isEmpty())
+        return;
+    if (m_asking) {
+        m_askAgain = true;
+        return;
+    }
+    m_asking = true;
     QDBusMessage get = QDBusMessage::createMethodCall(
         m_owner, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << watcherInterface << QStringLiteral("IsStatusNotifierHostRegistered");
-    auto* call = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+    auto* call = new QDBusPendingCallWatcher(m_bus->asyncCall(get, answerTimeoutMs), this);
     connect(call, &QDBusPendingCallWatcher::finished, this,
         [this, owner = m_owner](QDBusPendingCallWatcher* finished) {
-            const QDBusPendingReply<QDBusVariant> reply = *finished;
-            // An answer from a watcher that has gone since is no longer news.
-            if (owner == m_owner)
-                update(reply.isValid() && reply.value().variant().toBool(), m_newestLeftmost);
             finished->deleteLater();
+            m_asking = false;
+            // An answer from a watcher that has gone since is no longer news; the new one is
+            // asked on its own.
+            if (owner != m_owner) {
+                m_askAgain = false;
+                ask();
+                return;
+            }
+            const QDBusPendingReply<QDBusVariant> reply = *finished;
+            const QDBusError::ErrorType error = reply.isError() ? reply.error().type() : QDBusError::NoError;
+            if (error == QDBusError::NoReply || error == QDBusError::Timeout) {
+                update(Watcher::silent, false, m_newestLeftmost);
+                m_askTimer.start();
+            } else if (error == QDBusError::ServiceUnknown || error == QDBusError::Disconnected) {
+                // Gone: the bus's owner change follows.
+                update(Watcher::absent, false, m_newestLeftmost);
+            } else {
+                // Any other answer, an error included, shows a watcher at work; only a true
+                // property says a host shows the icons.
+                update(
+                    Watcher::answers, reply.isValid() && reply.value().variant().toBool(), m_newestLeftmost);
+            }
+            if (std::exchange(m_askAgain, false))
+                ask();
         });
 }
 
 void LinuxStatusNotifierTray::readProgram()
 {
-    QDBusMessage ask = QDBusMessage::createMethodCall(
+    QDBusMessage question = QDBusMessage::createMethodCall(
         busService, busPath, busService, QStringLiteral("GetConnectionUnixProcessID"));
-    ask << m_owner;
-    auto* call = new QDBusPendingCallWatcher(m_bus.asyncCall(ask), this);
+    question << m_owner;
+    auto* call = new QDBusPendingCallWatcher(m_bus->asyncCall(question), this);
     connect(call, &QDBusPendingCallWatcher::finished, this,
         [this, owner = m_owner](QDBusPendingCallWatcher* finished) {
-            const QDBusPendingReply<uint> reply = *finished;
-            if (owner == m_owner && reply.isValid()) {
-                // The desktop's process, not the recorded machine's: always the real /proc.
-                QFile comm(QStringLiteral("/proc/%1/comm").arg(reply.value()));
-                const QString program = comm.open(QIODevice::ReadOnly)
-                    ? QString::fromUtf8(comm.readAll()).trimmed()
-                    : QString();
-                update(m_hasHost, placesNewestLeftmost(program));
-            }
             finished->deleteLater();
+            const QDBusPendingReply<uint> reply = *finished;
+            if (owner != m_owner || !reply.isValid())
+                return;
+            // The desktop's process, not the recorded machine's: always the real /proc.
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(reply.value()));
+            const QString program
+                = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
+            update(m_state, m_hasHost, placesNewestLeftmost(program));
         });
 }
 
-void LinuxStatusNotifierTray::update(bool hasHost, bool newestLeftmost)
+void LinuxStatusNotifierTray::update(Watcher state, bool hasHost, bool newestLeftmost)
 {
-    if (hasHost == m_hasHost && newestLeftmost == m_newestLeftmost)
+    if (state == m_state && hasHost == m_hasHost && newestLeftmost == m_newestLeftmost)
         return;
+    m_state = state;
     m_hasHost = hasHost;
     m_newestLeftmost = newestLeftmost;
     emit changed();

@@ -3,30 +3,38 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QString>
+#include <QTimer>
 
 #include "platform/StatusNotifierTray.h"
+#include "platform/linux/LateBus.h"
 
 class DBusNameOwner;
 
-// The status-notifier watcher on the session bus ("org.kde.StatusNotifierWatcher"): whether it
-// is there (asked once as it is made, then followed through the bus's owner changes), whether a
-// host has registered with it (its IsStatusNotifierHostRegistered, read again on each of its host
-// signals) and which program runs it, read from /proc, which tells how its host orders new icons.
-// Without a bus there is no watcher.
+// The status-notifier watcher on the session bus ("org.kde.StatusNotifierWatcher"): who owns the
+// name (followed through the bus's owner changes), whether the owner answers and whether a host
+// has registered with it (its IsStatusNotifierHostRegistered property, asked within a short time
+// whenever the owner changes and on each of its host signals), and which program runs it, read
+// from /proc, which tells how its host orders new icons. A watcher that does not answer in time
+// is silent, and is asked again every few seconds. Nothing here waits for the bus. Without a bus
+// there is no watcher.
 class LinuxStatusNotifierTray final : public StatusNotifierTray {
     Q_OBJECT
 
 public:
+    // How long the watcher has to answer before it counts as silent.
+    static constexpr int answerTimeoutMs = 1000;
+    // How often a silent watcher is asked again.
+    static constexpr int askAgainMs = 5000;
+
     explicit LinuxStatusNotifierTray(
         QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
-    bool hasWatcher() const override { return !m_owner.isEmpty(); }
-    bool hasHost() const override { return hasWatcher() && m_hasHost; }
+    Watcher watcher() const override { return m_state; }
+    bool hasHost() const override { return m_state == Watcher::answers && m_hasHost; }
     bool placesNewestLeftmost() const override { return m_newestLeftmost; }
     std::unique_ptr<StatusNotifierItem> makeItem() override;
 
-    // Takes up a bus that answered only after creation; nothing when one is in use already.
-    void attach(QDBusConnection bus);
+    void attach(QDBusConnection bus) { m_bus.attach(std::move(bus)); }
 
     // Whether the host of a watcher that runs as `program` (its process name) puts each new icon
     // to the left of the others. xfce4-panel's status tray (a plug-in process named
@@ -36,18 +44,22 @@ public:
 
 private slots:
     void onHostSignal(const QDBusMessage& message);
-    void onOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
     void subscribe();
     void follow(const QString& owner);
-    void readHost();
+    void ask();
     void readProgram();
-    void update(bool hasHost, bool newestLeftmost);
+    void update(Watcher state, bool hasHost, bool newestLeftmost);
 
-    QDBusConnection m_bus;
-    DBusNameOwner* m_watcher = nullptr;
+    LateBus m_bus;
+    DBusNameOwner* m_name = nullptr;
     QString m_owner; // the watcher's unique name; empty without one
+    Watcher m_state = Watcher::unknown;
     bool m_hasHost = false;
     bool m_newestLeftmost = false;
+    // One question to the watcher at a time; host signals that come meanwhile ask once more.
+    bool m_asking = false;
+    bool m_askAgain = false;
+    QTimer m_askTimer;
 };

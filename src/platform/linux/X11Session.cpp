@@ -49,16 +49,21 @@ xcb_atom_t X11Session::internAtom(xcb_connection_t* connection, std::string_view
     return atom;
 }
 
+xcb_window_t X11Session::selectionOwner(xcb_connection_t* connection, xcb_atom_t selection)
+{
+    if (selection == XCB_ATOM_NONE)
+        return XCB_WINDOW_NONE;
+    xcb_get_selection_owner_reply_t* reply
+        = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const xcb_window_t owner = reply != nullptr ? reply->owner : xcb_window_t {XCB_WINDOW_NONE};
+    std::free(reply);
+    return owner;
+}
+
 bool X11Session::isCompositing(xcb_connection_t* connection)
 {
     const xcb_atom_t selection = internAtom(connection, "_NET_WM_CM_S" + std::to_string(screenNumber()));
-    if (selection == XCB_ATOM_NONE)
-        return false;
-    xcb_get_selection_owner_reply_t* reply
-        = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-    const bool owned = reply != nullptr && reply->owner != XCB_WINDOW_NONE;
-    std::free(reply);
-    return owned;
+    return selectionOwner(connection, selection) != XCB_WINDOW_NONE;
 }
 
 std::vector<uint32_t> X11Session::cardinals(

@@ -27,6 +27,8 @@ public:
     // A property of 32-bit values (at most `longest` of them); empty when absent.
     static std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window,
         xcb_atom_t property, xcb_atom_t type, uint32_t longest);
+    // The window that owns `selection`; none when nobody does.
+    static xcb_window_t selectionOwner(xcb_connection_t* connection, xcb_atom_t selection);
     // Whether a compositing manager runs on the screen: it owns the screen's _NET_WM_CM_S<n>.
     static bool isCompositing(xcb_connection_t* connection);
 };

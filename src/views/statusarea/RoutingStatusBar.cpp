@@ -25,6 +25,11 @@ RoutingStatusBar::RoutingStatusBar(
     m_tray->setOnAvailabilityChanged([this] {
         // A tray host is a panel too: the strip may now have room higher up, or less.
         m_strip->desktopPanelsChanged();
+        // The tray's icons may be of another kind now: they are made anew.
+        for (const auto& item : m_items) {
+            if (item->area() == m_tray.get())
+                item->moveTo(nullptr, 0);
+        }
         placeAll();
     });
 }
@@ -36,12 +41,12 @@ RoutingStatusBar::~RoutingStatusBar()
 }
 
 std::unique_ptr<RoutingStatusBar> RoutingStatusBar::desktop(const DesktopColorScheme& colorScheme,
-    PanelReservation* reservation, StatusNotifierTray& notifierTray, const DesktopPanels& panels,
-    DesktopWindows& desktops)
+    PanelReservation* reservation, StatusNotifierTray& notifierTray, EmbeddingTray& embeddingTray,
+    const DesktopPanels& panels, DesktopWindows& desktops)
 {
     return std::make_unique<RoutingStatusBar>(
         std::make_unique<StripStatusBar>(colorScheme, reservation, &desktops),
-        std::make_unique<TrayStatusBar>(colorScheme, notifierTray, panels));
+        std::make_unique<TrayStatusBar>(colorScheme, notifierTray, embeddingTray, panels));
 }
 
 bool RoutingStatusBar::fitsTray(qreal widthPt)
@@ -83,8 +88,13 @@ StatusItemArea* RoutingStatusBar::areaFor(const RoutedStatusItem& item) const
 {
     if (!item.hasImage())
         return nullptr;
-    if (fitsTray(item.image().widthPt) && m_tray->isAvailable())
-        return m_tray.get();
+    if (fitsTray(item.image().widthPt)) {
+        // It shows nowhere until the tray knows, rather than in the strip for a moment.
+        if (m_tray->isDeciding())
+            return nullptr;
+        if (m_tray->isAvailable())
+            return m_tray.get();
+    }
     return m_strip.get();
 }
 

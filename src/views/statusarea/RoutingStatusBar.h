@@ -10,6 +10,7 @@
 class DesktopColorScheme;
 class DesktopPanels;
 class DesktopWindows;
+class EmbeddingTray;
 class StatusNotifierTray;
 class PanelReservation;
 class RoutedStatusItem;
@@ -19,7 +20,9 @@ class StatusItemArea;
 // tray host's square slot without shrinking much (no wider than 1.25 times its height: a lone
 // ring, the ring style) is a tray icon while a tray host is there; every other item is shown in
 // the program's own strip. The choice is made again whenever an item's width, the item set or
-// the tray host's presence changes; items keep their order, left to right, in either area.
+// the tray host's presence changes; items keep their order, left to right, in either area. While the
+// tray is still deciding (a moment at start), the items it would take wait, so that the strip does
+// not show for that moment.
 class RoutingStatusBar final : public QObject, public StatusBar {
     Q_OBJECT
 
@@ -32,8 +35,8 @@ public:
 
     // Over the desktop's tray and the program's strip (on every virtual desktop).
     static std::unique_ptr<RoutingStatusBar> desktop(const DesktopColorScheme& colorScheme,
-        PanelReservation* reservation, StatusNotifierTray& notifierTray, const DesktopPanels& panels,
-        DesktopWindows& desktops);
+        PanelReservation* reservation, StatusNotifierTray& notifierTray, EmbeddingTray& embeddingTray,
+        const DesktopPanels& panels, DesktopWindows& desktops);
 
     StatusItem* addItem(const QString& autosaveName) override;
     void removeItem(StatusItem* item) override;

@@ -15,7 +15,11 @@ public:
 
     // Whether the area can show items now.
     virtual bool isAvailable() const = 0;
-    // Called (on the main thread, later) when the area appeared, went away or was replaced.
+    // Whether the area does not know yet whether it can (for a moment at start); the items that
+    // would go there wait meanwhile rather than show elsewhere and move.
+    virtual bool isDeciding() const { return false; }
+    // Called (on the main thread, later) when the area decided, appeared, went away or was
+    // replaced; the items in it are then placed anew.
     virtual void setOnAvailabilityChanged(std::function<void()> callback) = 0;
     // Panels of the desktop may have come or gone; an area placed beside them looks again.
     virtual void desktopPanelsChanged() { }

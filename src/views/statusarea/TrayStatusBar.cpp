@@ -1,14 +1,13 @@
 #include "views/statusarea/TrayStatusBar.h"
 
 #include "models/NumberText.h"
+#include "platform/EmbeddingTray.h"
 #include "platform/StatusNotifierTray.h"
 #include "views/statusarea/NotifierStatusItem.h"
 #include "views/statusarea/StatusMenuPopup.h"
 #include "views/statusarea/TrayStatusItem.h"
 
 #include <QCursor>
-#include <QGuiApplication>
-#include <QSystemTrayIcon>
 
 #include <algorithm>
 #include <functional>
@@ -28,10 +27,11 @@ constexpr int orderAttempts = 3;
 
 } // namespace
 
-TrayStatusBar::TrayStatusBar(
-    const DesktopColorScheme& colorScheme, StatusNotifierTray& notifierTray, const DesktopPanels& panels)
+TrayStatusBar::TrayStatusBar(const DesktopColorScheme& colorScheme, StatusNotifierTray& notifierTray,
+    EmbeddingTray& embeddingTray, const DesktopPanels& panels)
     : m_colorScheme(colorScheme)
     , m_notifierTray(notifierTray)
+    , m_embeddingTray(embeddingTray)
     , m_panels(panels)
 {
     m_dockTimer.setSingleShot(true);
@@ -46,25 +46,73 @@ TrayStatusBar::TrayStatusBar(
     m_orderTimer.setSingleShot(true);
     m_orderTimer.setInterval(placeDelay);
     connect(&m_orderTimer, &QTimer::timeout, this, &TrayStatusBar::checkOrder);
-    // Asking Qt whether there is a tray settles its choice between the two kinds of tray, and the
-    // watcher is asked at once, as Qt asked it.
-    QSystemTrayIcon::isSystemTrayAvailable();
-    m_statusNotifier = m_notifierTray.hasWatcher();
-    if (m_statusNotifier) {
-        connect(&m_notifierTray, &StatusNotifierTray::changed, &m_hostTimer, qOverload<>(&QTimer::start));
-    } else if (QObject* platform = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface())) {
-        // The platform plugin reports the XEmbed tray's arrival, departure and replacement; it
-        // started watching when asked above.
-        QObject::connect(platform, SIGNAL(systemTrayWindowChanged(QScreen*)), &m_hostTimer, SLOT(start()));
-    }
+    m_decisionTimer.setSingleShot(true);
+    m_decisionTimer.setInterval(decisionLimitMs);
+    connect(&m_decisionTimer, &QTimer::timeout, this, [this] {
+        m_decisionDue = true;
+        watcherChanged();
+    });
+    connect(&m_notifierTray, &StatusNotifierTray::changed, this, &TrayStatusBar::watcherChanged);
+    connect(&m_embeddingTray, &EmbeddingTray::changed, this, &TrayStatusBar::embeddingTrayChanged);
+    m_kind = kindNow();
+    if (m_kind == Kind::undecided)
+        m_decisionTimer.start();
 }
 
 TrayStatusBar::~TrayStatusBar() = default;
 
+TrayStatusBar::Kind TrayStatusBar::kindNow() const
+{
+    switch (m_notifierTray.watcher()) {
+    case StatusNotifierTray::Watcher::answers:
+        // A watcher without a host (KDE's while its panel is down) shows nothing given to it.
+        return m_notifierTray.hasHost() ? Kind::notifier : Kind::embedded;
+    case StatusNotifierTray::Watcher::absent:
+        return Kind::embedded;
+    case StatusNotifierTray::Watcher::silent:
+        // Once Qt has looked, embedded icons never wait on the watcher again.
+        return m_qtLooked ? Kind::embedded : Kind::none;
+    case StatusNotifierTray::Watcher::unknown:
+        break;
+    }
+    // A watcher being asked: the tray stays as it is until it answers.
+    if (m_kind == Kind::undecided && m_decisionDue)
+        return Kind::none;
+    return m_kind;
+}
+
+void TrayStatusBar::watcherChanged()
+{
+    if (m_kind == Kind::undecided) {
+        // The first answer is awaited by the items: no settling time.
+        m_kind = kindNow();
+        if (m_kind != Kind::undecided) {
+            m_decisionTimer.stop();
+            hostChanged();
+        }
+        return;
+    }
+    m_hostTimer.start();
+}
+
+void TrayStatusBar::embeddingTrayChanged()
+{
+    if (m_kind == Kind::embedded)
+        m_hostTimer.start();
+}
+
 bool TrayStatusBar::isAvailable() const
 {
-    // Qt's own answer under a status-notifier watcher does not ask whether a host shows icons.
-    return m_statusNotifier ? m_notifierTray.hasHost() : QSystemTrayIcon::isSystemTrayAvailable();
+    switch (m_kind) {
+    case Kind::notifier:
+        return m_notifierTray.hasHost();
+    case Kind::embedded:
+        return m_embeddingTray.isThere();
+    case Kind::undecided:
+    case Kind::none:
+        break;
+    }
+    return false;
 }
 
 QString TrayStatusBar::windowName(std::size_t index, const QString& autosaveName)
@@ -78,11 +126,14 @@ StatusItem* TrayStatusBar::insertItem(const QString& autosaveName, std::size_t i
 {
     const auto at = m_items.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_items.size()));
     std::unique_ptr<TrayIcon> icon;
-    if (m_statusNotifier)
+    if (m_kind == Kind::notifier)
         icon = std::make_unique<NotifierStatusItem>(
             m_notifierTray.makeItem(), autosaveName, m_colorScheme, m_panels, m_menuSource);
-    else
+    else {
+        // Qt looks for a tray over the bus as the first embedded icon is made.
+        m_qtLooked = true;
         icon = std::make_unique<TrayStatusItem>(autosaveName, m_colorScheme);
+    }
     TrayIcon* item = m_items.insert(at, std::move(icon))->get();
     scheduleDocking();
     return item;
@@ -119,13 +170,13 @@ void TrayStatusBar::joinNext()
     // bus), so the next one joins a moment later, or the readings would race and the icons
     // land in any order. A status-notifier host shows nobody where it put them: its order is
     // known beforehand.
-    const bool rightToLeft = m_statusNotifier ? m_notifierTray.placesNewestLeftmost() : m_rightToLeft;
+    const bool rightToLeft = isStatusNotifier() ? m_notifierTray.placesNewestLeftmost() : m_rightToLeft;
     const std::size_t k = m_joined++;
     const std::size_t i = rightToLeft ? m_items.size() - 1 - k : k;
     m_items[i]->showIcon(windowName(i, m_items[i]->autosaveName()));
     if (m_joined < m_items.size())
         m_joinTimer.start();
-    else if (!m_statusNotifier && !m_orderLearnt && m_items.size() > 1)
+    else if (!isStatusNotifier() && !m_orderLearnt && m_items.size() > 1)
         m_orderTimer.start();
 }
 
@@ -157,6 +208,9 @@ void TrayStatusBar::checkOrder()
 
 void TrayStatusBar::hostChanged()
 {
+    // The items of a tray of the other kind are made anew by the routing, which places them all
+    // again.
+    m_kind = kindNow();
     // A new host may place icons the other way.
     m_orderLearnt = false;
     m_orderMisses = 0;
@@ -168,7 +222,7 @@ void TrayStatusBar::hostChanged()
 
 void TrayStatusBar::menuChanged()
 {
-    if (!m_statusNotifier || m_items.empty() || !m_menuSource)
+    if (!isStatusNotifier() || m_items.empty() || !m_menuSource)
         return;
     const std::vector<StatusMenuEntry> entries = m_menuSource();
     for (const auto& item : m_items)

@@ -11,6 +11,7 @@
 
 class DesktopColorScheme;
 class DesktopPanels;
+class EmbeddingTray;
 class StatusNotifierTray;
 class TrayIcon;
 
@@ -19,25 +20,30 @@ class TrayIcon;
 // sort in list order; hosts that place icons in the order they arrive put each new one either left of the
 // others (trayer) or right of them, so once the icons are placed their order is checked, and where the host
 // turned it round they join again the other way. It follows the tray host: one that appears, goes away or
-// takes over from another is reported through the availability callback.
+// takes over from another, or a tray of the other kind, is reported through the availability callback.
 //
-// Qt settles once, as the program first looks for a tray, between the status-notifier tray (when
-// a watcher is on the session bus) and an XEmbed one. Under a status-notifier host the icons are
-// NotifierStatusItems: the tray is there while a host is registered with the watcher, and the
-// icons join in the order that host needs, as it keeps their places to itself.
+// The kind of tray follows the status-notifier watcher: while one answers and a host is registered with
+// it, the icons are NotifierStatusItems, which join in the order that host needs, as it keeps their
+// places to itself; otherwise they are embedded (XEmbed) TrayStatusItems while an embedding tray is
+// there. Qt looks for a tray over the bus, waiting for the watcher's answer, and settles on one kind
+// for the run, as the first embedded icon is made, so that happens only with an embedding tray there
+// and once the watcher has answered us or is known to be absent: a watcher that owns its name and
+// never answers leaves the items in the strip. Until the watcher's first answer, for a second and a
+// half at most, the tray is still deciding and its items wait.
 class TrayStatusBar final : public QObject, public StatusItemArea {
     Q_OBJECT
 
 public:
-    // All three must outlive the bar.
-    TrayStatusBar(
-        const DesktopColorScheme& colorScheme, StatusNotifierTray& notifierTray, const DesktopPanels& panels);
+    // All four must outlive the bar.
+    TrayStatusBar(const DesktopColorScheme& colorScheme, StatusNotifierTray& notifierTray,
+        EmbeddingTray& embeddingTray, const DesktopPanels& panels);
     ~TrayStatusBar() override;
 
     StatusItem* insertItem(const QString& autosaveName, std::size_t index) override;
     void removeItem(StatusItem* item) override;
     void popUpMenu(const std::vector<StatusMenuEntry>& entries, StatusItem& anchor) override;
     bool isAvailable() const override;
+    bool isDeciding() const override { return m_kind == Kind::undecided; }
     void setOnAvailabilityChanged(std::function<void()> callback) override
     {
         m_onAvailabilityChanged = std::move(callback);
@@ -48,13 +54,26 @@ public:
     }
     void menuChanged() override;
 
-    // Whether the icons go to a status-notifier host (else to an XEmbed tray).
-    bool isStatusNotifier() const { return m_statusNotifier; }
+    // Whether the icons go to a status-notifier host (else to an XEmbed tray, or nowhere).
+    bool isStatusNotifier() const { return m_kind == Kind::notifier; }
+
+    // How long the tray waits at most for the watcher's first answer before it gives up on it.
+    static constexpr int decisionLimitMs = 1500;
 
     // The name of the icon window of the item at `index` (0 = leftmost).
     static QString windowName(std::size_t index, const QString& autosaveName);
 
 private:
+    enum class Kind {
+        undecided, // the watcher has not answered yet
+        none, // the watcher does not answer: no tray can be asked for without waiting on it
+        embedded,
+        notifier,
+    };
+
+    Kind kindNow() const;
+    void watcherChanged();
+    void embeddingTrayChanged();
     void scheduleDocking();
     void dockAll();
     // Shows the next icon in the order its host needs.
@@ -64,8 +83,14 @@ private:
 
     const DesktopColorScheme& m_colorScheme;
     StatusNotifierTray& m_notifierTray;
+    EmbeddingTray& m_embeddingTray;
     const DesktopPanels& m_panels;
-    bool m_statusNotifier = false;
+    Kind m_kind = Kind::undecided;
+    // Whether Qt has made its look for a tray, which it makes once.
+    bool m_qtLooked = false;
+    // Whether the first decision is overdue, the watcher still unheard.
+    bool m_decisionDue = false;
+    QTimer m_decisionTimer;
     std::function<std::vector<StatusMenuEntry>()> m_menuSource;
     std::deque<std::unique_ptr<TrayIcon>> m_items; // left to right
     // Gathers the changes of one rebuild into one docking, and a host's arrival into one report.

@@ -15,6 +15,7 @@
 #include "platform/linux/LinuxColorScheme.h"
 #include "platform/linux/LinuxPowerProfile.h"
 #include "platform/linux/LinuxSleepMonitor.h"
+#include "platform/linux/LinuxStatusNotifierTray.h"
 
 namespace {
 
@@ -77,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Backends, SubscribingTest,
             [](QDBusConnection bus) { return std::make_shared<LinuxSleepMonitor>(std::move(bus)); }},
         SubscriberCase {"ColorScheme",
             [](QDBusConnection bus) { return std::make_shared<LinuxColorScheme>(std::move(bus)); }},
+        SubscriberCase {"StatusNotifierTray",
+            [](QDBusConnection bus) { return std::make_shared<LinuxStatusNotifierTray>(std::move(bus)); }},
         SubscriberCase {"PowerProfile",
             [](QDBusConnection bus) { return std::make_shared<LinuxPowerProfile>(std::move(bus)); }},
         SubscriberCase {"Notifications",

@@ -4,12 +4,14 @@
 #include <QDBusVariant>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "PrivateBus.h"
 
 namespace {
 
 // A watcher as the hosts' panels run it: its host property, and the signals it sends when a host
-// registers or goes.
+// registers or goes. A silent one owns its name and takes every call without ever answering.
 class FakeWatcher {
 public:
     explicit FakeWatcher(PrivateBus& bus)
@@ -35,10 +37,13 @@ public:
     }
 
     bool host = false;
+    bool silent = false;
 
 private:
-    QDBusMessage answer(const QDBusMessage& call)
+    std::optional<QDBusMessage> answer(const QDBusMessage& call)
     {
+        if (silent)
+            return std::nullopt;
         const QList<QVariant> a = call.arguments();
         if (call.member() == QLatin1StringView("Get") && a.size() == 2
             && a.at(0).toString() == QLatin1StringView("org.kde.StatusNotifierWatcher")
@@ -50,6 +55,8 @@ private:
     QDBusConnection m_connection;
     ScriptedObject m_object;
 };
+
+using Watcher = StatusNotifierTray::Watcher;
 
 // The watcher is known at once; its host is followed as it registers and goes, and so is the
 // watcher itself, leaving and coming back.
@@ -64,8 +71,9 @@ TEST(LinuxStatusNotifierTray, FollowsTheWatcherAndItsHost)
     LinuxStatusNotifierTray tray(bus.connect());
     int changes = 0;
     QObject::connect(&tray, &StatusNotifierTray::changed, [&] { ++changes; });
-    EXPECT_TRUE(tray.hasWatcher()) << "known as Qt knows it, without waiting for an event";
+    EXPECT_EQ(tray.watcher(), Watcher::unknown) << "asked in the background, never waited for";
     ASSERT_TRUE(waitUntil([&] { return tray.hasHost(); }));
+    EXPECT_TRUE(tray.hasWatcher());
     EXPECT_FALSE(tray.placesNewestLeftmost());
 
     watcher.host = false;
@@ -76,11 +84,41 @@ TEST(LinuxStatusNotifierTray, FollowsTheWatcherAndItsHost)
     ASSERT_TRUE(waitUntil([&] { return tray.hasHost(); }));
 
     ASSERT_TRUE(watcher.releaseName());
-    ASSERT_TRUE(waitUntil([&] { return !tray.hasWatcher(); }));
+    ASSERT_TRUE(waitUntil([&] { return tray.watcher() == Watcher::absent; }));
     EXPECT_FALSE(tray.hasHost());
     ASSERT_TRUE(watcher.claimName());
     ASSERT_TRUE(waitUntil([&] { return tray.hasHost(); }));
     EXPECT_GE(changes, 4);
+}
+
+// A watcher that owns its name and never answers is told apart from one that answers, without
+// waiting for it; it is asked again, and taken up once it answers.
+TEST(LinuxStatusNotifierTray, ASilentWatcherIsToldApartAndAskedAgain)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    FakeWatcher watcher(bus);
+    watcher.silent = true;
+    watcher.host = true;
+    ASSERT_TRUE(watcher.claimName());
+
+    LinuxStatusNotifierTray tray(bus.connect());
+    ASSERT_TRUE(waitUntil([&] { return tray.watcher() == Watcher::silent; }));
+    EXPECT_FALSE(tray.hasHost());
+    EXPECT_FALSE(tray.hasWatcher());
+
+    // Its host signals are heard as soon as it speaks again.
+    watcher.silent = false;
+    watcher.setHost(true);
+    ASSERT_TRUE(waitUntil([&] { return tray.hasHost(); }));
+    EXPECT_EQ(tray.watcher(), Watcher::answers);
+
+    // Silent once more, and then awake without a word: the next question finds it.
+    watcher.silent = true;
+    watcher.setHost(true);
+    ASSERT_TRUE(waitUntil([&] { return tray.watcher() == Watcher::silent; }));
+    watcher.silent = false;
+    ASSERT_TRUE(waitUntil([&] { return tray.hasHost(); }, std::chrono::seconds(20)));
 }
 
 // Which hosts put a program's newest icon leftmost, by the program that runs the watcher.
@@ -101,7 +139,7 @@ TEST(LinuxStatusNotifierTray, HostsThatPlaceTheNewestIconLeftmost)
 TEST(LinuxStatusNotifierTray, NoBusNoWatcher)
 {
     const LinuxStatusNotifierTray tray(QDBusConnection(QStringLiteral("mireval-no-bus")));
-    EXPECT_FALSE(tray.hasWatcher());
+    EXPECT_EQ(tray.watcher(), Watcher::absent);
     EXPECT_FALSE(tray.hasHost());
 }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 // A dbus-daemon of the test's own, with no services to activate, and named connections to it.
 // The daemon ends with the object.
@@ -37,10 +38,10 @@ private:
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 // An object on the bus that answers every call to its path with `handle` (a reply, or an
-// error the handler makes itself).
+// error the handler makes itself; nothing leaves the call unanswered).
 class ScriptedObject final : public QDBusVirtualObject {
 public:
-    using Handler = std::function<QDBusMessage(const QDBusMessage&)>;
+    using Handler = std::function<std::optional<QDBusMessage>(const QDBusMessage&)>;
 
     explicit ScriptedObject(Handler handle)
         : m_handle(std::move(handle))
@@ -50,7 +51,8 @@ public:
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
-        connection.send(m_handle(message));
+        if (const auto reply = m_handle(message))
+            connection.send(*reply);
         return true;
     }
 

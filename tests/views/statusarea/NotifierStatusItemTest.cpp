@@ -7,6 +7,7 @@
 #include "views/statusarea/TrayStatusBar.h"
 
 #include "FakeDesktopPanels.h"
+#include "FakeEmbeddingTray.h"
 #include "FakeKeyValueStore.h"
 #include "FakeStatusNotifierTray.h"
 
@@ -291,7 +292,8 @@ TEST(NotifierTray, IconsSortAndJoinInListOrder)
     FixedColorScheme scheme;
     FakeDesktopPanels panels;
     FakeStatusNotifierTray notifier;
-    TrayStatusBar bar(scheme, notifier, panels);
+    FakeEmbeddingTray embedding;
+    TrayStatusBar bar(scheme, notifier, embedding, panels);
     ASSERT_TRUE(bar.isStatusNotifier());
     for (const char* name : {"Mireval.Mod.cpu", "Mireval.Mod.memory", "Mireval.Mod.thermal"})
         bar.insertItem(QLatin1String(name), 99);

@@ -49,6 +49,7 @@ public:
     }
     StatusItem* insertItem(const QString& autosaveName, std::size_t index) override
     {
+        ++inserted;
         index = std::min(index, items.size());
         items.insert(
             items.begin() + static_cast<std::ptrdiff_t>(index), std::make_unique<AreaItem>(autosaveName));
@@ -60,6 +61,7 @@ public:
     }
     void popUpMenu(const std::vector<StatusMenuEntry>&, StatusItem&) override { }
     bool isAvailable() const override { return available; }
+    bool isDeciding() const override { return deciding; }
     void setOnAvailabilityChanged(std::function<void()> callback) override { changed = std::move(callback); }
     void setAvailable(bool on)
     {
@@ -76,6 +78,8 @@ public:
     }
 
     bool available;
+    bool deciding = false;
+    int inserted = 0; // every item ever shown here
     std::function<void()> changed = [] {};
     std::vector<std::unique_ptr<AreaItem>> items;
 };
@@ -167,6 +171,49 @@ TEST_F(RoutingTest, ItemsFollowTheTrayHostComingAndGoingWithoutBeingShownTwice)
     tray->setAvailable(true);
     EXPECT_EQ(tray->names(), (Names {"cpu", "memory"}));
     EXPECT_EQ(strip->names(), (Names {"network"}));
+}
+
+// While the tray decides, the items it would take wait, and the others show at once; what it
+// decides puts each waiting item in its place, without one showing in the strip meanwhile when the
+// tray takes it.
+TEST_F(RoutingTest, ItemsForTheTrayWaitWhileItDecides)
+{
+    for (const bool trayThere : {true, false}) {
+        SCOPED_TRACE(trayThere ? "a tray" : "no tray");
+        auto stripArea = std::make_unique<ScriptedArea>(true);
+        auto trayArea = std::make_unique<ScriptedArea>(false);
+        strip = stripArea.get();
+        tray = trayArea.get();
+        tray->deciding = true;
+        bar = std::make_unique<RoutingStatusBar>(std::move(stripArea), std::move(trayArea));
+        addInListOrder({{"cpu", 26}, {"network", 31}, {"memory", 26}});
+        EXPECT_EQ(strip->names(), (Names {"network"}));
+        EXPECT_TRUE(tray->items.empty());
+
+        tray->deciding = false;
+        tray->setAvailable(trayThere);
+        if (trayThere) {
+            EXPECT_EQ(tray->names(), (Names {"cpu", "memory"}));
+            EXPECT_EQ(strip->names(), (Names {"network"}));
+            EXPECT_EQ(strip->inserted, 1) << "a ring was shown in the strip before the tray took it";
+        } else {
+            EXPECT_EQ(strip->names(), (Names {"cpu", "network", "memory"}));
+        }
+    }
+}
+
+// A tray whose kind changes (the embedded tray for one over the bus) makes its icons anew: the
+// routing takes every item out of it and puts each back, in list order.
+TEST_F(RoutingTest, ATrayReplacedTakesItsItemsAnew)
+{
+    tray->available = true;
+    addInListOrder({{"cpu", 26}, {"network", 31}, {"memory", 26}});
+    const AreaItem* before = tray->items[0].get();
+    tray->setAvailable(true);
+    EXPECT_EQ(tray->names(), (Names {"cpu", "memory"}));
+    EXPECT_EQ(tray->inserted, 4);
+    EXPECT_EQ(strip->inserted, 1);
+    EXPECT_NE(tray->items[0].get(), before);
 }
 
 TEST_F(RoutingTest, AWidthChangeMovesTheItemToItsPlaceInTheOtherArea)

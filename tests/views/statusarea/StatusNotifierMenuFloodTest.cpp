@@ -4,6 +4,7 @@
 #include "views/statusarea/TrayStatusBar.h"
 
 #include "FakeDesktopPanels.h"
+#include "FakeEmbeddingTray.h"
 #include "FakeStatusNotifierTray.h"
 #include "PrivateBus.h"
 
@@ -39,7 +40,8 @@ TEST(StatusNotifierMenuFlood, ThousandsOfRequestsLeaveOneMenu)
     NoPreference scheme;
     FakeDesktopPanels panels;
     FakeStatusNotifierTray notifier;
-    TrayStatusBar bar(scheme, notifier, panels);
+    FakeEmbeddingTray embedding;
+    TrayStatusBar bar(scheme, notifier, embedding, panels);
     const std::vector<StatusMenuEntry> entries {StatusMenuEntry::item(QStringLiteral("暂停监控"), [] {})};
     auto exported = std::make_unique<LinuxStatusNotifierItem>(bus.address());
     const QString service = exported->serviceName();
