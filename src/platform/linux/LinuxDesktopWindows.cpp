@@ -9,27 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr uint32_t allDesktops = 0xFFFFFFFF;
-
-std::vector<uint32_t> cardinals(
-    xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
-{
-    const xcb_get_property_cookie_t cookie = xcb_get_property(c, 0, window, property, type, 0, 64);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
-    std::vector<uint32_t> values;
-    if (reply != nullptr && reply->format == 32 && reply->type == type) {
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return values;
-}
 
 void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::array<uint32_t, 5> data)
 {
@@ -69,7 +54,7 @@ void LinuxDesktopWindows::showOnAllDesktops(quintptr windowId)
     const xcb_atom_t state = X11Session::internAtom(c, "_NET_WM_STATE");
     const xcb_atom_t sticky = X11Session::internAtom(c, "_NET_WM_STATE_STICKY");
     if (state != XCB_ATOM_NONE && sticky != XCB_ATOM_NONE) {
-        std::vector<uint32_t> atoms = cardinals(c, window, state, XCB_ATOM_ATOM);
+        std::vector<uint32_t> atoms = X11Session::cardinals(c, window, state, XCB_ATOM_ATOM, 64);
         if (std::find(atoms.begin(), atoms.end(), sticky) == atoms.end()) {
             atoms.push_back(sticky);
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
@@ -88,7 +73,8 @@ void LinuxDesktopWindows::moveToCurrentDesktop(quintptr windowId)
     const xcb_atom_t current = X11Session::internAtom(c, "_NET_CURRENT_DESKTOP");
     if (current == XCB_ATOM_NONE)
         return;
-    const std::vector<uint32_t> desktop = cardinals(c, X11Session::rootWindow(c), current, XCB_ATOM_CARDINAL);
+    const std::vector<uint32_t> desktop
+        = X11Session::cardinals(c, X11Session::rootWindow(c), current, XCB_ATOM_CARDINAL, 1);
     if (desktop.empty())
         return;
     placeOnDesktop(c, static_cast<xcb_window_t>(windowId), desktop.front());

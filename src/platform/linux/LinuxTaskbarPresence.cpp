@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -82,15 +81,7 @@ void LinuxTaskbarPresence::apply(QWindow& window) const
             reinterpret_cast<const char*>(&message));
     } else {
         // Before mapping the window carries the state itself.
-        const xcb_get_property_cookie_t cookie
-            = xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 64);
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
-        std::vector<xcb_atom_t> atoms;
-        if (reply != nullptr && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
-            const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-            atoms.assign(values, values + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
+        std::vector<xcb_atom_t> atoms = X11Session::cardinals(connection, id, state, XCB_ATOM_ATOM, 64);
         std::erase_if(atoms, [&](xcb_atom_t atom) { return atom == skips[0] || atom == skips[1]; });
         if (!m_shown)
             atoms.insert(atoms.end(), skips.begin(), skips.end());
