@@ -1,5 +1,7 @@
 #include "menubar/StatusImageText.h"
 
+#include "models/SmallCache.h"
+
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -51,15 +53,8 @@ const QPaintDevice& referenceDevice()
 qreal capHeight(const QFont& font)
 {
     // A handful of fonts, asked for on every redraw.
-    thread_local std::vector<std::pair<QFont, qreal>> heights;
-    for (const auto& [known, height] : heights) {
-        if (known == font)
-            return height;
-    }
-    const qreal height = QFontMetricsF(font, &referenceDevice()).capHeight();
-    if (heights.size() < 64)
-        heights.emplace_back(font, height);
-    return height;
+    thread_local SmallCache<QFont, qreal> heights;
+    return heights.get(font, [&] { return QFontMetricsF(font, &referenceDevice()).capHeight(); });
 }
 
 bool centresOnInk(const QString& text)
