@@ -15,8 +15,6 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -24,11 +22,7 @@
 #include <cmath>
 #include <set>
 
-#if !defined(MIREVAL_WEB_HOST) || !defined(MIREVAL_SOURCE_README)
-#error "MIREVAL_WEB_HOST names the host of the product web page, MIREVAL_SOURCE_README the checkout's README"
-#endif
-
-StatusBarController::SystemActions StatusBarController::SystemActions::desktop()
+StatusBarController::SystemActions StatusBarController::SystemActions::desktop(ProductPage productPage)
 {
     return SystemActions {
         .openSystemMonitor =
@@ -40,6 +34,7 @@ StatusBarController::SystemActions StatusBarController::SystemActions::desktop()
         .hasSystemMonitor = [] { return systemMonitorProgram().has_value(); },
         .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
         .quit = [] { QCoreApplication::quit(); },
+        .productPage = std::move(productPage),
     };
 }
 
@@ -72,7 +67,7 @@ StatusItem* StatusBarController::makeItem(const QString& autosaveName)
     connect(
         item, &StatusItem::appearanceChanged, this,
         [this] {
-            m_compactShown.reset();
+            m_installedCompactImage.reset();
             refreshImages();
         },
         Qt::QueuedConnection);
@@ -81,7 +76,7 @@ StatusItem* StatusBarController::makeItem(const QString& autosaveName)
 
 void StatusBarController::rebuildStatusItems()
 {
-    m_compactShown.reset();
+    m_installedCompactImage.reset();
     if (m_primaryItem != nullptr) {
         m_statusBar.removeItem(m_primaryItem);
         m_primaryItem = nullptr;
@@ -109,7 +104,7 @@ void StatusBarController::rebuildStatusItems()
 namespace {
 
 // The item's image at its pixel ratio, and at each further one it asks for.
-template<typename Render> StatusItemImage drawnFor(const StatusItem& item, Render render)
+template<typename Render> StatusItemImage renderedAtItemRatios(const StatusItem& item, Render render)
 {
     StatusItemImage image = render(item.devicePixelRatio());
     for (const qreal ratio : item.alternativePixelRatios())
@@ -142,26 +137,26 @@ void StatusBarController::refreshImages()
     case MenuBarLayoutMode::compactStack:
         if (m_primaryItem != nullptr) {
             // Most ticks change none of the image's texts and colours: it is not drawn again.
-            CompactShown shown {
+            InstalledCompactImage shown {
                 CompactStackImage::content(readings, m_settings, m_primaryItem->isDarkMenuBar()),
                 m_primaryItem->devicePixelRatio(), m_primaryItem->alternativePixelRatios()};
-            if (shown == m_compactShown) {
+            if (shown == m_installedCompactImage) {
                 fitLength(*m_primaryItem, shown.content.bands.width);
                 m_primaryItem->setToolTip(toolTip);
                 break;
             }
             install(*m_primaryItem,
-                drawnFor(*m_primaryItem,
+                renderedAtItemRatios(*m_primaryItem,
                     [&](qreal ratio) { return CompactStackImage::draw(shown.content, ratio); }),
                 toolTip);
-            m_compactShown = std::move(shown);
+            m_installedCompactImage = std::move(shown);
         }
         break;
     case MenuBarLayoutMode::singleIcon:
         if (m_primaryItem != nullptr) {
             const bool dark = m_primaryItem->isDarkMenuBar();
             install(*m_primaryItem,
-                drawnFor(*m_primaryItem,
+                renderedAtItemRatios(*m_primaryItem,
                     [&](qreal ratio) {
                         return StatusItemRenderer::renderSingleIcon(readings, m_settings, dark, ratio);
                     }),
@@ -172,7 +167,7 @@ void StatusBarController::refreshImages()
         for (const auto& [kind, item] : m_modularItems) {
             const bool dark = item->isDarkMenuBar();
             install(*item,
-                drawnFor(*item,
+                renderedAtItemRatios(*item,
                     [&, kind = kind](qreal ratio) {
                         return StatusItemRenderer::renderModule(kind, readings, m_settings, dark, ratio);
                     }),
@@ -297,8 +292,12 @@ std::vector<StatusMenuEntry> StatusBarController::buildMenu()
     preferences.key = QStringLiteral(",");
     menu.push_back(std::move(preferences));
     menu.push_back(StatusMenuEntry::separator());
-    menu.push_back(StatusMenuEntry::item(
-        QStringLiteral("访问官网 (") + websiteText() + u')', call(&StatusBarController::openWebsite)));
+    StatusMenuEntry website
+        = StatusMenuEntry::item(QStringLiteral("访问官网 (") + m_actions.productPage.text + u')',
+            call(&StatusBarController::openWebsite));
+    // Greyed out where the program came without its README and the build names no host.
+    website.enabled = m_actions.productPage.url.isValid();
+    menu.push_back(std::move(website));
     StatusMenuEntry quitEntry
         = StatusMenuEntry::item(QStringLiteral("退出 Mireval"), call(&StatusBarController::quit));
     quitEntry.key = QStringLiteral("q");
@@ -353,7 +352,7 @@ void StatusBarController::openPreferences()
 
 void StatusBarController::openWebsite()
 {
-    const QUrl url = websiteUrl();
+    const QUrl& url = m_actions.productPage.url;
     if (url.isValid() && m_actions.openUrl)
         m_actions.openUrl(url);
 }
@@ -362,36 +361,6 @@ void StatusBarController::quit()
 {
     if (m_actions.quit)
         m_actions.quit();
-}
-
-QString StatusBarController::websiteHost()
-{
-    return QStringLiteral(MIREVAL_WEB_HOST);
-}
-
-QUrl StatusBarController::websiteUrl()
-{
-    return websiteUrlFor(websiteHost(), QCoreApplication::applicationFilePath());
-}
-
-QString StatusBarController::websiteText()
-{
-    const QString host = websiteHost();
-    return host.isEmpty() ? QStringLiteral("README.md") : host + QStringLiteral("/Mireval");
-}
-
-QUrl StatusBarController::websiteUrlFor(const QString& host, const QString& executablePath)
-{
-    if (!host.isEmpty())
-        return QUrl(QStringLiteral("https://") + host + QStringLiteral("/Mireval"), QUrl::StrictMode);
-    const QString installed = QDir::cleanPath(
-        QFileInfo(executablePath).absolutePath() + QStringLiteral("/../share/doc/mireval/README.md"));
-    for (const QString& path : {installed, QStringLiteral(MIREVAL_SOURCE_README)}) {
-        const QFileInfo readme(path);
-        if (readme.isFile())
-            return QUrl::fromLocalFile(readme.canonicalFilePath());
-    }
-    return {};
 }
 
 QStringList StatusBarController::systemMonitorCandidates()

@@ -14,6 +14,7 @@
 #include "menubar/CompactStackImage.h"
 #include "menubar/StatusMenuEntry.h"
 #include "models/MenuBarModuleKind.h"
+#include "models/ProductPage.h"
 #include "models/TemperatureUnit.h"
 
 class AppSettings;
@@ -39,10 +40,12 @@ public:
         std::function<bool()> hasSystemMonitor;
         std::function<void(const QUrl&)> openUrl;
         std::function<void()> quit;
+        // The page the menu's web-page entry opens through openUrl.
+        ProductPage productPage;
 
         // Starts the desktop's system monitor (one of systemMonitorCandidates() found on the
         // search path), opens addresses in the default browser, quits the application.
-        static SystemActions desktop();
+        static SystemActions desktop(ProductPage productPage);
     };
 
     static inline const QString primaryAutosaveName = QStringLiteral("Mireval.Primary");
@@ -50,8 +53,8 @@ public:
 
     // Makes the items of the current layout with their first images and starts following the
     // settings. `store` and `statusBar` must outlive the controller.
-    StatusBarController(MetricsStore& store, StatusBar& statusBar,
-        SystemActions actions = SystemActions::desktop(), QObject* parent = nullptr);
+    StatusBarController(
+        MetricsStore& store, StatusBar& statusBar, SystemActions actions, QObject* parent = nullptr);
     ~StatusBarController() override;
 
     StatusBarController(const StatusBarController&) = delete;
@@ -80,18 +83,6 @@ public:
     // The one-line tool tip of every item.
     static QString tooltipSummary(const CPUMetrics& cpu, const MemoryMetrics& memory,
         const ThermalMetrics& thermal, TemperatureUnit unit);
-
-    // The host of the product web page the build was given; empty when it was given none.
-    static QString websiteHost();
-    // The product web page: https://<host>/Mireval, or without a host the README that came with
-    // the program. Its address as the menu and the preferences show it: without its scheme, or
-    // the README's name.
-    static QUrl websiteUrl();
-    static QString websiteText();
-    // The page for `host` and the program at `executablePath`: without a host, the README
-    // installed beside it (<prefix>/share/doc/mireval/ for <prefix>/bin/), else the checkout's;
-    // an invalid address when neither is there.
-    static QUrl websiteUrlFor(const QString& host, const QString& executablePath);
 
     // The desktop system monitors tried, first found wins.
     static QStringList systemMonitorCandidates();
@@ -129,13 +120,13 @@ private:
     std::function<void()> m_onToggleHUD;
     std::function<void()> m_onOpenPreferences;
     // What the compact image last installed shows, at which pixel ratios.
-    struct CompactShown {
+    struct InstalledCompactImage {
         CompactStackImage::Content content;
         qreal pixelRatio = 0;
         std::vector<qreal> alternatives;
-        bool operator==(const CompactShown&) const = default;
+        bool operator==(const InstalledCompactImage&) const = default;
     };
-    std::optional<CompactShown> m_compactShown;
+    std::optional<InstalledCompactImage> m_installedCompactImage;
     // Whether the last thermal reading had no fans, as the status menu last knew.
     bool m_menuFansEmpty = true;
 };
