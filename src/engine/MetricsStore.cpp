@@ -360,7 +360,7 @@ void MetricsStore::judgeAlerts()
     const bool fresh = m_lastProcessScanSeconds
         && m_clock.absoluteSeconds() - *m_lastProcessScanSeconds <= m_effectiveIntervalSeconds;
     if (!namesProcess || fresh) {
-        announce(firings, m_cpu, m_memory, m_thermal, m_disk, rules, now);
+        postAlertsNamingTopProcesses(firings, m_cpu, m_memory, m_thermal, m_disk, rules, now);
         return;
     }
     m_collectorQueue.submit(this,
@@ -375,14 +375,14 @@ void MetricsStore::judgeAlerts()
                        memory = std::move(memory), thermal = std::move(thermal), disk = std::move(disk),
                        rules, now]() mutable {
                 publishProcesses(std::move(top));
-                announce(firings, cpu, memory, thermal, disk, rules, now);
+                postAlertsNamingTopProcesses(firings, cpu, memory, thermal, disk, rules, now);
             };
         });
 }
 
-void MetricsStore::announce(const std::vector<AlertEngine::Firing>& firings, const CPUMetrics& cpu,
-    const MemoryMetrics& memory, const ThermalMetrics& thermal, const DiskMetrics& disk,
-    const AlertRuleConfig& rules, Timestamp now)
+void MetricsStore::postAlertsNamingTopProcesses(const std::vector<AlertEngine::Firing>& firings,
+    const CPUMetrics& cpu, const MemoryMetrics& memory, const ThermalMetrics& thermal,
+    const DiskMetrics& disk, const AlertRuleConfig& rules, Timestamp now)
 {
     // A process is named only by what its scan measured: a share of 0 was not measured (the first
     // scan after a long pause measures none) or is no cause of the load.
@@ -392,7 +392,7 @@ void MetricsStore::announce(const std::vector<AlertEngine::Firing>& firings, con
     std::optional<ProcessSnapshot> topMemory;
     if (!m_topMemoryProcesses.empty())
         topMemory = m_topMemoryProcesses.front();
-    m_alertEngine.announce(firings, cpu, memory, thermal, disk, topCPU, topMemory, rules, now,
+    m_alertEngine.postAlerts(firings, cpu, memory, thermal, disk, topCPU, topMemory, rules, now,
         m_hostInfo.isLowPowerModeEnabled());
 }
 

@@ -201,7 +201,8 @@ private:
     void publishProcesses(ProcessCollector::TopProcesses top);
     // Runs the alert rules on the published readings and posts what fires.
     void judgeAlerts();
-    void announce(const std::vector<AlertEngine::Firing>& firings, const CPUMetrics& cpu,
+    // Posts the alerts of `firings`, naming the top processes of the latest scan.
+    void postAlertsNamingTopProcesses(const std::vector<AlertEngine::Firing>& firings, const CPUMetrics& cpu,
         const MemoryMetrics& memory, const ThermalMetrics& thermal, const DiskMetrics& disk,
         const AlertRuleConfig& rules, Timestamp now);
     void rescheduleTimer();

@@ -121,7 +121,7 @@ LinuxProcessTable::LinuxProcessTable(
     , m_ownMeminfo(
           sharedMeminfo != nullptr ? std::nullopt : std::optional<LinuxMeminfo>(std::in_place, roots))
     , m_meminfo(sharedMeminfo != nullptr ? *sharedMeminfo : *m_ownMeminfo)
-    , m_signalsReachListedProcesses(roots.proc == LinuxRoots {}.proc)
+    , m_readsLiveProc(roots.proc == LinuxRoots {}.proc)
 {
     refreshSwapInUse();
     if (const long pageSize = ::sysconf(_SC_PAGESIZE); pageSize > 0)
@@ -250,7 +250,7 @@ int32_t LinuxProcessTable::sendSignal(int32_t pid, uint64_t startTime, int32_t s
     if (pid <= 0)
         return ESRCH;
     // A recorded machine's processes are not this machine's: its pid may name anything here.
-    if (!m_signalsReachListedProcesses)
+    if (!m_readsLiveProc)
         return EPERM;
     std::array<char, 1024> buffer;
     const auto isSameProcess = [&] {
