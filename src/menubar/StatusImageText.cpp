@@ -61,8 +61,10 @@ bool centresOnInk(const QString& text)
 {
     if (text == u"--" || text == u"--°" || text == u"--%")
         return true;
-    for (const char32_t c : text.toUcs4()) {
-        if (c >= 0x4E00 && c <= 0x9FFF)
+    // The unified ideographs lie in the basic plane: no surrogate pair is one of them, so the
+    // code units are looked at as they are, with no copy of the text.
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF)
             return true;
     }
     return false;
