@@ -53,6 +53,17 @@ protected:
         }
     }
 
+    // A fresh table whose one process, vim (pid 300, started at 100), a first scan has read:
+    // that scan's rows.
+    std::vector<ProcessSnapshot> scanVimAfresh()
+    {
+        table = FakeProcessTable {};
+        table.base = {10'000'000, 1};
+        add(300, 1000, 1, "/usr/bin/vim", 100);
+        scanned.emplace(table, workspace, host, clock);
+        return scanned->sampleTopProcesses(5).topCPU;
+    }
+
     ProcessSnapshot row(int32_t pid, QString name) const
     {
         ProcessSnapshot snapshot;
@@ -513,11 +524,7 @@ TEST_F(ProcessCollectorTest, RowReachesOnlyTheProcessItsScanRead)
     for (const auto& c : cases) {
         for (const bool force : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (force ? ", forced" : ", gentle"));
-            table = FakeProcessTable {};
-            table.base = {10'000'000, 1};
-            add(300, 1000, 1, "/usr/bin/vim", 100);
-            scanned.emplace(table, workspace, host, clock);
-            const std::vector<ProcessSnapshot> rows = scanned->sampleTopProcesses(5).topCPU;
+            const std::vector<ProcessSnapshot> rows = scanVimAfresh();
             ASSERT_EQ(rows.size(), 1U);
             const ProcessSnapshot vim = rows.front();
             EXPECT_EQ(vim.startTime, 100U);
@@ -545,11 +552,7 @@ TEST_F(ProcessCollectorTest, TheTablesAnswerIsTheOutcome)
     for (const auto& c : cases) {
         for (const bool force : {true, false}) {
             SCOPED_TRACE(std::to_string(c.answer) + (force ? ", forced" : ", gentle"));
-            table = FakeProcessTable {};
-            table.base = {10'000'000, 1};
-            add(300, 1000, 1, "/usr/bin/vim", 100);
-            scanned.emplace(table, workspace, host, clock);
-            const std::vector<ProcessSnapshot> rows = scanned->sampleTopProcesses(5).topCPU;
+            const std::vector<ProcessSnapshot> rows = scanVimAfresh();
             ASSERT_EQ(rows.size(), 1U);
             table.signalErrors[300] = c.answer;
             EXPECT_EQ(scanned->terminate(rows.front(), force), c.outcome);

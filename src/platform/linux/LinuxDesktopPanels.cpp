@@ -118,9 +118,8 @@ bool LinuxDesktopPanels::nativeEventFilter(const QByteArray& eventType, void* me
     if (!m_docks || eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    const auto watched = [this](xcb_window_t window) {
-        return std::find(m_watched.begin(), m_watched.end(), window) != m_watched.end();
-    };
+    // The window a structure event tells of (the same field in each of these events).
+    std::optional<xcb_window_t> window;
     switch (event->response_type & 0x7f) {
     case XCB_PROPERTY_NOTIFY: {
         const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
@@ -129,24 +128,22 @@ bool LinuxDesktopPanels::nativeEventFilter(const QByteArray& eventType, void* me
         break;
     }
     case XCB_CONFIGURE_NOTIFY:
-        if (watched(static_cast<const xcb_configure_notify_event_t*>(message)->window))
-            m_docks.reset();
+        window = static_cast<const xcb_configure_notify_event_t*>(message)->window;
         break;
     case XCB_UNMAP_NOTIFY:
-        if (watched(static_cast<const xcb_unmap_notify_event_t*>(message)->window))
-            m_docks.reset();
+        window = static_cast<const xcb_unmap_notify_event_t*>(message)->window;
         break;
     case XCB_MAP_NOTIFY:
-        if (watched(static_cast<const xcb_map_notify_event_t*>(message)->window))
-            m_docks.reset();
+        window = static_cast<const xcb_map_notify_event_t*>(message)->window;
         break;
     case XCB_DESTROY_NOTIFY:
-        if (watched(static_cast<const xcb_destroy_notify_event_t*>(message)->window))
-            m_docks.reset();
+        window = static_cast<const xcb_destroy_notify_event_t*>(message)->window;
         break;
     default:
         break;
     }
+    if (window && std::find(m_watched.begin(), m_watched.end(), *window) != m_watched.end())
+        m_docks.reset();
     // Qt sees every event as before.
     return false;
 }

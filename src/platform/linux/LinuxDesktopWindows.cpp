@@ -9,25 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr uint32_t allDesktops = 0xFFFFFFFF;
-
-void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::array<uint32_t, 5> data)
-{
-    xcb_client_message_event_t message {};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = type;
-    std::memcpy(message.data.data32, data.data(), sizeof(message.data.data32));
-    xcb_send_event(c, 0, X11Session::rootWindow(c),
-        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-        reinterpret_cast<const char*>(&message));
-}
 
 // A window not yet mapped carries the desktop itself; a mapped one asks the window manager. Both
 // are done, since the caller cannot know whether the window manager has mapped it yet: the
@@ -38,7 +24,7 @@ void placeOnDesktop(xcb_connection_t* c, xcb_window_t window, uint32_t desktop)
     if (wmDesktop == XCB_ATOM_NONE)
         return;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, wmDesktop, XCB_ATOM_CARDINAL, 32, 1, &desktop);
-    sendToRoot(c, window, wmDesktop, {desktop, 1, 0, 0, 0});
+    X11Session::sendToRoot(c, window, wmDesktop, {desktop, 1, 0, 0, 0});
 }
 
 } // namespace
@@ -60,7 +46,7 @@ void LinuxDesktopWindows::showOnAllDesktops(quintptr windowId)
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
                 static_cast<uint32_t>(atoms.size()), atoms.data());
         }
-        sendToRoot(c, window, state, {1 /* add */, sticky, 0, 1, 0});
+        X11Session::sendToRoot(c, window, state, {1 /* add */, sticky, 0, 1, 0});
     }
     xcb_flush(c);
 }

@@ -66,19 +66,9 @@ void LinuxTaskbarPresence::apply(QWindow& window) const
 
     if (window.isVisible()) {
         // A mapped window's state belongs to the window manager: ask it.
-        xcb_client_message_event_t message {};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = id;
-        message.type = state;
-        message.data.data32[0] = m_shown ? 0 : 1; // remove : add
-        message.data.data32[1] = skips[0];
-        message.data.data32[2] = skips[1];
-        message.data.data32[3] = 1; // from an ordinary application
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        xcb_send_event(connection, 0, root,
-            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-            reinterpret_cast<const char*>(&message));
+        X11Session::sendToRoot(connection, id, state,
+            {m_shown ? 0U : 1U /* remove : add */, skips[0], skips[1], 1 /* from an ordinary application */,
+                0});
     } else {
         // Before mapping the window carries the state itself.
         std::vector<xcb_atom_t> atoms = X11Session::cardinals(connection, id, state, XCB_ATOM_ATOM, 64);

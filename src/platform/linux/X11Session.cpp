@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 xcb_connection_t* X11Session::connection()
@@ -94,4 +95,18 @@ std::vector<uint32_t> X11Session::cardinals(
     }
     std::free(reply);
     return values;
+}
+
+void X11Session::sendToRoot(
+    xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type, const std::array<uint32_t, 5>& data)
+{
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    std::memcpy(message.data.data32, data.data(), sizeof(message.data.data32));
+    xcb_send_event(connection, 0, rootWindow(connection),
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
 }

@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -34,6 +35,10 @@ public:
         xcb_atom_t property, xcb_atom_t type, uint32_t longest);
     static std::vector<uint32_t> cardinals(
         xcb_connection_t* connection, xcb_get_property_cookie_t asked, xcb_atom_t type);
+    // A client message of 32-bit values about `window` to the window manager, through the root
+    // window as the desktop's conventions ask.
+    static void sendToRoot(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type,
+        const std::array<uint32_t, 5>& data);
     // Whether a compositing manager runs on the screen: it owns the screen's _NET_WM_CM_S<n>.
     static bool isCompositing(xcb_connection_t* connection);
 };
