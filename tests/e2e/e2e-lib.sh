@@ -211,7 +211,7 @@ open_menu() {
         # On a loaded machine a click now and then goes unseen by the item; a person clicks
         # again, and so does the test, once, saying so.
         if wait_for 10 menu_open; then
-            wait_steady 10 window_tree
+            settle
             return 0
         fi
         note "the status menu did not open on click $attempt (${1:-right} click)"
@@ -226,14 +226,14 @@ choose_layout() {
     keys+=(Return)
     for key in "${keys[@]}"; do
         xdotool key "$key"
-        wait_steady 10 window_tree
+        settle
     done
     wait_for 20 menu_closed || fail "the menu stayed open"
 }
 quit_from_menu() {
     open_menu right
     xdotool key Up
-    wait_steady 10 window_tree
+    settle
     xdotool key Return
     wait_for 30 sh -c "! kill -0 $app" || fail "choosing quit did not end the program"
     local status=0
@@ -264,5 +264,5 @@ start_host() {
     pids+=("$host_pid")
     wait_for 20 sh -c 'xprop -root -notype | grep -q . && xwininfo -root -tree | grep -q -i -E "\"(trayer|tint2|stalonetray)\""' ||
         fail "$1 did not start"
-    wait_steady 20 window_tree
+    settle
 }

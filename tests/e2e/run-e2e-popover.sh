@@ -419,7 +419,7 @@ settle
 # The layout submenu, its third entry: one item per module.
 for key in Down Right Down Down Return; do
     xdotool key "$key"
-    wait_steady 10 window_tree
+    settle
 done
 per_module_shown() {
     if [ "$backend" = tray ]; then

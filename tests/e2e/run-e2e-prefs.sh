@@ -49,7 +49,7 @@ open_prefs() {
     open_menu right
     for key in Up Up Up Return; do
         xdotool key $key
-        wait_steady 10 window_tree
+        settle
     done
     wait_for 20 prefs_id || fail "the preferences entry opened no window"
     prefs=$(prefs_id)

@@ -126,7 +126,7 @@ choose_single_icon() {
     settle
     for key in Down Right Down Return; do
         xdotool key "$key"
-        wait_steady 10 window_tree
+        settle
     done
     wait_for 20 grep -q '"layoutMode":"singleIcon"' "$(settings_dir)/kestrova.settings.v2" ||
         fail "choosing the single-icon layout stored nothing"

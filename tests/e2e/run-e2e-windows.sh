@@ -306,7 +306,7 @@ wait_for 20 menu_open || fail "the status menu did not open"
 settle
 for key in Down Right Down Down Return; do
     xdotool key $key
-    wait_steady 10 window_tree
+    settle
 done
 wait_for 10 menu_closed || fail "the menu stayed open"
 wait_for 10 grep -q '"layoutMode":"modular"' "$settings_file" || fail "the layout menu stored nothing"
