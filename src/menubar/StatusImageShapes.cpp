@@ -126,7 +126,8 @@ void strokeArrow(QPainter& painter, qreal a, qreal shaftFrom, qreal shaftTo, qre
         int height;
         bool operator==(const Look&) const = default;
     };
-    thread_local SmallCache<Look, QImage, 16> looks;
+    // Two arrows for each layout, palette and pixel ratio in use: a few kilobytes each.
+    thread_local SmallCache<Look, QImage, 32> looks;
     const Look look {
         a * ratio - column, shaftFrom, shaftTo, wingY, tipY, width, ratio, color.rgba64(), image.height()};
     const QImage arrow = looks.get(look, [&] {
