@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QLoggingCategory>
 #include <QStyle>
 
@@ -57,7 +58,8 @@ void AppDelegate::applicationDidFinishLaunching()
     // The menu-bar fonts are registered before the first image is drawn.
     StatusItemRenderer::roundedFont(StatusItemRenderer::imageHeight / 2, QFont::Normal, true);
     m_statusBar = makeStatusBar();
-    m_statusBarController = std::make_unique<StatusBarController>(store(), *m_statusBar);
+    m_statusBarController = std::make_unique<StatusBarController>(
+        store(), *m_statusBar, StatusBarController::SystemActions::desktop(productPage()));
     const QPointer<AppDelegate> self(this);
     m_statusBarController->setOnTogglePopover([self](StatusItem& item) {
         if (AppDelegate* delegate = self.data())
@@ -220,12 +222,21 @@ void AppDelegate::observeSystemSleepWake()
         &monitor, &SleepMonitor::didWake, this, [this] { store().resumeAfterWake(); }, Qt::QueuedConnection);
 }
 
+ProductPage AppDelegate::productPage()
+{
+    // The README is installed in <prefix>/share/doc/mireval/ for <prefix>/bin/mireval; the build
+    // puts a copy at the same place beside its own executable.
+    return ProductPage::of(QStringLiteral(MIREVAL_WEB_HOST),
+        QDir::cleanPath(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/mireval/README.md")));
+}
+
 void AppDelegate::makeWindowControllers()
 {
     // Neither makes a window yet.
     m_hudController = std::make_unique<FloatingHUDController>(store(), m_desktopWindows);
     m_preferencesController = std::make_unique<PreferencesWindowController>(
-        store(), m_desktopWindows, m_platform.installedCopy());
+        store(), m_desktopWindows, m_platform.installedCopy(), productPage());
 }
 
 void AppDelegate::toggleHUD()

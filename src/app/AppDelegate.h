@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "models/AppSettings.h"
+#include "models/ProductPage.h"
 #include "platform/QtDelayedCalls.h"
 #include "platform/QtSerialExecutor.h"
 #include "platform/QtTimerFactory.h"
@@ -72,6 +73,8 @@ private:
     void makeWindowControllers();
     void observeHUDSettings();
     std::unique_ptr<StatusBar> makeStatusBar();
+    // The page the status menu and the preferences offer.
+    static ProductPage productPage();
 
     LinuxPlatform m_platform;
     QtSerialExecutor m_collectorQueue;

@@ -89,15 +89,6 @@ int64_t AlertEngine::cooldownMinutesInForce(int64_t configuredMinutes)
     return std::max<int64_t>(configuredMinutes, 1);
 }
 
-std::vector<TriggeredAlert> AlertEngine::evaluate(const CPUMetrics& cpu, const MemoryMetrics& memory,
-    const ThermalMetrics& thermal, const DiskMetrics& disk,
-    const std::optional<ProcessSnapshot>& topCPUProcess, const std::optional<ProcessSnapshot>& topMemProcess,
-    const AlertRuleConfig& rules, Timestamp now, bool isLowPowerOrPresentationMuted)
-{
-    return announce(checkRules(cpu, memory, thermal, disk, rules, now), cpu, memory, thermal, disk,
-        topCPUProcess, topMemProcess, rules, now, isLowPowerOrPresentationMuted);
-}
-
 std::vector<AlertEngine::Firing> AlertEngine::checkRules(const CPUMetrics& cpu, const MemoryMetrics& memory,
     const ThermalMetrics& thermal, const DiskMetrics& disk, const AlertRuleConfig& rules, Timestamp now)
 {
@@ -140,7 +131,7 @@ std::vector<AlertEngine::Firing> AlertEngine::checkRules(const CPUMetrics& cpu, 
     return firings;
 }
 
-std::vector<TriggeredAlert> AlertEngine::announce(const std::vector<Firing>& firings, const CPUMetrics& cpu,
+std::vector<TriggeredAlert> AlertEngine::postAlerts(const std::vector<Firing>& firings, const CPUMetrics& cpu,
     const MemoryMetrics& memory, const ThermalMetrics& thermal, const DiskMetrics& disk,
     const std::optional<ProcessSnapshot>& topCPUProcess, const std::optional<ProcessSnapshot>& topMemProcess,
     const AlertRuleConfig& rules, Timestamp now, bool isLowPowerOrPresentationMuted)

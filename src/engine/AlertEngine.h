@@ -33,23 +33,16 @@ public:
         QString id;
     };
 
-    // Runs the five rules on the current readings and returns the alerts that fired, in rule
-    // order; posts them unless the rules' mute switch is on and `isLowPowerOrPresentationMuted`.
-    // Muted alerts still count for their cooldowns. The two steps below, one after the other.
-    std::vector<TriggeredAlert> evaluate(const CPUMetrics& cpu, const MemoryMetrics& memory,
-        const ThermalMetrics& thermal, const DiskMetrics& disk,
-        const std::optional<ProcessSnapshot>& topCPUProcess,
-        const std::optional<ProcessSnapshot>& topMemProcess, const AlertRuleConfig& rules, Timestamp now,
-        bool isLowPowerOrPresentationMuted);
-
-    // The rules' judgement: each breach and cooldown moves on, and the rules that fire now come
-    // back in rule order.
+    // A round of the alerts is these two steps, one after the other.
+    // The rules' judgement on the current readings: each breach and cooldown moves on, and the
+    // rules that fire now come back in rule order.
     std::vector<Firing> checkRules(const CPUMetrics& cpu, const MemoryMetrics& memory,
         const ThermalMetrics& thermal, const DiskMetrics& disk, const AlertRuleConfig& rules, Timestamp now);
 
-    // The alerts of `firings` with their texts, written from the readings that fired them, posted
-    // unless muted as evaluate() says.
-    std::vector<TriggeredAlert> announce(const std::vector<Firing>& firings, const CPUMetrics& cpu,
+    // The alerts of `firings` with their texts, written from the readings that fired them, in
+    // the order given; posted unless the rules' mute switch is on and
+    // `isLowPowerOrPresentationMuted`. Muted alerts still count for their cooldowns.
+    std::vector<TriggeredAlert> postAlerts(const std::vector<Firing>& firings, const CPUMetrics& cpu,
         const MemoryMetrics& memory, const ThermalMetrics& thermal, const DiskMetrics& disk,
         const std::optional<ProcessSnapshot>& topCPUProcess,
         const std::optional<ProcessSnapshot>& topMemProcess, const AlertRuleConfig& rules, Timestamp now,

@@ -370,7 +370,7 @@ void MetricsStore::judgeAlerts()
     const bool namesProcess = std::any_of(firings.begin(), firings.end(),
         [](const AlertEngine::Firing& firing) { return AlertEngine::namesTopProcess(firing.kind); });
     if (!namesProcess || fresh) {
-        announce(firings, m_cpu, m_memory, m_thermal, m_disk, rules, now);
+        postAlertsNamingTopProcesses(firings, m_cpu, m_memory, m_thermal, m_disk, rules, now);
         return;
     }
     // The share over the whole breach, from the scan taken as it began (or a later one), with room
@@ -385,7 +385,7 @@ void MetricsStore::judgeAlerts()
     }
     scanProcesses(longestInterval,
         [this, firings = std::move(firings), cpu = m_cpu, memory = m_memory, thermal = m_thermal,
-            disk = m_disk, rules, now] { announce(firings, cpu, memory, thermal, disk, rules, now); });
+            disk = m_disk, rules, now] { postAlertsNamingTopProcesses(firings, cpu, memory, thermal, disk, rules, now); });
 }
 
 void MetricsStore::scanProcesses(double longestInterval, std::function<void()> then)
@@ -405,9 +405,9 @@ void MetricsStore::scanProcesses(double longestInterval, std::function<void()> t
         });
 }
 
-void MetricsStore::announce(const std::vector<AlertEngine::Firing>& firings, const CPUMetrics& cpu,
-    const MemoryMetrics& memory, const ThermalMetrics& thermal, const DiskMetrics& disk,
-    const AlertRuleConfig& rules, Timestamp now)
+void MetricsStore::postAlertsNamingTopProcesses(const std::vector<AlertEngine::Firing>& firings,
+    const CPUMetrics& cpu, const MemoryMetrics& memory, const ThermalMetrics& thermal,
+    const DiskMetrics& disk, const AlertRuleConfig& rules, Timestamp now)
 {
     // A process is named only by what its scan measured: a share of 0 was not measured (the first
     // scan after a long pause measures none) or is no cause of the load.
@@ -417,7 +417,7 @@ void MetricsStore::announce(const std::vector<AlertEngine::Firing>& firings, con
     std::optional<ProcessSnapshot> topMemory;
     if (!m_topMemoryProcesses.empty())
         topMemory = m_topMemoryProcesses.front();
-    m_alertEngine.announce(firings, cpu, memory, thermal, disk, topCPU, topMemory, rules, now,
+    m_alertEngine.postAlerts(firings, cpu, memory, thermal, disk, topCPU, topMemory, rules, now,
         m_hostInfo.isLowPowerModeEnabled());
 }
 

@@ -211,7 +211,8 @@ private:
     // One process scan on the collector queue (shares measured over at most `longestInterval`
     // seconds), published, then `then`.
     void scanProcesses(double longestInterval, std::function<void()> then);
-    void announce(const std::vector<AlertEngine::Firing>& firings, const CPUMetrics& cpu,
+    // Posts the alerts of `firings`, naming the top processes of the latest scan.
+    void postAlertsNamingTopProcesses(const std::vector<AlertEngine::Firing>& firings, const CPUMetrics& cpu,
         const MemoryMetrics& memory, const ThermalMetrics& thermal, const DiskMetrics& disk,
         const AlertRuleConfig& rules, Timestamp now);
     void rescheduleTimer();

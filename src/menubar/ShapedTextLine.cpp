@@ -21,7 +21,11 @@ struct Key {
 
 size_t qHash(const Key& key, size_t seed = 0)
 {
-    return qHashMulti(seed, key.text, key.font, key.dpi);
+    // Hashing a whole font takes its family list and every attribute, far more than the lookup
+    // is worth; the few fonts in use differ by size and weight, and equal keys are still told
+    // apart by comparing them whole.
+    return qHashMulti(
+        seed, key.text, key.font.pointSizeF(), key.font.pixelSize(), key.font.weight(), key.dpi);
 }
 
 // The characters after which a laid-out text starts a new line whatever the width: line feed,

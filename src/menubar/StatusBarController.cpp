@@ -15,8 +15,6 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -24,10 +22,6 @@
 #include <cmath>
 #include <set>
 #include <utility>
-
-#if !defined(MIREVAL_WEB_HOST) || !defined(MIREVAL_SOURCE_README)
-#error "MIREVAL_WEB_HOST names the host of the product web page, MIREVAL_SOURCE_README the checkout's README"
-#endif
 
 namespace {
 
@@ -38,7 +32,7 @@ QString currentDesktop()
 
 } // namespace
 
-StatusBarController::SystemActions StatusBarController::SystemActions::desktop()
+StatusBarController::SystemActions StatusBarController::SystemActions::desktop(ProductPage productPage)
 {
     return SystemActions {
         .openSystemMonitor =
@@ -50,6 +44,7 @@ StatusBarController::SystemActions StatusBarController::SystemActions::desktop()
         .hasSystemMonitor = [] { return systemMonitorProgram(currentDesktop()).has_value(); },
         .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
         .quit = [] { QCoreApplication::quit(); },
+        .productPage = std::move(productPage),
     };
 }
 
@@ -82,7 +77,7 @@ StatusItem* StatusBarController::makeItem(const QString& autosaveName)
     connect(
         item, &StatusItem::appearanceChanged, this,
         [this] {
-            m_compactShown.reset();
+            m_installedCompactImage.reset();
             m_ringsShown.clear();
             refreshImages();
         },
@@ -92,7 +87,7 @@ StatusItem* StatusBarController::makeItem(const QString& autosaveName)
 
 void StatusBarController::rebuildStatusItems()
 {
-    m_compactShown.reset();
+    m_installedCompactImage.reset();
     m_ringsShown.clear();
     if (m_primaryItem != nullptr) {
         m_statusBar.removeItem(m_primaryItem);
@@ -121,7 +116,7 @@ void StatusBarController::rebuildStatusItems()
 namespace {
 
 // The item's image at its pixel ratio, and at each further one it asks for.
-template<typename Render> StatusItemImage drawnFor(const StatusItem& item, Render render)
+template<typename Render> StatusItemImage renderedAtItemRatios(const StatusItem& item, Render render)
 {
     StatusItemImage image = render(item.devicePixelRatio());
     for (const qreal ratio : item.alternativePixelRatios())
@@ -133,11 +128,11 @@ template<typename Render> StatusItemImage drawnFor(const StatusItem& item, Rende
 // `last` (or the ratios did): a host offered an image at several sizes is given them all anew
 // only when what they show changed.
 template<typename Render>
-StatusItemImage drawnFor(const StatusItem& item, Render render, std::optional<StatusItemImage>& last)
+StatusItemImage renderedAtItemRatios(const StatusItem& item, Render render, std::optional<StatusItemImage>& last)
 {
     const std::vector<qreal> ratios = item.alternativePixelRatios();
     if (ratios.empty())
-        return drawnFor(item, render);
+        return renderedAtItemRatios(item, render);
     StatusItemImage image = render(item.devicePixelRatio());
     if (last && last->image == image.image && last->widthPt == image.widthPt
         && last->alternatives.size() == ratios.size()
@@ -177,27 +172,26 @@ void StatusBarController::refreshImages()
     case MenuBarLayoutMode::compactStack:
         if (m_primaryItem != nullptr) {
             // Most ticks change none of the image's texts and colours: it is not drawn again.
-            CompactShown shown {
+            InstalledCompactImage shown {
                 CompactStackImage::content(readings, m_settings, m_primaryItem->isDarkMenuBar()),
                 m_primaryItem->devicePixelRatio(), m_primaryItem->alternativePixelRatios()};
-            if (shown == m_compactShown) {
+            if (shown == m_installedCompactImage) {
                 fitLength(*m_primaryItem, shown.content.bands.width);
                 m_primaryItem->setToolTip(toolTip);
                 break;
             }
             install(*m_primaryItem,
-                drawnFor(*m_primaryItem,
+                renderedAtItemRatios(*m_primaryItem,
                     [&](qreal ratio) { return CompactStackImage::draw(shown.content, ratio); }),
                 toolTip);
-            m_compactShown = std::move(shown);
+            m_installedCompactImage = std::move(shown);
         }
         break;
     case MenuBarLayoutMode::singleIcon:
         if (m_primaryItem != nullptr) {
             const bool dark = m_primaryItem->isDarkMenuBar();
             install(*m_primaryItem,
-                drawnFor(
-                    *m_primaryItem,
+                renderedAtItemRatios(*m_primaryItem,
                     [&](qreal ratio) {
                         return StatusItemRenderer::renderSingleIcon(readings, m_settings, dark, ratio);
                     },
@@ -209,8 +203,7 @@ void StatusBarController::refreshImages()
         for (const auto& [kind, item] : m_modularItems) {
             const bool dark = item->isDarkMenuBar();
             install(*item,
-                drawnFor(
-                    *item,
+                renderedAtItemRatios(*item,
                     [&, kind = kind](qreal ratio) {
                         return StatusItemRenderer::renderModule(kind, readings, m_settings, dark, ratio);
                     },
@@ -337,8 +330,12 @@ std::vector<StatusMenuEntry> StatusBarController::buildMenu()
     preferences.key = QStringLiteral(",");
     menu.push_back(std::move(preferences));
     menu.push_back(StatusMenuEntry::separator());
-    menu.push_back(StatusMenuEntry::item(
-        QStringLiteral("访问官网 (") + websiteText() + u')', call(&StatusBarController::openWebsite)));
+    StatusMenuEntry website
+        = StatusMenuEntry::item(QStringLiteral("访问官网 (") + m_actions.productPage.text + u')',
+            call(&StatusBarController::openWebsite));
+    // Greyed out where the program came without its README and the build names no host.
+    website.enabled = m_actions.productPage.url.isValid();
+    menu.push_back(std::move(website));
     StatusMenuEntry quitEntry
         = StatusMenuEntry::item(QStringLiteral("退出 Mireval"), call(&StatusBarController::quit));
     quitEntry.key = QStringLiteral("q");
@@ -393,7 +390,7 @@ void StatusBarController::openPreferences()
 
 void StatusBarController::openWebsite()
 {
-    const QUrl url = websiteUrl();
+    const QUrl& url = m_actions.productPage.url;
     if (url.isValid() && m_actions.openUrl)
         m_actions.openUrl(url);
 }
@@ -402,36 +399,6 @@ void StatusBarController::quit()
 {
     if (m_actions.quit)
         m_actions.quit();
-}
-
-QString StatusBarController::websiteHost()
-{
-    return QStringLiteral(MIREVAL_WEB_HOST);
-}
-
-QUrl StatusBarController::websiteUrl()
-{
-    return websiteUrlFor(websiteHost(), QCoreApplication::applicationFilePath());
-}
-
-QString StatusBarController::websiteText()
-{
-    const QString host = websiteHost();
-    return host.isEmpty() ? QStringLiteral("README.md") : host + QStringLiteral("/Mireval");
-}
-
-QUrl StatusBarController::websiteUrlFor(const QString& host, const QString& executablePath)
-{
-    if (!host.isEmpty())
-        return QUrl(QStringLiteral("https://") + host + QStringLiteral("/Mireval"), QUrl::StrictMode);
-    const QString installed = QDir::cleanPath(
-        QFileInfo(executablePath).absolutePath() + QStringLiteral("/../share/doc/mireval/README.md"));
-    for (const QString& path : {installed, QStringLiteral(MIREVAL_SOURCE_README)}) {
-        const QFileInfo readme(path);
-        if (readme.isFile())
-            return QUrl::fromLocalFile(readme.canonicalFilePath());
-    }
-    return {};
 }
 
 QStringList StatusBarController::systemMonitorCandidates(const QString& currentDesktop)

@@ -15,6 +15,7 @@
 #include "menubar/StatusItemImage.h"
 #include "menubar/StatusMenuEntry.h"
 #include "models/MenuBarModuleKind.h"
+#include "models/ProductPage.h"
 #include "models/TemperatureUnit.h"
 
 class AppSettings;
@@ -40,10 +41,12 @@ public:
         std::function<bool()> hasSystemMonitor;
         std::function<void(const QUrl&)> openUrl;
         std::function<void()> quit;
+        // The page the menu's web-page entry opens through openUrl.
+        ProductPage productPage;
 
         // Starts the desktop's system monitor (one of systemMonitorCandidates() found on the
         // search path), opens addresses in the default browser, quits the application.
-        static SystemActions desktop();
+        static SystemActions desktop(ProductPage productPage);
     };
 
     static inline const QString primaryAutosaveName = QStringLiteral("Mireval.Primary");
@@ -51,8 +54,8 @@ public:
 
     // Makes the items of the current layout with their first images and starts following the
     // settings. `store` and `statusBar` must outlive the controller.
-    StatusBarController(MetricsStore& store, StatusBar& statusBar,
-        SystemActions actions = SystemActions::desktop(), QObject* parent = nullptr);
+    StatusBarController(
+        MetricsStore& store, StatusBar& statusBar, SystemActions actions, QObject* parent = nullptr);
     ~StatusBarController() override;
 
     StatusBarController(const StatusBarController&) = delete;
@@ -81,18 +84,6 @@ public:
     // The one-line tool tip of every item.
     static QString tooltipSummary(const CPUMetrics& cpu, const MemoryMetrics& memory,
         const ThermalMetrics& thermal, TemperatureUnit unit);
-
-    // The host of the product web page the build was given; empty when it was given none.
-    static QString websiteHost();
-    // The product web page: https://<host>/Mireval, or without a host the README that came with
-    // the program. Its address as the menu and the preferences show it: without its scheme, or
-    // the README's name.
-    static QUrl websiteUrl();
-    static QString websiteText();
-    // The page for `host` and the program at `executablePath`: without a host, the README
-    // installed beside it (<prefix>/share/doc/mireval/ for <prefix>/bin/), else the checkout's;
-    // an invalid address when neither is there.
-    static QUrl websiteUrlFor(const QString& host, const QString& executablePath);
 
     // The desktop system monitors tried, first found wins: those of the desktops
     // `currentDesktop` names (as XDG_CURRENT_DESKTOP, colon-separated) first.
@@ -132,13 +123,13 @@ private:
     std::function<void()> m_onToggleHUD;
     std::function<void()> m_onOpenPreferences;
     // What the compact image last installed shows, at which pixel ratios.
-    struct CompactShown {
+    struct InstalledCompactImage {
         CompactStackImage::Content content;
         qreal pixelRatio = 0;
         std::vector<qreal> alternatives;
-        bool operator==(const CompactShown&) const = default;
+        bool operator==(const InstalledCompactImage&) const = default;
     };
-    std::optional<CompactShown> m_compactShown;
+    std::optional<InstalledCompactImage> m_installedCompactImage;
     // The images last installed in the items offered at several sizes (those of a
     // status-notifier host), whose further sizes are drawn only when the first one changed.
     std::map<const StatusItem*, std::optional<StatusItemImage>> m_ringsShown;

@@ -1,11 +1,14 @@
 #include "menubar/StatusImageShapes.h"
 
 #include "menubar/StatusTextLine.h"
+#include "models/SmallCache.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -109,15 +112,54 @@ void strokeCircle(
 void strokeArrow(QPainter& painter, qreal a, qreal shaftFrom, qreal shaftTo, qreal wingY, qreal tipY,
     qreal width, const QColor& color)
 {
-    QPainterPath shaft;
-    shaft.moveTo(up(a, shaftFrom));
-    shaft.lineTo(up(a, shaftTo));
-    stroke(painter, shaft, width, Qt::RoundCap, color, true);
-    QPainterPath head;
-    head.moveTo(up(a - 2.15, wingY));
-    head.lineTo(up(a, tipY));
-    head.lineTo(up(a + 2.15, wingY));
-    stroke(painter, head, width, Qt::RoundCap, color);
+    Q_ASSERT(painter.device()->devType() == QInternal::Image);
+    QImage& image = *static_cast<QImage*>(painter.device());
+    const qreal ratio = image.devicePixelRatio();
+    // The rate arrows look the same on every redraw, at the same place: each look is drawn once,
+    // onto an empty strip as wide as the arrow, and copied over what is there after. The strip
+    // keeps the arrow's place within its pixel column, so the copy is the drawing itself.
+    const qreal column = std::floor(a * ratio);
+    const int margin = static_cast<int>(std::ceil((2.15 + width) * ratio)) + 1;
+    struct Look {
+        qreal within, shaftFrom, shaftTo, wingY, tipY, width, ratio;
+        quint64 color;
+        int height;
+        bool operator==(const Look&) const = default;
+    };
+    // Two arrows for each layout, palette and pixel ratio in use: a few kilobytes each.
+    thread_local SmallCache<Look, QImage, 32> looks;
+    const Look look {
+        a * ratio - column, shaftFrom, shaftTo, wingY, tipY, width, ratio, color.rgba64(), image.height()};
+    const QImage arrow = looks.get(look, [&] {
+        QImage strip(2 * margin + 1, image.height(), QImage::Format_ARGB32_Premultiplied);
+        strip.setDevicePixelRatio(ratio);
+        strip.fill(Qt::transparent);
+        QPainter onStrip(&strip);
+        const qreal x = (margin + look.within) / ratio;
+        QPainterPath shaft;
+        shaft.moveTo(up(x, shaftFrom));
+        shaft.lineTo(up(x, shaftTo));
+        stroke(onStrip, shaft, width, Qt::RoundCap, color, true);
+        QPainterPath head;
+        head.moveTo(up(x - 2.15, wingY));
+        head.lineTo(up(x, tipY));
+        head.lineTo(up(x + 2.15, wingY));
+        stroke(onStrip, head, width, Qt::RoundCap, color);
+        return strip;
+    });
+
+    // Over what is there, as the shapes put a colour over it.
+    const int left = static_cast<int>(column) - margin;
+    const int from = std::max(0, -left);
+    const int to = std::min(arrow.width(), image.width() - left);
+    for (int y = 0; y < std::min(arrow.height(), image.height()); ++y) {
+        const auto* source = reinterpret_cast<const uint32_t*>(arrow.constScanLine(y));
+        auto* target = reinterpret_cast<uint32_t*>(image.scanLine(y)) + left;
+        for (int x = from; x < to; ++x) {
+            if (const uint32_t pixel = source[x]; pixel != 0)
+                target[x] = pixel + ShapeRaster::byteMul(target[x], 255 - (pixel >> 24));
+        }
+    }
 }
 
 } // namespace StatusImageShapes

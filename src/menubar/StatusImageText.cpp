@@ -1,5 +1,7 @@
 #include "menubar/StatusImageText.h"
 
+#include "models/SmallCache.h"
+
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -51,23 +53,18 @@ const QPaintDevice& referenceDevice()
 qreal capHeight(const QFont& font)
 {
     // A handful of fonts, asked for on every redraw.
-    thread_local std::vector<std::pair<QFont, qreal>> heights;
-    for (const auto& [known, height] : heights) {
-        if (known == font)
-            return height;
-    }
-    const qreal height = QFontMetricsF(font, &referenceDevice()).capHeight();
-    if (heights.size() < 64)
-        heights.emplace_back(font, height);
-    return height;
+    thread_local SmallCache<QFont, qreal> heights;
+    return heights.get(font, [&] { return QFontMetricsF(font, &referenceDevice()).capHeight(); });
 }
 
 bool centresOnInk(const QString& text)
 {
     if (text == u"--" || text == u"--°" || text == u"--%")
         return true;
-    for (const char32_t c : text.toUcs4()) {
-        if (c >= 0x4E00 && c <= 0x9FFF)
+    // The unified ideographs lie in the basic plane: no surrogate pair is one of them, so the
+    // code units are looked at as they are, with no copy of the text.
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF)
             return true;
     }
     return false;

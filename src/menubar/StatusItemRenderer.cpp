@@ -12,6 +12,7 @@
 #include "models/AppSettings.h"
 #include "models/MetricFormatter.h"
 #include "models/NumberText.h"
+#include "models/SmallCache.h"
 #include "models/ThermalHealthState.h"
 
 #include <QPainter>
@@ -134,31 +135,21 @@ QFont StatusItemRenderer::roundedFont(qreal size, QFont::Weight weight, bool tab
     Q_UNUSED(tabularDigits);
     // The images use a dozen sizes; a font kept keeps its resolved face, which a new one would
     // look up again through the font database on every redraw.
-    struct Known {
-        qreal size;
-        QFont::Weight weight;
+    thread_local SmallCache<std::pair<qreal, QFont::Weight>, QFont> fonts;
+    return fonts.get({size, weight}, [&] {
         QFont font;
-    };
-    thread_local std::vector<Known> fonts;
-    for (const Known& known : fonts) {
-        if (known.size == size && known.weight == weight)
-            return known.font;
-    }
-    QFont font;
-    // Chinese from the CJK faces; emoji (names that come from outside may hold them) from the
-    // colour emoji face rather than as empty boxes.
-    font.setFamilies({roundedFamily(), QStringLiteral("Noto Sans CJK SC"),
-        QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Color Emoji")});
-    font.setPointSizeF(size);
-    font.setWeight(weight);
-    // Unhinted outlines keep the widths linear in the size, as the layout arithmetic expects.
-    font.setHintingPreference(QFont::PreferNoHinting);
-    // Bound to the device the texts are laid out on, a layout takes the font as it is, with the
-    // face it has found, instead of resolving a copy of its own every time.
-    font = QFont(font, &referenceDevice());
-    if (fonts.size() < 64)
-        fonts.push_back(Known {size, weight, font});
-    return font;
+        // Chinese from the CJK faces; emoji (names that come from outside may hold them) from
+        // the colour emoji face rather than as empty boxes.
+        font.setFamilies({roundedFamily(), QStringLiteral("Noto Sans CJK SC"),
+            QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Color Emoji")});
+        font.setPointSizeF(size);
+        font.setWeight(weight);
+        // Unhinted outlines keep the widths linear in the size, as the layout arithmetic expects.
+        font.setHintingPreference(QFont::PreferNoHinting);
+        // Bound to the device the texts are laid out on, a layout takes the font as it is, with
+        // the face it has found, instead of resolving a copy of its own every time.
+        return QFont(font, &referenceDevice());
+    });
 }
 
 qreal StatusItemRenderer::measureWidth(const QString& text, const QFont& font)

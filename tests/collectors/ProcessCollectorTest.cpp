@@ -53,6 +53,17 @@ protected:
         }
     }
 
+    // A fresh table whose one process, vim (pid 300, started at 100), a first scan has read:
+    // that scan's rows.
+    std::vector<ProcessSnapshot> scanVimAfresh()
+    {
+        table = FakeProcessTable {};
+        table.base = {10'000'000, 1};
+        add(300, 1000, 1, "/usr/bin/vim", 100);
+        scanned.emplace(table, workspace, host, clock);
+        return scanned->sampleTopProcesses(5).topCPU;
+    }
+
     ProcessSnapshot row(int32_t pid, QString name) const
     {
         ProcessSnapshot snapshot;
@@ -496,50 +507,65 @@ TEST_F(ProcessCollectorTest, RefusedSignalReportsTheSystemText)
 }
 
 // A row names the process its scan read, whatever the pid names by the time it is acted on: a
-// confirmation may wait on screen while scans come and go.
+// confirmation may wait on screen while scans come and go. The table is asked for that process
+// (its pid and start time) and no other, and tells whether it is still the one running.
 TEST_F(ProcessCollectorTest, RowReachesOnlyTheProcessItsScanRead)
 {
-    const QString noSuchProcess = QStringLiteral("No such process");
     const struct {
         const char* what;
         std::function<void()> meanwhile;
-        std::optional<ProcessActionError> outcome;
     } cases[] = {
-        {"same process, scans since", [this] { scanAgain(2); }, std::nullopt},
+        {"same process, scans since", [this] { scanAgain(2); }},
         {"pid reused, no scan since",
-            [this] { table.processes[300] = FakeProcessTable::running(5, 1, "/usr/bin/bash", 200); },
-            ProcessActionError::failedToSignal(300, ESRCH, noSuchProcess)},
+            [this] { table.processes[300] = FakeProcessTable::running(5, 1, "/usr/bin/bash", 200); }},
         {"pid reused, two scans since",
             [this] {
                 table.processes[300] = FakeProcessTable::running(5, 1, "/usr/bin/bash", 200);
                 scanAgain(2);
-            },
-            ProcessActionError::failedToSignal(300, ESRCH, noSuchProcess)},
-        {"gone", [this] { table.processes.erase(300); },
-            ProcessActionError::failedToSignal(300, ESRCH, noSuchProcess)},
+            }},
+        {"gone", [this] { table.processes.erase(300); }},
         {"the process ran another program since (same pid and start time)",
-            [this] { table.processes[300].program = ProcessTable::Program {.name = "/usr/bin/nano"}; },
-            ProcessActionError::failedToSignal(300, ESRCH, noSuchProcess)},
-        {"no permission", [this] { table.signalErrors[300] = EPERM; },
-            ProcessActionError::failedToSignal(300, EPERM, QStringLiteral("Operation not permitted"))},
+            [this] { table.processes[300].program = ProcessTable::Program {.name = "/usr/bin/nano"}; }},
     };
     for (const auto& c : cases) {
         for (const bool force : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (force ? ", forced" : ", gentle"));
-            table = FakeProcessTable {};
-            table.base = {10'000'000, 1};
-            add(300, 1000, 1, "/usr/bin/vim", 100);
-            scanned.emplace(table, workspace, host, clock);
-            const std::vector<ProcessSnapshot> rows = scanned->sampleTopProcesses(5).topCPU;
+            const std::vector<ProcessSnapshot> rows = scanVimAfresh();
             ASSERT_EQ(rows.size(), 1U);
             const ProcessSnapshot vim = rows.front();
             EXPECT_EQ(vim.startTime, 100U);
 
             c.meanwhile();
-            EXPECT_EQ(scanned->terminate(vim, force), c.outcome);
-            // The table is asked for the row's process only; it refuses any other.
+            scanned->terminate(vim, force);
             EXPECT_EQ(table.signalRequests,
                 (std::vector<FakeProcessTable::SignalRequest> {{300, 100, force ? SIGKILL : SIGTERM}}));
+            // ...running the program the row showed, whatever runs there now.
+            ASSERT_EQ(table.signalPrograms.size(), 1U);
+            EXPECT_EQ(table.signalPrograms.front(), vim.program);
+            EXPECT_TRUE(vim.program.has_value());
+        }
+    }
+}
+
+// What the table answers is what the user is told: nothing once the signal went out, else the
+// reason it gave.
+TEST_F(ProcessCollectorTest, TheTablesAnswerIsTheOutcome)
+{
+    const struct {
+        int32_t answer;
+        std::optional<ProcessActionError> outcome;
+    } cases[] = {
+        {0, std::nullopt},
+        {ESRCH, ProcessActionError::failedToSignal(300, ESRCH, QStringLiteral("No such process"))},
+        {EPERM, ProcessActionError::failedToSignal(300, EPERM, QStringLiteral("Operation not permitted"))},
+    };
+    for (const auto& c : cases) {
+        for (const bool force : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.answer) + (force ? ", forced" : ", gentle"));
+            const std::vector<ProcessSnapshot> rows = scanVimAfresh();
+            ASSERT_EQ(rows.size(), 1U);
+            table.signalErrors[300] = c.answer;
+            EXPECT_EQ(scanned->terminate(rows.front(), force), c.outcome);
         }
     }
 }

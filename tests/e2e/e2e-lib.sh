@@ -40,6 +40,9 @@ wait_for() {
     done
 }
 
+# shellcheck source=e2e-wait.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e-wait.sh"
+
 # start_desktop <width> <height>: X server (it picks a free display itself), session bus, openbox.
 start_desktop() {
     screen_width=$1
@@ -210,8 +213,7 @@ open_menu() {
     local attempt
     for attempt in 1 2; do
         # shellcheck disable=SC2046
-        xdotool mousemove $(first_item_centre)
-        sleep 0.3
+        xdotool mousemove --sync $(first_item_centre)
         if [ "${1:-right}" = control ]; then
             xdotool keydown ctrl click 1 keyup ctrl
         else
@@ -220,7 +222,7 @@ open_menu() {
         # On a loaded machine a click now and then goes unseen by the item; a person clicks
         # again, and so does the test, once, saying so.
         if wait_for 10 menu_open; then
-            sleep 0.5
+            settle
             return 0
         fi
         note "the status menu did not open on click $attempt (${1:-right} click)"
@@ -235,14 +237,14 @@ choose_layout() {
     keys+=(Return)
     for key in "${keys[@]}"; do
         xdotool key "$key"
-        sleep 0.3
+        settle
     done
     wait_for 20 menu_closed || fail "the menu stayed open"
 }
 quit_from_menu() {
     open_menu right
     xdotool key Up
-    sleep 0.3
+    settle
     xdotool key Return
     wait_for 30 sh -c "! kill -0 $app" || fail "choosing quit did not end the program"
     local status=0
@@ -273,5 +275,5 @@ start_host() {
     pids+=("$host_pid")
     wait_for 20 sh -c 'xprop -root -notype | grep -q . && xwininfo -root -tree | grep -q -i -E "\"(trayer|tint2|stalonetray)\""' ||
         fail "$1 did not start"
-    sleep 1
+    settle
 }

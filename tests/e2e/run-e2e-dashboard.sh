@@ -64,7 +64,7 @@ open_panel() {
     read -r px py pw ph <<<"$(panel_geometry)"
     # Past the fade, and away from the header's buttons.
     xdotool mousemove $((px + 186)) $((py + ph + 40))
-    sleep 0.6
+    settle
 }
 close_panel() {
     xdotool key Escape
@@ -76,7 +76,7 @@ header_button() { echo "$((px + 4 + 364 - 14 - 13 - (2 - $1) * 63 / 2)) $((py + 
 click_header_button() {
     # shellcheck disable=SC2046
     xdotool mousemove $(header_button "$1")
-    sleep 0.3
+    settle
     xdotool click 1
 }
 shoot_panel() {
@@ -86,7 +86,7 @@ shoot_panel() {
 start() {
     start_program "$1"
     wait_for 60 has_strip || fail "no status strip appeared"
-    sleep 2
+    settle
 }
 stop_program() {
     kill "$app"
@@ -107,13 +107,13 @@ looks() {
             settings "$appearance" "$style" '["memory"]' 1
             start "$appearance-$style"
             open_panel
-            sleep 3
+            settle
             shoot_panel "dashboard-$appearance-$style"
             click_header_button 0
             wait_for 10 grep -q '"expandedCards":\[[^]]*"cpu"[^]]*"thermal"' "$(settings_file)" ||
                 fail "expand all stored $(grep -o '"expandedCards":[^]]*]' "$(settings_file)")"
             xdotool mousemove $((px + 186)) $((py + ph + 40))
-            sleep 1.5
+            settle
             shoot_panel "dashboard-$appearance-$style-expanded"
             close_panel
             stop_program
@@ -130,14 +130,14 @@ looks() {
         settings "$appearance" "$style" "$all" 1
         MIREVAL_ROOTS=$source_dir/tests/fixtures/workstation start "workstation-$appearance"
         open_panel
-        sleep 3
+        settle
         shoot_panel "workstation-$appearance-$style"
         xdotool mousemove $((px + 186)) $((py + 300))
         for _ in $(seq 8); do xdotool click 5; done
-        sleep 1
+        settle
         shoot_panel "workstation-$appearance-$style-middle"
         for _ in $(seq 30); do xdotool click 5; done
-        sleep 1
+        settle
         shoot_panel "workstation-$appearance-$style-end"
         close_panel
         stop_program
@@ -254,7 +254,7 @@ hover_victim() {
         wait_for 15 victim_row_middle || fail "the 4.2 GiB process shows in no red row of the memory tab"
         y=$(victim_row_middle)
         xdotool mousemove $((px + 4 + 13 + 100)) "$y"
-        sleep 0.5
+        settle
         left=$(pill_left "$y")
         victim_alone && [ -n "$left" ] && return 0
         note "the list changed while pointing at the helper's row (attempt $attempt)"
@@ -296,13 +296,13 @@ open_actions_panel() {
     list_top=$((py + 7 + 48 + 2 + 6 * 49))
     # The memory tab: the right one of the two at the list header's right, 9 + 12.5 down.
     xdotool mousemove $((px + 4 + 13 + 338 - 10 - 2 - 20)) $((list_top + 9 + 13)) click 1
-    sleep 0.3
+    settle
 }
 # The column back at its top, where the list starts at list_top.
 scroll_to_top() {
     xdotool mousemove $((px + 186)) $((py + 300))
     for _ in $(seq 15); do xdotool click 4; done
-    sleep 0.5
+    settle
 }
 # The list's rows with the pointer away from them: row_colour, their own colour (a shade off the
 # card's), and rows_end, the y of the last row's bottom. The rows are runs of that colour down the
@@ -311,7 +311,7 @@ scroll_to_top() {
 read_rows() {
     local x=$((px + 4 + 13 + 10 + 2)) middle
     xdotool mousemove $((px + 186)) $((py + 20))
-    sleep 0.3
+    settle
     middle=$(victim_row_middle)
     [ -n "$middle" ] || fail "the 4.2 GiB process shows in no red row of the memory tab"
     read -r -a row_colour <<<"$(pixel "$x" "$middle")"
@@ -423,7 +423,7 @@ reused_pid() {
     namespace=$!
     pids+=("$namespace")
     wait_for 60 has_strip || fail "no status strip appeared in the pid namespace: $(tail -n 5 "$ctl/mireval.log")"
-    sleep 2
+    settle
     open_actions_panel
 
     wait_for_room
@@ -440,7 +440,7 @@ reused_pid() {
     hover_victim
     check_victim_alone
     xdotool mousemove $((left - 8 - 7)) "$y" click 1
-    sleep 0.5
+    settle
     read -r top bottom < <(column_runs $((px + 4 + 13 + 338 - 10 - 7 - 6)) "$list_top" $((py + ph - 60)) "${red_fg[@]}" | tail -n1)
     [ -n "${top:-}" ] && [ $((bottom - top)) -ge 10 ] || fail "no confirmation strip with its red button"
     shoot_panel process-reuse-confirm
@@ -467,7 +467,7 @@ reused_pid() {
     [ -n "$helper_host" ] || fail "the helper is not running"
     xdotool mousemove $((px + 4 + 13 + 338 - 10 - 7 - 20)) $(((top + bottom) / 2)) click 1
     kill -CONT "$program_host"
-    sleep 1.5
+    settle
     shoot_panel process-reuse-after
     kill -0 "$helper_host" 2>/dev/null || fail "the helper under the reused pid $(cat "$ctl/helper.pid") was ended"
     # The outcome strip stands where the confirmation stood, without its red button: a failure,
@@ -499,7 +499,7 @@ actions() {
     xdotool mousemove $((left - 8 - 15 - 4 - 7)) "$y" click 1
     wait_for 10 victim_gone || fail "the quit button did not end the process"
     grep -qx TERM "$record" || fail "the process ended without SIGTERM"
-    sleep 0.8
+    settle
     shoot_panel process-quit
     note "quit: the process got SIGTERM"
 
@@ -511,12 +511,12 @@ actions() {
     wait_for 120 victim_alone || fail "other processes hold 4 GiB or more ($(others_holding)); no signal is sent"
     read_rows
     xdotool mousemove $((px + 4 + 13 + 169)) $((rows_end + 8 + 7)) click 1
-    sleep 0.6
+    settle
     hover_victim
     shoot_panel process-bidi-name
     check_victim_alone
     xdotool mousemove $((left - 8 - 7)) "$y" click 1
-    sleep 0.5
+    settle
     shoot_panel process-confirm
     kill -0 "$victim" || fail "the force button ended the process without confirmation"
     # The strip's confirm button is filled with the red foreground colour, right in the strip, and
@@ -532,7 +532,7 @@ actions() {
     wait "$victim" || status=$?
     [ $status -eq 137 ] || fail "the process ended with status $status, not by SIGKILL"
     [ ! -s "$record" ] || fail "the forced end ran the process's SIGTERM handler"
-    sleep 0.8
+    settle
     shoot_panel process-killed
     note "force quit: confirmation shown in view, the process got SIGKILL"
     scroll_to_top
@@ -548,7 +548,7 @@ actions() {
     shoot_panel process-protected
     check_victim_alone
     xdotool mousemove $((left - 8 - 15 - 4 - 7)) "$y" click 1
-    sleep 1.5
+    settle
     kill -0 "$victim" || fail "a click on the protected row ended the process"
     [ ! -s "$record" ] || fail "a click on the protected row sent SIGTERM"
     stop "$victim"
@@ -565,7 +565,7 @@ actions() {
     open_panel
     # shellcheck disable=SC2046
     xdotool mousemove $(header_button 2)
-    sleep 2
+    settle
     ! tooltip_open || fail "a tool tip window stands beside the header's badge: $(windows | tr '\n' ';')"
     shoot_panel header-hover
     note "header button: its badge alone"
@@ -577,7 +577,7 @@ actions() {
     click_header_button 1
     wait_for 10 panel_closed || fail "the HUD button left the panel open"
     wait_for 10 hud_shown || fail "the HUD button showed no HUD"
-    sleep 1
+    settle
     shoot hud-from-dashboard
     open_panel
     click_header_button 1
@@ -592,7 +592,7 @@ actions() {
     wait_for 10 panel_closed || fail "the preferences button left the panel open"
     wait_for 20 sh -c '[ -n "$(xdotool search --onlyvisible --name "^Mireval 偏好设置\$" 2>/dev/null)" ]' ||
         fail "the preferences button opened no preferences window"
-    sleep 1
+    settle
     shoot preferences-from-dashboard
     note "preferences button: the panel closed, the preferences window opened"
     stop_program

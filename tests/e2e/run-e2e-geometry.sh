@@ -24,7 +24,7 @@ start_portal 1
 use_home band
 start_program band
 wait_for 60 has_strip || fail "no strip appeared"
-sleep 2
+settle
 read -r id x y w h <<<"$(strip)"
 [ "$y" -eq 0 ] && [ $((x + w)) -eq 1280 ] || fail "the strip is not at the top-right corner: $x $y $w $h"
 xprop -id "$id" _NET_WM_STRUT_PARTIAL | grep -q "= 0, 0, 24, 0, 0, 0, 0, 0, $x, $((x + w - 1)), 0, 0" ||
@@ -34,7 +34,7 @@ pids+=($!)
 wait_for 20 sh -c 'xdotool search --onlyvisible --class "^xmessage$" | grep -q .' || fail "the test window did not open"
 window=$(xdotool search --onlyvisible --class '^xmessage$' | head -n1)
 wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz || fail "wmctrl could not maximise the test window"
-sleep 1
+settle
 # The window's frame (its title bar) lies above the window itself.
 frame=$(xwininfo -id "$window" -frame | awk '/Absolute upper-left Y/ {print $NF}')
 top=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {y=$NF} /Relative upper-left Y/ {r=$NF} END {print y - r}')
@@ -57,7 +57,7 @@ strip_at_top() {
     [ -n "$id" ] && [ "$y" -eq 0 ] && [ $((x + w)) -eq "$screen_width" ]
 }
 wait_for 30 strip_at_top || fail "no strip at the top: $(strip)"
-sleep 1
+settle
 full_strip=$(strip)
 strip_is_full() { [ "$(strip)" = "$full_strip" ]; }
 trayer --edge top --align right --widthtype request --height 26 --tint 0x1e1e20 --transparent true \
@@ -68,7 +68,7 @@ tint2 >>"$work/host.log" 2>&1 &
 second=$!
 pids+=("$second")
 wait_for 30 tray_count_is 3 || fail "the rings are not in a tray: $(tray_icons)"
-sleep 4
+settle
 tray_count_is 3 || fail "after the race: $(tray_icons)"
 check_tray_order
 wait_for 10 has_strip || fail "the network item is lost"
@@ -91,7 +91,7 @@ slot_round() {
         host_pid=$!
         pids+=("$host_pid")
         wait_for 30 tray_count_is "$count" || fail "no icons in the $size-pixel host: $(tray_icons)"
-        sleep 3
+        settle
         read -r _ ix iy iw ih <<<"$(tray_icons | head -n1)"
         read -r _ lx _ lw _ <<<"$(tray_icons | tail -n1)"
         [ "$ih" -le $((size + 2)) ] && [ "$ih" -ge $((size - 4)) ] || fail "a $size-pixel slot holds a ${iw}x$ih icon"
@@ -112,7 +112,7 @@ write_settings singleIcon ring '["cpu"]'
 sed -i 's/"singleIconBadgeMode":"auto"/"singleIconBadgeMode":"always"/' "$(settings_file)"
 start_program lone-ring
 wait_for 30 strip_at_top || fail "no strip at the top: $(strip)"
-sleep 1
+settle
 full_strip=$(strip)
 slot_round lone-ring 1 16 18 22
 quit_from_menu
@@ -214,7 +214,7 @@ run_on_screen() {
     write_settings modular iconAndValue "$items"
     QT_SCALE_FACTOR=$factor start_program "$label"
     wait_for 60 has_strip || fail "$label: no strip"
-    sleep 4
+    settle
     read -r id x y w h <<<"$(strip)"
     [ "$x" -ge 0 ] && [ $((x + w)) -le "$width" ] || fail "$label: the strip leaves the screen ($x + $w of $width)"
     # Flush with the right edge; at a fractional ratio the rounding of whole points may leave up

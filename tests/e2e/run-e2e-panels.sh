@@ -151,7 +151,7 @@ CONF
         org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher | grep -q "boolean true"' ||
         [ "$host" = lxpanel ] || fail "$program's tray did not start"
     [ "$host" = lxpanel ] && { wait_for 30 sh -c 'xprop -root | grep -q . && xwininfo -root -tree | grep -q "\"lxpanel\""' || true; }
-    sleep 2
+    settle
 }
 # The panel's dock window: "id x y width height".
 has_dock() {
@@ -240,20 +240,20 @@ choose_layout_at() {
     keys+=(Return)
     for attempt in 1 2; do
         xdotool mousemove "$x" 13
-        sleep 0.3
+        settle
         xdotool click 3
         if wait_for 10 host_menu_open; then
-            sleep 1
+            settle
             shoot "$name-menu"
             for key in "${keys[@]}"; do
                 xdotool key "$key"
-                sleep 0.3
+                settle
             done
             wait_for 10 layout_is "$layout" && return 0
         fi
         note "the layout was not chosen on attempt $attempt"
         xdotool key Escape
-        sleep 1
+        settle
     done
     fail "the layout chosen in the panel's menu was not stored"
 }
@@ -264,7 +264,7 @@ choose_layout_at() {
 check_left_click() {
     local x=$1 log=$2 px py pw ph expected
     xdotool mousemove "$x" 13
-    sleep 0.3
+    settle
     xdotool click 1
     wait_for 20 panel_open || fail "a left click opened no dashboard: $(windows)"
     read -r _ px py pw ph _ < <(windows | awk '$6 == "yes" && $4 == 372')
@@ -327,7 +327,7 @@ run_appearance() {
     wait_for 20 icon_count_is 1 || fail "the panel shows no icon: $(icons | tr '\n' ';')"
     [ "$host" = xfce-xembed ] || check_strip_never_shown "$name"
     xdotool mousemove 640 400
-    sleep 2
+    settle
     local _n x y w h
     read -r _n x y w h < <(icons)
     shoot_area "$name-singleIcon" 0 40
@@ -339,10 +339,10 @@ run_appearance() {
     wait_for 30 tray_holds 3 || fail "the rings are not in the tray"
     wait_for 20 has_strip || fail "the network item is not in the strip"
     wait_for 20 icon_count_is 3 || fail "the panel does not show three rings: $(icons | tr '\n' ';')"
-    sleep 2
+    settle
     # Away from the icons, so that no hover highlight stands behind one.
     xdotool mousemove 640 400
-    sleep 1
+    settle
     shoot_area "$name-modular-rings" 0 40
     while read -r _n x y w h; do
         check_ink "$out/$name-modular-rings.png" "$((x - 2))" 0 "$((w + 4))" 26 "$name ring at $x"
@@ -359,10 +359,10 @@ run_appearance() {
     start_panel "$colour"
     wait_for 30 tray_holds 3 || fail "the rings did not return to the tray"
     wait_for 20 icon_count_is 3 || fail "the panel does not show the rings again: $(icons | tr '\n' ';')"
-    sleep 2
+    settle
     check_order "$log" "Mireval.Mod.cpu Mireval.Mod.memory Mireval.Mod.thermal "
     xdotool mousemove 640 400
-    sleep 1
+    settle
     shoot_area "$name-panel-back" 0 40
     kill -0 "$app" || fail "mireval ended while the panel came and went"
 

@@ -51,6 +51,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# shellcheck source=e2e-wait.sh
+source "$(dirname "$0")/e2e-wait.sh"
 # wait_for <seconds> <command...>: polls until the command succeeds.
 wait_for() {
     local limit=$1
@@ -99,7 +101,7 @@ XML
         xcompmgr >"$work/xcompmgr.log" 2>&1 &
         pids+=($!)
         # It owns the screen's compositing selection once it runs.
-        sleep 1
+        settle
         kill -0 "${pids[-1]}" || fail "xcompmgr did not start: $(cat "$work/xcompmgr.log")"
     fi
 
@@ -115,7 +117,7 @@ XML
             --alpha 0 --SetDockType true --SetPartialStrut true >"$work/trayer.log" 2>&1 &
         pids+=($!)
         wait_for 20 sh -c 'xwininfo -root -tree | grep -q "(\"panel\" \"trayer\")"' || fail "trayer did not start"
-        sleep 1
+        settle
     fi
 
     # Another program's window under everything, to click into; its blue stands for the desktop
@@ -196,7 +198,7 @@ spy_on_panel() {
         case $line in MapNotify*) now_ms >>"$work/maps" ;; esac
     done <"$work/events" >/dev/null 2>&1 &
     pids+=($!)
-    sleep 0.5
+    settle
 }
 # Clicks the first item and prints the milliseconds from the start of the xdotool that clicks
 # to the panel's mapping: an upper bound of the program's part (xdotool itself lingers about a
@@ -204,7 +206,7 @@ spy_on_panel() {
 open_panel() {
     # shellcheck disable=SC2046
     xdotool mousemove $(first_item_centre)
-    sleep 0.3
+    settle
     local maps start mapped
     maps=$(wc -l <"$work/maps")
     start=$(now_ms)
@@ -303,7 +305,7 @@ check_outline() {
 # look_at_open_panel <shot name>: once the fade is over, a screenshot of the open panel (and of
 # its column) whose outline is checked; then Escape closes it.
 look_at_open_panel() {
-    sleep 0.6
+    settle
     shot="$out/$1.png"
     import -window root "$shot"
     convert "$shot" -crop 420x700+$((px - 24))+0 +repage "$out/$1-crop.png"
@@ -328,7 +330,7 @@ until [ -n "$(items)" ]; do
     [ $SECONDS -lt $end ] || fail "no status item appeared"
     sleep 0.2
 done
-sleep 3
+settle
 kill -0 "$app" || fail "mireval ended"
 
 panel=$(panel_id) || fail "the program made no panel window at launch"
@@ -345,7 +347,7 @@ if [ "$mode" = shrink ]; then
     # The strip moves to the new top-right corner, and the open panel follows it.
     wait_for 20 placed_by_rules || { check_placement; fail "the panel did not follow its item"; }
     panel_open || fail "the panel closed when the screen shrank"
-    sleep 1
+    settle
     read -r px py pw ph caret <<<"$(check_placement)"
     shot="$out/panel-$name.png"
     import -window root "$shot"
@@ -354,7 +356,7 @@ if [ "$mode" = shrink ]; then
     # shellcheck disable=SC2046
     xdotool mousemove $(first_item_centre) click 1
     wait_for 10 panel_closed || fail "a click on the item left the panel open after the shrink"
-    sleep 0.6
+    settle
     open_panel >/dev/null
     check_placement >/dev/null
     kill -0 "$app" || fail "mireval ended"
@@ -372,7 +374,7 @@ look_at_open_panel "panel-$name"
 # A click in the panel keeps it; a click into another program's window closes it.
 third_ms=$(open_panel)
 xdotool mousemove $((px + 100)) $((py + 300)) click 1
-sleep 0.5
+settle
 panel_open || fail "a click inside the panel closed it"
 xdotool mousemove 200 460 click 1
 wait_for 10 panel_closed || fail "a click into another program left the panel open"
@@ -384,11 +386,11 @@ wait_for 10 panel_closed || fail "a right click into another program left the pa
 
 # The item toggles: the second click closes.
 open_panel >/dev/null
-sleep 0.6
+settle
 # shellcheck disable=SC2046
 xdotool mousemove $(first_item_centre) click 1
 wait_for 10 panel_closed || fail "a second click on the item left the panel open"
-sleep 0.6
+settle
 open_panel >/dev/null
 xdotool key Escape
 wait_for 10 panel_closed || fail "Escape left the panel open"
@@ -441,23 +443,23 @@ last_item_centre() {
 menu_open() { windows | awk '$6 == "yes" && $5 > 40 && $4 != 372 {found=1} END {exit !found}'; }
 # The strip of per-module items, as "x y width height", once the items have left the tray.
 strip_items() { windows | awk '$6 == "no" && $5 == 24 && $4 > 60 {print $2, $3, $4, $5}' | head -n1; }
-sleep 1
+settle
 if [ "$backend" = tray ]; then
     # The status item is rebuilt while the panel hangs under it: with one item per module in
     # words, the items leave the tray for the strip. Nothing may crash or leave the panel astray.
     open_panel >/dev/null
-    sleep 0.6
+    settle
 fi
 # shellcheck disable=SC2046
 xdotool mousemove $(first_item_centre)
-sleep 0.3
+settle
 xdotool click 3
 wait_for 20 menu_open || fail "the status menu did not open"
-sleep 0.5
+settle
 # The layout submenu, its third entry: one item per module.
 for key in Down Right Down Down Return; do
     xdotool key "$key"
-    sleep 0.3
+    settle
 done
 per_module_shown() {
     if [ "$backend" = tray ]; then
@@ -467,7 +469,7 @@ per_module_shown() {
     fi
 }
 wait_for 20 per_module_shown || fail "the per-module layout did not come: $(windows | tr '\n' ';')"
-sleep 1
+settle
 kill -0 "$app" || fail "mireval ended when its items moved under the open panel"
 if [ "$backend" = tray ]; then
     if panel_open; then
@@ -479,7 +481,7 @@ if [ "$backend" = tray ]; then
     note "items moved from the tray to the strip under the open panel: $(strip_items)"
 else
     open_panel >/dev/null
-    sleep 0.6
+    settle
     # shellcheck disable=SC2046
     xdotool mousemove $(last_item_centre) click 1
     wait_for 10 panel_closed || fail "a click on another status item left the panel open"

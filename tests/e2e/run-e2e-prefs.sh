@@ -49,18 +49,18 @@ open_prefs() {
     open_menu right
     for key in Up Up Up Return; do
         xdotool key $key
-        sleep 0.15
+        settle
     done
     wait_for 20 prefs_id || fail "the preferences entry opened no window"
     prefs=$(prefs_id)
     xdotool windowactivate --sync "$prefs" 2>/dev/null || true
-    sleep 1
+    settle
     read -r px py pw ph <<<"$(geometry_of "$prefs")"
     note "preferences at $px,$py ${pw}x$ph"
 }
 # The sidebar's tab buttons, 45 apart below the header.
-tab() { xdotool mousemove $((px + 100)) $((py + 36 + 48 + $1 * 45 + 20)) click 1; sleep 0.6; }
-click_at() { xdotool mousemove $((px + $1)) $((py + $2)) click 1; sleep 0.4; }
+tab() { xdotool mousemove $((px + 100)) $((py + 36 + 48 + $1 * 45 + 20)) click 1; settle; }
+click_at() { xdotool mousemove $((px + $1)) $((py + $2)) click 1; settle; }
 shoot_prefs() {
     import -window root -crop "${pw}x${ph}+${px}+${py}" +repage "$out/$1.png"
 }
@@ -68,7 +68,7 @@ shoot_prefs() {
 scroll_page() {
     xdotool mousemove $((px + 500)) $((py + ph / 2))
     for _ in $(seq 15); do xdotool click "$1"; done
-    sleep 0.4
+    settle
 }
 # At the shown tab's end, turns the wheel down at every 8 px of the column through the sliders
 # and the one through the steppers: the settings file stays as it was.
@@ -83,7 +83,7 @@ wheel_over_controls() {
         done
         xdotool "${args[@]}"
     done
-    sleep 0.5
+    settle
     [ "$(md5sum <"$(settings_file)")" = "$before" ] ||
         fail "the wheel over the $1 tab changed a setting: $(cat "$(settings_file)")"
     note "the wheel over the $1 tab's controls at its end changed no setting"
@@ -91,7 +91,7 @@ wheel_over_controls() {
 # Resizes the window to <width> wide and reads its geometry again.
 window_width() {
     xdotool windowsize --sync "$prefs" "$1" "$ph" 2>/dev/null || xdotool windowsize "$prefs" "$1" "$ph"
-    sleep 1
+    settle
     read -r px py pw ph <<<"$(geometry_of "$prefs")"
     [ "$pw" -eq "$1" ] || fail "the window is $pw wide, not $1"
 }
@@ -123,7 +123,7 @@ shoot_widths() {
 export QT_LOGGING_RULES="mireval.sampling.debug=true"
 start_program first
 wait_for 60 has_strip || fail "no status strip appeared"
-sleep 2
+settle
 compact_width=$(strip_width)
 open_prefs
 
@@ -137,14 +137,14 @@ spy_on_strip() {
         case $line in ConfigureNotify*) now_ms >>"$work/resizes" ;; esac
     done <"$work/strip-events" >/dev/null 2>&1 &
     pids+=($!)
-    sleep 0.5
+    settle
 }
 # Clicks at the window point and prints the milliseconds from the start of the xdotool that
 # clicks to the strip's next new size: an upper bound of the program's part.
 click_until_strip_resizes() {
     local seen start
     xdotool mousemove $((px + $1)) $((py + $2))
-    sleep 0.3
+    settle
     seen=$(wc -l <"$work/resizes")
     start=$(now_ms)
     xdotool click 1
@@ -161,7 +161,7 @@ layout_ms=$(click_until_strip_resizes 730 340)
 note "layout card to the strip's new size: $layout_ms ms (the xdotool that clicks included)"
 echo "layout-click-to-strip-ms $layout_ms" >"$out/timings.txt"
 wait_for 10 layout_is modular || fail "the modular layout was not stored"
-sleep 1
+settle
 modular_width=$(strip_width)
 shoot_prefs menuBar-modular
 # The modular card's module chips sit under its header; "温度" is the third.
@@ -179,7 +179,7 @@ wait_for 10 grep -q '"enabledModularItems":\["cpu","memory","network","fan","bat
     fail "two quick module clicks stored $(grep -o '"enabledModularItems":\[[^]]*\]' "$(settings_file)")"
 wait_for 10 sh -c "[ \"\$(xwininfo -id $(strip | cut -d' ' -f1) | awk '/Width:/ {print \$NF}')\" -gt $reduced_width ]" ||
     fail "two modules more left the strip $reduced_width wide"
-sleep 1
+settle
 modular_width=$(strip_width)
 note "two quick clicks: modules $(grep -o '"enabledModularItems":\[[^]]*\]' "$(settings_file)"), strip $reduced_width -> $modular_width"
 
@@ -202,7 +202,7 @@ wait_for 10 grep -q '"refreshInterval":0.5' "$(settings_file)" || fail "the fast
 # The store rebuilt its timer with the new interval (the program says so in its log).
 wait_for 10 grep -q 'sampling every 0.5 s' "$out/mireval-first.log" ||
     fail "the store did not take the fast interval: $(grep 'sampling every' "$out/mireval-first.log" | tr '\n' ';')"
-sleep 1
+settle
 shoot_prefs performance-fast
 
 # The alerts tab: the test notification.
@@ -210,7 +210,7 @@ tab 3
 # The tab is taller than the window: scrolled to its end, the button sits 40 pt above the bottom.
 xdotool mousemove $((px + 500)) $((py + 400))
 for _ in 1 2 3 4 5 6 7 8 9 10; do xdotool click 5; done
-sleep 0.5
+settle
 shoot_prefs alerts-scrolled
 click_at 770 $((ph - 40))
 wait_for 10 grep -q 'Notify Mireval | Mireval 告警测试 | 通知通道运行正常' "$work/notifications" ||
@@ -241,7 +241,7 @@ chmod +x "$work/opener/xdg-open"
 export PATH="$work/opener:$PATH"
 start_program second
 wait_for 60 has_strip || fail "no status strip on the second run"
-sleep 2
+settle
 layout_is modular || fail "the layout did not survive a restart"
 grep -q '"refreshInterval":0.5' "$(settings_file)" || fail "the interval did not survive a restart"
 [ "$(strip_width)" -eq "$modular_width" ] || fail "the strip came back $(strip_width) wide, not $modular_width"
@@ -250,7 +250,7 @@ open_prefs
 tab 1
 click_at 747 366
 wait_for 10 grep -q '"appearance":"light"' "$(settings_file)" || fail "the light chip stored nothing"
-sleep 1
+settle
 for i in 0 1 2 3; do
     tab $i
     scroll_page 4

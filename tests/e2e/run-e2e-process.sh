@@ -36,6 +36,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# shellcheck source=e2e-wait.sh
+source "$(dirname "$0")/e2e-wait.sh"
 wait_for() {
     local limit=$1
     shift
@@ -120,13 +122,13 @@ choose_single_icon() {
     local x y h
     read -r x y h <<<"$(strip_geometry)"
     xdotool mousemove $((x + 14)) $((y + h / 2))
-    sleep 0.3
+    settle
     xdotool click 3
     wait_for 20 menu_open || fail "the status menu did not open"
-    sleep 0.5
+    settle
     for key in Down Right Down Return; do
         xdotool key "$key"
-        sleep 0.3
+        settle
     done
     wait_for 20 grep -q '"layoutMode":"singleIcon"' "$(settings_dir)/kestrova.settings.v2" ||
         fail "choosing the single-icon layout stored nothing"

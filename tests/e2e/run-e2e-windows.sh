@@ -37,6 +37,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# shellcheck source=e2e-wait.sh
+source "$(dirname "$0")/e2e-wait.sh"
 wait_for() {
     local limit=$1
     shift
@@ -129,7 +131,7 @@ menu_entry_from_end() {
     # shellcheck disable=SC2086
     xdotool mousemove $at click 3
     wait_for 20 menu_open || fail "the status menu did not open"
-    sleep 0.4
+    settle
     for ((i = 0; i < n; i++)); do
         xdotool key Up
         sleep 0.1
@@ -144,7 +146,7 @@ start_app() {
     app=$!
     pids+=("$app")
     wait_for 60 strip_centre || fail "no status strip appeared"
-    sleep 2
+    settle
 }
 quit_app() {
     menu_entry_from_end 1
@@ -176,7 +178,7 @@ opens_after_ms() {
     # shellcheck disable=SC2086
     xdotool mousemove $at click 3
     wait_for 20 menu_open || fail "the status menu did not open"
-    sleep 0.4
+    settle
     for ((i = 0; i < 3; i++)); do
         xdotool key Up
         sleep 0.1
@@ -186,7 +188,7 @@ opens_after_ms() {
         case $line in MapNotify*) read -r line && echo "$(date +%s%N) $line" ;; esac
     done >>"$spy") &
     local spy_pid=$!
-    sleep 0.5
+    settle
     start=$(date +%s%N)
     xdotool key Return
     wait_for 20 menu_closed || fail "the status menu stayed open"
@@ -195,7 +197,7 @@ opens_after_ms() {
         [ $(($(date +%s%N) - start)) -lt 20000000000 ] || fail "the preferences window did not paint"
         sleep 0.01
     done
-    sleep 0.2
+    settle
     pkill -P "$spy_pid" xev 2>/dev/null || true
     kill "$spy_pid" 2>/dev/null || true
     # The frame the window manager put the window in is a child of the root, mapped after the key.
@@ -218,7 +220,7 @@ start_app mireval-dark.log
 focused_before=$(xdotool getwindowfocus)
 menu_entry_from_end 5
 wait_for 20 hud_id || fail "the HUD entry opened no HUD"
-sleep 1
+settle
 hud=$(hud_id)
 read -r hx hy hw hh <<<"$(geometry_of "$hud")"
 note "HUD at $hx,$hy ${hw}x$hh"
@@ -240,19 +242,19 @@ opacity=$(xprop -id "$hud" _NET_WM_WINDOW_OPACITY | awk '{print $NF}')
 [ $((opacity / 1000000)) -eq $((3951369912 / 1000000)) ] || fail "the HUD's window opacity is $opacity, not 0.92 of full"
 # Stacked above the ordinary window under it.
 xdotool windowactivate --sync "$recorder_id" 2>/dev/null || true
-sleep 0.5
+settle
 root_order=$(xprop -root _NET_CLIENT_LIST_STACKING | tr -d ',' | cut -d'#' -f2)
 hud_hex=$(printf '0x%x' "$hud")
 rec_hex=$(printf '0x%x' "$recorder_id")
 echo "$root_order" | awk -v h="$hud_hex" -v r="$rec_hex" '{for (i = 1; i <= NF; i++) {if ($i == h) hp = i; if ($i == r) rp = i}}
     END {exit !(hp > rp && rp > 0)}' || fail "the HUD is not above the active window: $root_order"
-sleep 2
+settle
 shoot_window "$hud" hud-dark
 
 # A click on the HUD stays with the HUD, and does not focus it.
 focused_before=$(xdotool getwindowfocus)
 xdotool mousemove $((hx + 150)) $((hy + 60)) click 1
-sleep 0.5
+settle
 [ ! -s "$recorder_out" ] || fail "a click on the HUD reached the window below: $(cat "$recorder_out")"
 [ "$(xdotool getwindowfocus)" = "$focused_before" ] || fail "clicking the HUD took the focus"
 
@@ -263,7 +265,7 @@ for step in 1 2 3 4 5; do
     sleep 0.05
 done
 xdotool mouseup 1
-sleep 0.5
+settle
 read -r dx dy _ _ <<<"$(geometry_of "$hud")"
 [ "$dx" -eq $((hx - 200)) ] && [ "$dy" -eq $((hy + 200)) ] || fail "dragging moved the HUD to $dx,$dy, not $((hx - 200)),$((hy + 200))"
 xdotool mousemove $((dx + 150)) $((dy + 5)) mousedown 1
@@ -272,7 +274,7 @@ for step in 1 2 3 4 5; do
     sleep 0.05
 done
 xdotool mouseup 1
-sleep 0.5
+settle
 read -r cx cy _ _ <<<"$(geometry_of "$hud")"
 [ "$cx" -eq $((work_x + work_w - 296)) ] && [ "$cy" -eq "$dy" ] ||
     fail "a drop past the right edge left the HUD at $cx,$cy"
@@ -295,16 +297,16 @@ note "preferences at $px,$py ${pw}x$ph, painted $first ms after the menu entry"
 [ "$pw" -eq 860 ] || fail "the preferences window is $pw wide"
 xprop -id "$prefs" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
     fail "the preferences window is in the task bar without the Dock icon"
-sleep 1
+settle
 # The reset pill restores the layout the menu changed.
 at=$(strip_centre)
 # shellcheck disable=SC2086
 xdotool mousemove $at click 3
 wait_for 20 menu_open || fail "the status menu did not open"
-sleep 0.4
+settle
 for key in Down Right Down Down Return; do
     xdotool key $key
-    sleep 0.2
+    settle
 done
 wait_for 10 menu_closed || fail "the menu stayed open"
 wait_for 10 grep -q '"layoutMode":"modular"' "$settings_file" || fail "the layout menu stored nothing"
@@ -314,10 +316,10 @@ xdotool mousemove $((px + pw - 24 - 45)) $((py + 20 + 10)) click 1
 wait_for 10 grep -q '"layoutMode":"compactStack"' "$settings_file" || fail "the reset pill restored no layout"
 
 # The web link at the foot of the sidebar: with no web host configured, a run from the build tree
-# opens the checkout's README.
+# opens the README the build puts beside it, where an installed copy has it.
 xdotool mousemove $((px + 12 + 11 + 40)) $((py + ph - 14 - 11 - 9)) click 1
 wait_for 10 test -s "$work/opened-urls" || fail "the web link opened nothing"
-grep -qxF "file://$(cd "$(dirname "$0")/../.." && pwd -P)/README.md" "$work/opened-urls" ||
+grep -qxF "file://$(cd "$(dirname "$mireval")/.." && pwd -P)/share/doc/mireval/README.md" "$work/opened-urls" ||
     fail "the web link opened $(cat "$work/opened-urls")"
 
 # The sidebar's four tab buttons: below 36 pt of room, the 48-pt header and 40-pt rows 5 apart.
@@ -325,7 +327,7 @@ tab_y() { echo $((py + 36 + 48 + $1 * 45 + 20)); }
 names=(menuBar general performance alerts)
 for i in 0 1 2 3; do
     xdotool mousemove $((px + 60)) "$(tab_y $i)" click 1
-    sleep 0.8
+    settle
     shoot_window "$prefs" "prefs-${names[i]}"
 done
 
@@ -333,7 +335,7 @@ done
 # tab selected last, painted sooner. (Qt gives a closed window a new native window when it
 # shows again, so its X id changes.)
 xdotool windowmove --sync "$prefs" 150 30 2>/dev/null || xdotool windowmove "$prefs" 150 30
-sleep 0.5
+settle
 read -r px py pw ph <<<"$(geometry_of "$prefs")"
 xdotool windowactivate --sync "$prefs" 2>/dev/null || true
 xdotool key alt+F4
@@ -342,7 +344,7 @@ wait_for 10 sh -c '[ -z "$(xdotool search --onlyvisible --name "^Mireval 偏好�
 kill -0 "$app" || fail "closing the preferences window ended the program"
 later=$(opens_after_ms)
 prefs=$(prefs_id)
-sleep 0.5
+settle
 [ "$(geometry_of "$prefs")" = "$px $py $pw $ph" ] ||
     fail "the preferences came back at $(geometry_of "$prefs"), not where they were left ($px $py $pw $ph)"
 [ "$(pixel $((px + 185)) "$(tab_y 3)")" != "34,36,44" ] || fail "the reopened window lost its selected tab"
@@ -362,7 +364,7 @@ for variant in light low-opacity; do
     menu_entry_from_end 5
     wait_for 20 hud_id || fail "no HUD in the $variant run"
     hud=$(hud_id)
-    sleep 2
+    settle
     shoot_window "$hud" "hud-$variant"
     read -r hx hy hw hh <<<"$(geometry_of "$hud")"
     xdotool mousemove $((hx + 150)) $((hy + 60)) click 1

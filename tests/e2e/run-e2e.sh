@@ -94,10 +94,10 @@ run_appearance() {
     # Started before the tray host, as at login: its strip comes first.
     start_program "$appearance"
     wait_for 60 has_strip || fail "no strip appeared: $(windows)"
-    sleep 3
+    settle
     if [ "$host" != none ]; then
         start_host "$host" "$panel"
-        sleep 2
+        settle
         tray_count_is 0 || fail "the two-row image went into the tray: $(tray_icons)"
     fi
     local compact_width
@@ -110,7 +110,7 @@ run_appearance() {
 
     # shellcheck disable=SC2046
     xdotool mousemove $(first_item_centre)
-    sleep 0.2
+    settle
     xdotool mousemove_relative 1 0
     if wait_for 8 tooltip_open; then shoot "$name-tooltip"; else note "no tool tip showed"; fi
     open_menu right
@@ -137,12 +137,12 @@ run_appearance() {
     if [ "$host" != none ]; then
         wait_for 20 tray_count_is 1 || fail "the lone ring is no tray icon: $(tray_icons)"
         wait_for 20 no_strip || fail "the strip stayed with nothing in it: $(strip)"
-        sleep 3
+        settle
         shoot_area "$name-singleIcon" "$(tray_icons | awk 'NR == 1 {print ($3 > 100 ? $3 - 20 : 0)}')"
         check_tray_ink "$name-singleIcon"
     else
         wait_for 20 has_strip || fail "no strip for the single-icon layout"
-        sleep 3
+        settle
         shoot_area "$name-singleIcon"
         check_strip_ink "$name-singleIcon"
     fi
@@ -152,7 +152,7 @@ run_appearance() {
     wait_for 20 layout_is modular || fail "choosing the per-module layout stored nothing"
     wait_for 20 has_strip || fail "the per-module items are not in the strip"
     wait_for 20 tray_count_is 0 || fail "a wide per-module item is a tray icon: $(tray_icons)"
-    sleep 3
+    settle
     local modular_width
     modular_width=$(check_strip)
     [ "$modular_width" -ne "$compact_width" ] || fail "the strip kept its width for two modules"
@@ -167,7 +167,7 @@ run_appearance() {
     if [ "$host" != none ]; then
         wait_for 30 tray_count_is 3 || fail "the rings are not in the tray: $(tray_icons)"
         wait_for 20 has_strip || fail "the network item is not in the strip"
-        sleep 3
+        settle
         check_tray_order
         shoot_area "$name-modular-rings" 0 60
         [ "$host" = tint2 ] && shoot_area "$name-modular-rings-panel" $((screen_height - 40)) 40
@@ -177,19 +177,19 @@ run_appearance() {
         # The host goes: every item back in the strip, none lost; it returns: into the tray again.
         stop "$host_pid"
         wait_for 20 tray_count_is 0 || fail "tray icons outlived their host"
-        sleep 2
+        settle
         local strip_width
         strip_width=$(check_strip)
         [ "$strip_width" -gt 100 ] || fail "the strip did not take the tray's items back ($strip_width)"
         shoot_area "$name-modular-rings-hostgone"
         start_host "$host" "$panel"
         wait_for 30 tray_count_is 3 || fail "the rings did not return to the tray: $(tray_icons)"
-        sleep 2
+        settle
         check_tray_order
         kill -0 "$app" || fail "mireval ended while the host came and went"
     else
         wait_for 30 has_strip || fail "no strip"
-        sleep 3
+        settle
         shoot_area "$name-modular-rings"
         check_strip_ink "$name-modular-rings"
     fi

@@ -71,13 +71,22 @@ AlertRuleConfig allRulesOn()
     return rules;
 }
 
+// One round as the store runs it: the rules' judgement, then the alerts of what fired.
+std::vector<TriggeredAlert> runRound(AlertEngine& engine, const CPUMetrics& cpu, const MemoryMetrics& memory,
+    const ThermalMetrics& thermal, const DiskMetrics& disk, const std::optional<ProcessSnapshot>& topCPU,
+    const std::optional<ProcessSnapshot>& topMemory, const AlertRuleConfig& rules, Timestamp now, bool muted)
+{
+    return engine.postAlerts(engine.checkRules(cpu, memory, thermal, disk, rules, now), cpu, memory, thermal,
+        disk, topCPU, topMemory, rules, now, muted);
+}
+
 class AlertEngineTest : public ::testing::Test {
 protected:
     std::vector<TriggeredAlert> evaluate(
         const Readings& r, const AlertRuleConfig& rules, double seconds, bool muted = false)
     {
-        return engine.evaluate(
-            r.cpu, r.memory, r.thermal, r.disk, r.topCPU, r.topMemory, rules, at(seconds), muted);
+        return runRound(
+            engine, r.cpu, r.memory, r.thermal, r.disk, r.topCPU, r.topMemory, rules, at(seconds), muted);
     }
 
     // The seconds at which `kind` fired while `reading(t)` was evaluated every second from 0 to `until`.
@@ -184,12 +193,11 @@ TEST_F(AlertEngineTest, TheMemoryRuleFollowsTheWarningSwitch)
     warning.memory.pressureLevel = MemoryPressureLevel::warning;
     warning.memory.swapUsedBytes = 3 * 1024 * 1024;
     for (double t = 0; t < 10; ++t)
-        EXPECT_TRUE(other
-                        .evaluate(warning.cpu, warning.memory, warning.thermal, warning.disk, {}, {}, rules,
-                            at(t), false)
+        EXPECT_TRUE(runRound(
+            other, warning.cpu, warning.memory, warning.thermal, warning.disk, {}, {}, rules, at(t), false)
                         .empty());
-    const auto fired = other.evaluate(
-        warning.cpu, warning.memory, warning.thermal, warning.disk, {}, {}, rules, at(10), false);
+    const auto fired = runRound(
+        other, warning.cpu, warning.memory, warning.thermal, warning.disk, {}, {}, rules, at(10), false);
     ASSERT_EQ(fired.size(), 1U);
     EXPECT_EQ(fired.front().title, QStringLiteral("内存压力偏高 (Swap 3 MB)"));
 }
@@ -220,7 +228,7 @@ TEST_F(AlertEngineTest, ADiskBreachSurvivesTheRuleBeingOffOrNoVolume)
         std::vector<double> result;
         for (double t = 0; t <= 4000; ++t) {
             const Readings& now = t == 3 ? roomy : low;
-            if (!other.evaluate(now.cpu, now.memory, now.thermal, now.disk, {}, {}, rules, at(t), false)
+            if (!runRound(other, now.cpu, now.memory, now.thermal, now.disk, {}, {}, rules, at(t), false)
                      .empty())
                 result.push_back(t);
         }
@@ -244,9 +252,8 @@ TEST_F(AlertEngineTest, AFanWithoutARangeCountsAsFullWhileItTurns)
     Readings standing;
     standing.thermal.fans = {fan(0, 2000, 2000)};
     for (double t = 0; t <= 40; ++t)
-        EXPECT_TRUE(other
-                        .evaluate(standing.cpu, standing.memory, standing.thermal, standing.disk, {}, {},
-                            rules, at(t), false)
+        EXPECT_TRUE(runRound(other, standing.cpu, standing.memory, standing.thermal, standing.disk, {}, {},
+            rules, at(t), false)
                         .empty());
 }
 
@@ -327,8 +334,8 @@ TEST_F(AlertEngineTest, TheFanSpeedIsRoundedHalfAwayFromZeroAndANegativeSpeedSho
 
     AlertEngine other(notifications, installedCopy);
     r.thermal.fans = {fan(-50, 0, 1000)};
-    other.evaluate(r.cpu, r.memory, r.thermal, r.disk, {}, {}, rules, at(0), false);
-    fired = other.evaluate(r.cpu, r.memory, r.thermal, r.disk, {}, {}, rules, at(1), false);
+    runRound(other, r.cpu, r.memory, r.thermal, r.disk, {}, {}, rules, at(0), false);
+    fired = runRound(other, r.cpu, r.memory, r.thermal, r.disk, {}, {}, rules, at(1), false);
     ASSERT_EQ(fired.size(), 1U);
     EXPECT_EQ(fired.front().title, QStringLiteral("风扇持续高转速 (0 RPM)"));
 }

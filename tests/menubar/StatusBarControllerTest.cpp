@@ -60,6 +60,7 @@ public:
                 .hasSystemMonitor = [this] { return systemMonitorInstalled; },
                 .openUrl = [this](const QUrl& url) { openedUrls.push_back(url); },
                 .quit = [this] { ++quits; },
+                .productPage = productPage,
             });
         return *controller;
     }
@@ -67,6 +68,8 @@ public:
     // Runs the reactions the settings changes queued.
     static void settle() { QCoreApplication::sendPostedEvents(); }
 
+    ProductPage productPage {
+        QUrl(QStringLiteral("https://example.org/Mireval")), QStringLiteral("example.org/Mireval")};
     FakeKeyValueStore defaults;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<MetricsStore> store;
@@ -439,7 +442,7 @@ TEST(StatusBarControllerClicks, PlainClickWithoutCallbackDoesNothing)
 
 TEST(StatusBarControllerMenu, EntriesByLayoutAndFans)
 {
-    const QString website = QStringLiteral("访问官网 (") + StatusBarController::websiteText() + u')';
+    const QString website = QStringLiteral("访问官网 (example.org/Mireval)");
     const std::vector<QString> tail {QStringLiteral("面板卡片风格"), QStringLiteral("打开置顶悬浮窗 (HUD)"),
         QStringLiteral("暂停监控"), QStringLiteral("---"), QStringLiteral("打开系统活动监视器"),
         QStringLiteral("偏好设置…"), QStringLiteral("---"), website, QStringLiteral("退出 Mireval")};
@@ -618,36 +621,24 @@ TEST(StatusBarControllerMenu, SystemEntries)
     EXPECT_EQ(rig.systemMonitorOpened, 1);
     menu.back().action();
     EXPECT_EQ(rig.quits, 1);
-    entryTitled(menu, QStringLiteral("访问官网 (") + StatusBarController::websiteText() + u')').action();
+    const StatusMenuEntry& website = entryTitled(menu, QStringLiteral("访问官网 (example.org/Mireval)"));
+    EXPECT_TRUE(website.enabled);
+    website.action();
     ASSERT_EQ(rig.openedUrls.size(), 1u);
-    EXPECT_EQ(rig.openedUrls[0], StatusBarController::websiteUrl());
+    EXPECT_EQ(rig.openedUrls[0], QUrl(QStringLiteral("https://example.org/Mireval")));
 }
 
-// Without a host of its own (the default build) the product page is the README that came with
-// the program: an installed copy's, else the checkout's; never a host that cannot resolve.
-TEST(StatusBarControllerMenu, WebPageIsTheConfiguredHostsOrElseTheReadmeOfTheProgram)
+// A program that came without its README, in a build that names no host, has no page to open.
+TEST(StatusBarControllerMenu, WebPageEntryIsGreyedOutWithoutAPage)
 {
-    QTemporaryDir prefix;
-    const QString installed = prefix.filePath(QStringLiteral("bin/mireval"));
-    const QString checkoutReadme
-        = QFileInfo(QStringLiteral(MIREVAL_FIXTURES_DIR "/../../README.md")).canonicalFilePath();
-    ASSERT_FALSE(checkoutReadme.isEmpty());
-
-    EXPECT_EQ(StatusBarController::websiteUrlFor(QStringLiteral("example.org"), installed),
-        QUrl(QStringLiteral("https://example.org/Mireval")));
-    EXPECT_EQ(StatusBarController::websiteUrlFor(QString(), installed), QUrl::fromLocalFile(checkoutReadme))
-        << "no README installed beside it: the checkout's";
-    ASSERT_TRUE(QDir(prefix.path()).mkpath(QStringLiteral("share/doc/mireval")));
-    QFile readme(prefix.filePath(QStringLiteral("share/doc/mireval/README.md")));
-    ASSERT_TRUE(readme.open(QIODevice::WriteOnly));
-    readme.close();
-    EXPECT_EQ(StatusBarController::websiteUrlFor(QString(), installed),
-        QUrl::fromLocalFile(QFileInfo(readme).canonicalFilePath()));
-
-    // This build configures no host.
-    EXPECT_TRUE(StatusBarController::websiteHost().isEmpty());
-    EXPECT_EQ(StatusBarController::websiteUrl(), QUrl::fromLocalFile(checkoutReadme));
-    EXPECT_EQ(StatusBarController::websiteText(), QStringLiteral("README.md"));
+    Rig rig;
+    rig.productPage = ProductPage::of(QString(), QStringLiteral("/nonexistent/README.md"));
+    rig.start();
+    const auto menu = rig.controller->buildMenu();
+    const StatusMenuEntry& website = entryTitled(menu, QStringLiteral("访问官网 (README.md)"));
+    EXPECT_FALSE(website.enabled);
+    website.action();
+    EXPECT_TRUE(rig.openedUrls.empty());
 }
 
 TEST(StatusBarControllerMenu, SystemMonitorEntryIsGreyedOutWhileNoneIsInstalled)
@@ -669,7 +660,7 @@ TEST(StatusBarControllerMenu, TheDesktopHasASystemMonitorWhenOneIsOnTheSearchPat
     ASSERT_TRUE(bin.isValid());
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()));
-    const auto hasSystemMonitor = StatusBarController::SystemActions::desktop().hasSystemMonitor;
+    const auto hasSystemMonitor = StatusBarController::SystemActions::desktop(ProductPage {}).hasSystemMonitor;
     const bool before = hasSystemMonitor();
     QFile monitor(bin.filePath(QStringLiteral("xfce4-taskmanager")));
     const bool placed = monitor.open(QIODevice::WriteOnly)

@@ -57,6 +57,7 @@ int32_t FakeProcessTable::sendSignal(
     int32_t pid, uint64_t startTime, const std::optional<Program>& program, int32_t signal)
 {
     signalRequests.push_back({pid, startTime, signal});
+    signalPrograms.push_back(program);
     if (const auto error = signalErrors.find(pid); error != signalErrors.end())
         return error->second;
     const auto it = processes.find(pid);

@@ -46,6 +46,7 @@ public:
     Timebase base {1, 1};
     std::map<int32_t, int32_t> signalErrors;
     std::vector<SignalRequest> signalRequests; // every call, delivered or not
+    std::vector<std::optional<Program>> signalPrograms; // the program each call named
     int listCalls = 0;
     // Called on every reading of a process's usage, before it is answered: what happens
     // elsewhere while a scan runs.

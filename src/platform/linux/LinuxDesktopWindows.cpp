@@ -9,40 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr uint32_t allDesktops = 0xFFFFFFFF;
-
-std::vector<uint32_t> cardinals(
-    xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
-{
-    const xcb_get_property_cookie_t cookie = xcb_get_property(c, 0, window, property, type, 0, 64);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
-    std::vector<uint32_t> values;
-    if (reply != nullptr && reply->format == 32 && reply->type == type) {
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return values;
-}
-
-void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::array<uint32_t, 5> data)
-{
-    xcb_client_message_event_t message {};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = type;
-    std::memcpy(message.data.data32, data.data(), sizeof(message.data.data32));
-    xcb_send_event(c, 0, X11Session::rootWindow(c),
-        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-        reinterpret_cast<const char*>(&message));
-}
 
 // A window not yet mapped carries the desktop itself; a mapped one asks the window manager. Both
 // are done, since the caller cannot know whether the window manager has mapped it yet: the
@@ -53,7 +24,7 @@ void placeOnDesktop(xcb_connection_t* c, xcb_window_t window, uint32_t desktop)
     if (wmDesktop == XCB_ATOM_NONE)
         return;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, wmDesktop, XCB_ATOM_CARDINAL, 32, 1, &desktop);
-    sendToRoot(c, window, wmDesktop, {desktop, 1, 0, 0, 0});
+    X11Session::sendToRoot(c, window, wmDesktop, {desktop, 1, 0, 0, 0});
 }
 
 } // namespace
@@ -69,13 +40,13 @@ void LinuxDesktopWindows::showOnAllDesktops(quintptr windowId)
     const xcb_atom_t state = X11Session::internAtom(c, "_NET_WM_STATE");
     const xcb_atom_t sticky = X11Session::internAtom(c, "_NET_WM_STATE_STICKY");
     if (state != XCB_ATOM_NONE && sticky != XCB_ATOM_NONE) {
-        std::vector<uint32_t> atoms = cardinals(c, window, state, XCB_ATOM_ATOM);
+        std::vector<uint32_t> atoms = X11Session::cardinals(c, window, state, XCB_ATOM_ATOM, 64);
         if (std::find(atoms.begin(), atoms.end(), sticky) == atoms.end()) {
             atoms.push_back(sticky);
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
                 static_cast<uint32_t>(atoms.size()), atoms.data());
         }
-        sendToRoot(c, window, state, {1 /* add */, sticky, 0, 1, 0});
+        X11Session::sendToRoot(c, window, state, {1 /* add */, sticky, 0, 1, 0});
     }
     xcb_flush(c);
 }
@@ -88,7 +59,8 @@ void LinuxDesktopWindows::moveToCurrentDesktop(quintptr windowId)
     const xcb_atom_t current = X11Session::internAtom(c, "_NET_CURRENT_DESKTOP");
     if (current == XCB_ATOM_NONE)
         return;
-    const std::vector<uint32_t> desktop = cardinals(c, X11Session::rootWindow(c), current, XCB_ATOM_CARDINAL);
+    const std::vector<uint32_t> desktop
+        = X11Session::cardinals(c, X11Session::rootWindow(c), current, XCB_ATOM_CARDINAL, 1);
     if (desktop.empty())
         return;
     placeOnDesktop(c, static_cast<xcb_window_t>(windowId), desktop.front());

@@ -123,7 +123,7 @@ LinuxProcessTable::LinuxProcessTable(
     , m_ownMeminfo(
           sharedMeminfo != nullptr ? std::nullopt : std::optional<LinuxMeminfo>(std::in_place, roots))
     , m_meminfo(sharedMeminfo != nullptr ? *sharedMeminfo : *m_ownMeminfo)
-    , m_signalsReachListedProcesses(roots.proc == LinuxRoots {}.proc)
+    , m_readsLiveProc(roots.proc == LinuxRoots {}.proc)
 {
     refreshSwapInUse();
     if (const long pageSize = ::sysconf(_SC_PAGESIZE); pageSize > 0)
@@ -303,7 +303,7 @@ int32_t LinuxProcessTable::sendSignal(
     if (pid <= 0)
         return ESRCH;
     // A recorded machine's processes are not this machine's: its pid may name anything here.
-    if (!m_signalsReachListedProcesses)
+    if (!m_readsLiveProc)
         return EPERM;
     // A row whose program its scan could not read names no process to signal.
     if (!program)

@@ -131,6 +131,7 @@ private:
     std::optional<LinuxMeminfo> m_ownMeminfo; // without a shared one
     LinuxMeminfo& m_meminfo;
     bool m_readStatus = true;
-    // Only the machine's own /proc lists the processes a signal reaches.
-    bool m_signalsReachListedProcesses;
+    // Whether the table reads the running machine's own /proc (not a recorded tree): only then
+    // are its pids processes a signal reaches.
+    bool m_readsLiveProc;
 };

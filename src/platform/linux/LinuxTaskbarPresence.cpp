@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -67,30 +66,12 @@ void LinuxTaskbarPresence::apply(QWindow& window) const
 
     if (window.isVisible()) {
         // A mapped window's state belongs to the window manager: ask it.
-        xcb_client_message_event_t message {};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = id;
-        message.type = state;
-        message.data.data32[0] = m_shown ? 0 : 1; // remove : add
-        message.data.data32[1] = skips[0];
-        message.data.data32[2] = skips[1];
-        message.data.data32[3] = 1; // from an ordinary application
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        xcb_send_event(connection, 0, root,
-            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-            reinterpret_cast<const char*>(&message));
+        X11Session::sendToRoot(connection, id, state,
+            {m_shown ? 0U : 1U /* remove : add */, skips[0], skips[1], 1 /* from an ordinary application */,
+                0});
     } else {
         // Before mapping the window carries the state itself.
-        const xcb_get_property_cookie_t cookie
-            = xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 64);
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
-        std::vector<xcb_atom_t> atoms;
-        if (reply != nullptr && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
-            const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-            atoms.assign(values, values + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
+        std::vector<xcb_atom_t> atoms = X11Session::cardinals(connection, id, state, XCB_ATOM_ATOM, 64);
         std::erase_if(atoms, [&](xcb_atom_t atom) { return atom == skips[0] || atom == skips[1]; });
         if (!m_shown)
             atoms.insert(atoms.end(), skips.begin(), skips.end());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 bool X11Session::isReachable(const std::string& displayName)
@@ -66,19 +67,59 @@ bool X11Session::isCompositing(xcb_connection_t* connection)
     return selectionOwner(connection, selection) != XCB_WINDOW_NONE;
 }
 
+std::vector<xcb_atom_t> X11Session::internAtoms(
+    xcb_connection_t* connection, std::initializer_list<std::string_view> names)
+{
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(names.size());
+    for (const std::string_view name : names)
+        cookies.push_back(
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()));
+    std::vector<xcb_atom_t> atoms;
+    atoms.reserve(names.size());
+    for (const xcb_intern_atom_cookie_t cookie : cookies) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        atoms.push_back(reply != nullptr ? reply->atom : xcb_atom_t {XCB_ATOM_NONE});
+        std::free(reply);
+    }
+    return atoms;
+}
+
 std::vector<uint32_t> X11Session::cardinals(
     xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint32_t longest)
 {
+    return cardinals(connection, askCardinals(connection, window, property, type, longest), type);
+}
+
+xcb_get_property_cookie_t X11Session::askCardinals(
+    xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint32_t longest)
+{
+    return xcb_get_property(connection, 0, window, property, type, 0, longest);
+}
+
+std::vector<uint32_t> X11Session::cardinals(
+    xcb_connection_t* connection, xcb_get_property_cookie_t asked, xcb_atom_t type)
+{
     std::vector<uint32_t> values;
-    const xcb_get_property_cookie_t cookie
-        = xcb_get_property(connection, 0, window, property, type, 0, longest);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
-    if (reply == nullptr)
-        return values;
-    if (reply->format == 32) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, asked, nullptr);
+    if (reply != nullptr && reply->format == 32 && reply->type == type) {
         const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
         values.assign(data, data + xcb_get_property_value_length(reply) / 4);
     }
     std::free(reply);
     return values;
+}
+
+void X11Session::sendToRoot(
+    xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type, const std::array<uint32_t, 5>& data)
+{
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    std::memcpy(message.data.data32, data.data(), sizeof(message.data.data32));
+    xcb_send_event(connection, 0, rootWindow(connection),
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
 }

@@ -120,11 +120,6 @@ std::vector<StatusItemImage> LiveMenuBarPreview::previewImages() const
     return images;
 }
 
-QString LiveMenuBarPreview::frontApplicationName()
-{
-    return QStringLiteral("文件");
-}
-
 void LiveMenuBarPreview::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -143,7 +138,7 @@ void LiveMenuBarPreview::paintEvent(QPaintEvent*)
     const qreal centreY = bar.center().y();
     const qreal symbolSide = SymbolImage::sideForFontSize(symbolFontSize);
 
-    // Left: the system's mark and the front application's name.
+    // Left: the system's mark and the front application's first menu.
     qreal x = bar.left() + horizontalPadding;
     SymbolImage::paint(painter, QRectF(x, centreY - symbolSide / 2, symbolSide, symbolSide),
         QStringLiteral("apple.logo"), white(0.75));
@@ -152,7 +147,7 @@ void LiveMenuBarPreview::paintEvent(QPaintEvent*)
     painter.setFont(appFont);
     painter.setPen(white(0.8));
     painter.drawText(QRectF(x, bar.top(), bar.width() / 2, bar.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        frontApplicationName());
+        QStringLiteral("文件"));
 
     // Right, from the right end: three system symbols, 9 apart, then the status items.
     qreal right = bar.right() - horizontalPadding;

@@ -31,8 +31,6 @@ public:
     static Advice adviceFor(double widthPt);
     // "约 140 pt": the estimate truncated to whole points.
     static QString widthText(double widthPt);
-    // The front application's name at the bar's left, beside the system's mark.
-    static QString frontApplicationName();
 
     // The images of the current layout, left to right, as the bar shows them.
     std::vector<StatusItemImage> previewImages() const;

@@ -2,7 +2,6 @@
 
 #include "engine/LaunchAtLoginManager.h"
 #include "engine/MetricsStore.h"
-#include "menubar/StatusBarController.h"
 #include "models/AppSettings.h"
 #include "models/MetricFormatter.h"
 #include "models/NumberText.h"
@@ -44,11 +43,12 @@ QWidget* line(Qt::Orientation orientation)
 } // namespace
 
 PreferencesView::PreferencesView(MetricsStore& store, LaunchAtLoginManager& launchAtLogin,
-    std::function<void(const QUrl&)> openUrl, QWidget* parent)
+    ProductPage productPage, std::function<void(const QUrl&)> openUrl, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
     , m_settings(store.settings())
     , m_launchAtLogin(launchAtLogin)
+    , m_productPage(std::move(productPage))
     , m_openUrl(std::move(openUrl))
 {
     setMinimumSize(760, 640);
@@ -64,11 +64,6 @@ PreferencesView::PreferencesView(MetricsStore& store, LaunchAtLoginManager& laun
 std::function<void(const QUrl&)> PreferencesView::defaultOpenUrl()
 {
     return [](const QUrl& url) { QDesktopServices::openUrl(url); };
-}
-
-QString PreferencesView::webAddressText()
-{
-    return StatusBarController::websiteText();
 }
 
 QWidget* PreferencesView::sidebar()
@@ -122,9 +117,9 @@ QWidget* PreferencesView::sidebar()
     footerStack->addWidget(new PrefsText(NumberText::integer(hardware.totalCores) + QStringLiteral(" 核 · ")
             + MetricFormatter::bytes(hardware.totalMemoryBytes),
         KestroTheme::roundedDigits(10.5, QFont::Normal), &KestroTheme::textSecondary, PrefsText::Lines::one));
-    m_webLink = new PrefsWebLink(webAddressText());
+    m_webLink = new PrefsWebLink(m_productPage.text);
     connect(m_webLink, &QAbstractButton::clicked, this, [this] {
-        const QUrl url = StatusBarController::websiteUrl();
+        const QUrl& url = m_productPage.url;
         if (url.isValid() && m_openUrl)
             m_openUrl(url);
     });

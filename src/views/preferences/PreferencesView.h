@@ -8,6 +8,7 @@
 
 #include "models/DashboardVisualStyle.h"
 #include "models/MenuBarLayoutMode.h"
+#include "models/ProductPage.h"
 #include "views/preferences/PrefsTab.h"
 #include "views/theme/PastelTone.h"
 
@@ -33,14 +34,13 @@ class PreferencesView final : public QWidget {
     Q_OBJECT
 
 public:
-    // `store` and `launchAtLogin` must outlive the view; `openUrl` opens the product web page.
-    PreferencesView(MetricsStore& store, LaunchAtLoginManager& launchAtLogin,
+    // `store` and `launchAtLogin` must outlive the view; the footer shows `productPage`, which
+    // `openUrl` opens.
+    PreferencesView(MetricsStore& store, LaunchAtLoginManager& launchAtLogin, ProductPage productPage,
         std::function<void(const QUrl&)> openUrl = defaultOpenUrl(), QWidget* parent = nullptr);
 
     // Opens addresses in the desktop's browser.
     static std::function<void(const QUrl&)> defaultOpenUrl();
-    // The product web page's address as the footer shows it: without its scheme.
-    static QString webAddressText();
 
     PrefsTab selectedTab() const { return m_selectedTab; }
     // Shows `tab`; its content is built anew, the other tabs' content is gone.
@@ -78,6 +78,7 @@ private:
     MetricsStore& m_store;
     AppSettings& m_settings;
     LaunchAtLoginManager& m_launchAtLogin;
+    ProductPage m_productPage;
     std::function<void(const QUrl&)> m_openUrl;
     PrefsTab m_selectedTab = PrefsTab::menuBar;
 

@@ -11,12 +11,13 @@
 #include <algorithm>
 
 PreferencesWindowController::PreferencesWindowController(MetricsStore& store, DesktopWindows& desktops,
-    const InstalledCopy& installedCopy, QString autostartDirectory, std::function<void(const QUrl&)> openUrl,
-    QObject* parent)
+    const InstalledCopy& installedCopy, ProductPage productPage, QString autostartDirectory,
+    std::function<void(const QUrl&)> openUrl, QObject* parent)
     : QObject(parent)
     , m_store(store)
     , m_desktops(desktops)
     , m_launchAtLogin(installedCopy, std::move(autostartDirectory))
+    , m_productPage(std::move(productPage))
     , m_openUrl(openUrl ? std::move(openUrl) : PreferencesView::defaultOpenUrl())
 {
 }
@@ -49,7 +50,7 @@ void PreferencesWindowController::show()
         return;
     }
 
-    m_window = std::make_unique<PreferencesView>(m_store, m_launchAtLogin, m_openUrl);
+    m_window = std::make_unique<PreferencesView>(m_store, m_launchAtLogin, m_productPage, m_openUrl);
     m_window->setWindowFlag(Qt::Window);
     m_window->setWindowTitle(QStringLiteral("Mireval 偏好设置"));
     m_window->setAttribute(Qt::WA_QuitOnClose, false);

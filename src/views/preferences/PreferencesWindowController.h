@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "engine/LaunchAtLoginManager.h"
+#include "models/ProductPage.h"
 
 class DesktopWindows;
 class InstalledCopy;
@@ -28,9 +29,10 @@ public:
     static constexpr int minimumHeight = 680;
     static constexpr int tallestHeight = 790;
 
-    // Builds nothing visible. `store`, `desktops` and `installedCopy` must outlive the controller.
+    // Builds nothing visible. `store`, `desktops` and `installedCopy` must outlive the controller;
+    // the window's footer offers `productPage`.
     PreferencesWindowController(MetricsStore& store, DesktopWindows& desktops,
-        const InstalledCopy& installedCopy,
+        const InstalledCopy& installedCopy, ProductPage productPage,
         QString autostartDirectory = LaunchAtLoginManager::defaultAutostartDirectory(),
         std::function<void(const QUrl&)> openUrl = {}, QObject* parent = nullptr);
     ~PreferencesWindowController() override;
@@ -61,5 +63,6 @@ private:
     MetricsStore& m_store;
     DesktopWindows& m_desktops;
     LaunchAtLoginManager m_launchAtLogin;
+    ProductPage m_productPage;
     std::function<void(const QUrl&)> m_openUrl;
 };

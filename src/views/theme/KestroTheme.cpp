@@ -1,11 +1,13 @@
 #include "views/theme/KestroTheme.h"
 
 #include "menubar/StatusItemRenderer.h"
+#include "models/SmallCache.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -131,30 +133,20 @@ ToneColors KestroTheme::colors(PastelTone tone)
 QFont KestroTheme::roundedFont(qreal size, QFont::Weight weight)
 {
     // Asked for at every paint and measure, in a handful of sizes.
-    struct Kept {
-        qreal size;
-        QFont::Weight weight;
-        qreal points;
-        QFont font;
-    };
-    thread_local std::vector<Kept> kept;
+    thread_local SmallCache<std::tuple<qreal, QFont::Weight, qreal>, QFont> fonts;
     const qreal points = pointsToQtPoints(size);
-    for (const Kept& known : kept) {
-        if (known.size == size && known.weight == weight && known.points == points)
-            return known.font;
-    }
-    // The menu-bar renderer registers the rounded face and knows its fallbacks; the windows use
-    // the same face, sized for the screen rather than the renderer's 72-dpi layout device. A
-    // fresh font, since the renderer's is bound to that device, so that metrics taken without a
-    // device agree with what a widget paints.
-    const QFont rendererFont = StatusItemRenderer::roundedFont(size, weight, false);
-    QFont font;
-    font.setFamilies(rendererFont.families());
-    font.setWeight(weight);
-    font.setPointSizeF(points);
-    if (kept.size() < 64)
-        kept.push_back({size, weight, points, font});
-    return font;
+    return fonts.get({size, weight, points}, [&] {
+        // The menu-bar renderer registers the rounded face and knows its fallbacks; the windows
+        // use the same face, sized for the screen rather than the renderer's 72-dpi layout
+        // device. A fresh font, since the renderer's is bound to that device, so that metrics
+        // taken without a device agree with what a widget paints.
+        const QFont rendererFont = StatusItemRenderer::roundedFont(size, weight, false);
+        QFont font;
+        font.setFamilies(rendererFont.families());
+        font.setWeight(weight);
+        font.setPointSizeF(points);
+        return font;
+    });
 }
 
 QFont KestroTheme::roundedDigits(qreal size, QFont::Weight weight)
@@ -174,13 +166,6 @@ QFont KestroTheme::systemFont(qreal size, QFont::Weight weight)
 qreal KestroTheme::lineHeight(const QFont& font)
 {
     // A handful of fonts, asked for at every paint and measure.
-    thread_local std::vector<std::pair<QFont, qreal>> heights;
-    for (const auto& [known, height] : heights) {
-        if (known == font)
-            return height;
-    }
-    const qreal height = QFontMetricsF(font).height();
-    if (heights.size() < 64)
-        heights.emplace_back(font, height);
-    return height;
+    thread_local SmallCache<QFont, qreal> heights;
+    return heights.get(font, [&] { return QFontMetricsF(font).height(); });
 }

@@ -5,9 +5,10 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
-#include <iostream>
 #include <memory>
+#include <optional>
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -304,7 +305,7 @@ std::optional<int32_t> asAnotherUser(const std::function<int32_t()>& send)
 // time, has not exited and is one of this machine's gets it.
 TEST(LinuxProcessTable, SignalReachesOnlyTheNamedLiveProcessOfThisMachine)
 {
-    enum class Meanwhile { nothing, otherStartTime, exitedUnreaped, exitedReaped, otherUser, recordedTree };
+    enum class Meanwhile { nothing, otherStartTime, exitedUnreaped, exitedReaped, recordedTree };
     const struct {
         const char* what;
         Meanwhile meanwhile;
@@ -314,7 +315,6 @@ TEST(LinuxProcessTable, SignalReachesOnlyTheNamedLiveProcessOfThisMachine)
         {"the pid names a process that started at another time", Meanwhile::otherStartTime, ESRCH},
         {"exited, not yet reaped", Meanwhile::exitedUnreaped, ESRCH},
         {"exited and reaped", Meanwhile::exitedReaped, ESRCH},
-        {"no permission", Meanwhile::otherUser, EPERM},
         {"a recorded tree holding the process", Meanwhile::recordedTree, EPERM},
     };
     for (const auto& c : cases) {
@@ -352,15 +352,6 @@ TEST(LinuxProcessTable, SignalReachesOnlyTheNamedLiveProcessOfThisMachine)
             child.reap();
             error = send(table, start);
             break;
-        case Meanwhile::otherUser: {
-            const auto answer = asAnotherUser([&] { return send(table, start); });
-            if (!answer) {
-                std::cout << "[ SKIPPED  ] " << c.what << ": no other user to signal from\n";
-                continue;
-            }
-            error = *answer;
-            break;
-        }
         case Meanwhile::recordedTree: {
             // The tree holds the process as the machine shows it now.
             ScratchTree tree;
@@ -388,6 +379,63 @@ TEST(LinuxProcessTable, SignalReachesOnlyTheNamedLiveProcessOfThisMachine)
             EXPECT_TRUE(child.isRunning());
         }
     }
+}
+
+// A process of another user is there but out of reach: the table says so (EPERM), rather than
+// that it is gone. Without root, a probe (signal 0, no effect) to another user's process shows
+// it; as root, where every process is within reach, a signal sent as nobody.
+TEST(LinuxProcessTable, AnotherUsersProcessIsRefusedForWantOfPermission)
+{
+    LinuxProcessTable table;
+    if (::geteuid() != 0) {
+        // kill(2) lets a sender whose real or effective user is the target's real or saved one.
+        const auto outOfReach = [](const QString& pid) {
+            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+            if (!status.open(QIODevice::ReadOnly))
+                return false;
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (!line.startsWith("Uid:"))
+                    continue;
+                const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
+                if (ids.size() < 3)
+                    return false;
+                for (const QByteArray& id : {ids[0], ids[2]}) {
+                    const uid_t uid = id.toUInt();
+                    if (uid == ::getuid() || uid == ::geteuid())
+                        return false;
+                }
+                return true;
+            }
+            return false;
+        };
+        std::optional<int32_t> other;
+        for (const QString& entry :
+            QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool isPid = false;
+            const int32_t pid = entry.toInt(&isPid);
+            if (isPid && outOfReach(entry)) {
+                other = pid;
+                break;
+            }
+        }
+        if (!other)
+            GTEST_SKIP() << "no process of another user is visible on this machine";
+        const auto usage = table.resourceUsage(*other);
+        if (!usage)
+            GTEST_SKIP() << "the other user's process " << *other << " ended before it was read";
+        EXPECT_EQ(table.sendSignal(*other, usage->startTime, 0), EPERM);
+        return;
+    }
+    Child child;
+    ASSERT_GT(child.pid(), 0);
+    const auto usage = table.resourceUsage(child.pid());
+    ASSERT_TRUE(usage.has_value());
+    const auto answer
+        = asAnotherUser([&] { return table.sendSignal(child.pid(), usage->startTime, SIGTERM); });
+    if (!answer)
+        GTEST_SKIP() << "running as root, and the switch to the user nobody failed";
+    EXPECT_EQ(*answer, EPERM);
+    EXPECT_TRUE(child.isRunning());
 }
 
 TEST(LinuxProcessTable, GroupPidsAreNeverSignalled)

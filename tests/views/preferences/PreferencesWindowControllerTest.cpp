@@ -1,7 +1,6 @@
 #include "views/preferences/PreferencesWindowController.h"
 
 #include "engine/MetricsStore.h"
-#include "menubar/StatusBarController.h"
 #include "models/AppSettings.h"
 #include "views/preferences/PreferencesView.h"
 #include "views/preferences/PrefsPillButton.h"
@@ -35,10 +34,12 @@ public:
         mach.vm = MachHost::VmStatistics {};
         settings = std::make_unique<AppSettings>(defaults);
         store = std::make_unique<MetricsStore>(*settings, collectors(), services());
-        controller = std::make_unique<PreferencesWindowController>(*store, desktops, installed,
+        controller = std::make_unique<PreferencesWindowController>(*store, desktops, installed, productPage,
             autostart.path(), [this](const QUrl& url) { opened.push_back(url); });
     }
 
+    ProductPage productPage {
+        QUrl(QStringLiteral("https://example.org/Mireval")), QStringLiteral("example.org/Mireval")};
     FakeKeyValueStore defaults;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<MetricsStore> store;
@@ -250,11 +251,8 @@ TEST(PreferencesView, WebLinkOpensTheProductPage)
     PreferencesView& view = *rig.controller->window();
     view.webLink().click();
     ASSERT_EQ(rig.opened.size(), 1u);
-    // This build configures no host: the page is the program's README.
-    EXPECT_EQ(rig.opened[0], StatusBarController::websiteUrl());
-    EXPECT_TRUE(rig.opened[0].isLocalFile());
-    EXPECT_TRUE(QFileInfo::exists(rig.opened[0].toLocalFile()));
-    EXPECT_EQ(PreferencesView::webAddressText(), QStringLiteral("README.md"));
+    EXPECT_EQ(rig.opened[0], QUrl(QStringLiteral("https://example.org/Mireval")));
+    EXPECT_EQ(view.webLink().text(), QStringLiteral("example.org/Mireval"));
 }
 
 // The header's pill shows the version the build declares, the one `mireval --version` prints.

@@ -46,7 +46,7 @@ public:
         settings = std::make_unique<AppSettings>(defaults);
         store = std::make_unique<MetricsStore>(*settings, collectors(), services());
         controller = std::make_unique<PreferencesWindowController>(
-            *store, desktops, installed, autostart.path(), [](const QUrl&) {});
+            *store, desktops, installed, ProductPage {}, autostart.path(), [](const QUrl&) {});
         controller->show();
     }
 
@@ -231,14 +231,13 @@ TEST(GeneralTab, DefaultsShowSelectedAndLoginOutsideAnInstalledCopyStaysOff)
     EXPECT_TRUE(rig.settings->networkSpeedInBits());
 }
 
-TEST(GeneralTab, LoginAndTaskBarRowsAndThePreviewSpeakOfTheLinuxDesktop)
+TEST(GeneralTab, LoginAndTaskBarRowsSpeakOfTheLinuxDesktop)
 {
     Rig rig;
     auto& tab = rig.tab<GeneralTab>(PrefsTab::general);
     EXPECT_EQ(tab.loginRow().switchButton().accessibleName(), QStringLiteral("登录桌面时自动启动"));
     EXPECT_EQ(tab.dockRow().switchButton().accessibleName(), QStringLiteral("在任务栏中显示图标"));
     EXPECT_EQ(tab.dockRow().subtitle(), QStringLiteral("关闭后仅常驻顶部状态栏，保持任务栏整洁"));
-    EXPECT_EQ(LiveMenuBarPreview::frontApplicationName(), QStringLiteral("文件"));
 }
 
 TEST(GeneralTab, LoginSwitchWritesAndRemovesTheAutostartEntryOrShowsWhyNot)

@@ -26,34 +26,29 @@ TEST(KestroThemeFonts, TextsMeasureAsTheyAreDrawn)
     }
 }
 
-// Names that come from outside may hold emoji: after the rounded face and the Chinese faces the
-// colour emoji face draws them, where they were empty boxes.
-TEST(KestroThemeFonts, EmojiComeFromTheColourEmojiFaceAfterTheChineseFaces)
+// Names that come from outside may hold emoji: the rounded faces fall back to the colour emoji
+// face for them, where they were empty boxes.
+TEST(KestroThemeFonts, EmojiAreDrawnInColour)
 {
-    const QStringList fallbacks {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
-        QStringLiteral("Noto Color Emoji")};
-    for (const QFont& font : {KestroTheme::roundedFont(12, QFont::Medium),
-             StatusItemRenderer::roundedFont(9, QFont::DemiBold, false)}) {
-        const QStringList families = font.families();
-        ASSERT_EQ(families.size(), 4) << families.join(u',').toStdString();
-        EXPECT_TRUE(families.first().startsWith(QStringLiteral("Nunito")));
-        EXPECT_EQ(families.mid(1), fallbacks);
+    // The windows' face and the status images' face, each drawn as it is drawn.
+    for (const QFont& font : {KestroTheme::roundedFont(24, QFont::Medium),
+             StatusItemRenderer::roundedFont(24, QFont::DemiBold, false)}) {
+        SCOPED_TRACE(font.family().toStdString());
+        QImage image(80, 50, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("\U0001F600"));
+        }
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                coloured += QColor(image.pixel(x, y)).hsvSaturation() > 120 ? 1 : 0;
+        }
+        EXPECT_GT(coloured, 100) << "a grinning face in colour, not a box in the pen's black";
     }
-
-    QImage image(80, 50, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.setFont(KestroTheme::roundedFont(24, QFont::Medium));
-        painter.setPen(Qt::black);
-        painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("\U0001F600"));
-    }
-    int coloured = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            coloured += QColor(image.pixel(x, y)).hsvSaturation() > 120 ? 1 : 0;
-    }
-    EXPECT_GT(coloured, 100) << "a grinning face in colour, not a box in the pen's black";
 }
 
 } // namespace
