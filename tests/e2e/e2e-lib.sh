@@ -40,23 +40,58 @@ wait_for() {
     done
 }
 
-# start_desktop <width> <height>: X server (it picks a free display itself), session bus, openbox.
-start_desktop() {
+# start_bus <session|system> [service...]: a bus of that kind whose only activatable services are
+# the named ones of those installed, so that no test depends on what else is installed (desktops
+# add services that claim notifications and the portal); sets bus_address.
+start_bus() {
+    local kind=$1 n=${#pids[@]} service
+    shift
+    mkdir -p "$work/services-$n"
+    for service in "$@"; do
+        cp "/usr/share/dbus-1/services/$service.service" "$work/services-$n/" || fail "no D-Bus service $service"
+    done
+    cat >"$work/bus-$n.conf" <<XML
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>$kind</type>
+  <listen>unix:path=$work/bus-$n.socket</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$work/services-$n</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+XML
+    dbus-daemon --config-file="$work/bus-$n.conf" --nofork --print-address=4 4>"$work/bus-$n" 2>/dev/null &
+    pids+=($!)
+    wait_for 20 test -s "$work/bus-$n" || fail "no $kind bus"
+    bus_address=$(head -n1 "$work/bus-$n")
+}
+
+# start_session <width> <height> [service...]: X server (it picks a free display itself) and a
+# session bus offering those services.
+start_session() {
     screen_width=$1
     screen_height=$2
+    shift 2
     local n=${#pids[@]}
-    Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp 3>"$work/display-$n" 2>"$work/xvfb-$n.log" &
+    Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp 3>"$work/display-$n" 2>"$work/xvfb-$n.log" &
     pids+=($!)
     wait_for 60 test -s "$work/display-$n" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$work/display-$n")"
-    dbus-daemon --session --nofork --print-address=4 4>"$work/bus-$n" 2>/dev/null &
-    pids+=($!)
-    wait_for 20 test -s "$work/bus-$n" || fail "no session bus"
-    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus-$n")
-    export DBUS_SESSION_BUS_ADDRESS
+    start_bus session "$@"
+    export DBUS_SESSION_BUS_ADDRESS=$bus_address
     # No system bus: logind and the power-profile daemon are absent, as on many test machines.
     export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_SESSION_TYPE GTK_THEME
+}
+
+# start_desktop <width> <height>: X server, session bus, openbox.
+start_desktop() {
+    start_session "$1" "$2"
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     pids+=($!)
     wait_for 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start: $(tail -n 5 "$work"/openbox*.log 2>/dev/null)"
@@ -142,6 +177,21 @@ contrast() {
         END { best = -1; for (v in count) if (count[v] > best) { best = count[v]; panel = v }
               for (v in count) if ((v - panel) ^ 2 > 60 ^ 2) { s += v * count[v]; c += count[v] }
               printf "%d %d\n", panel, (c > 0 ? s / c : panel) }'
+}
+# ink_runs <png> <x> <y> <w> <h>: the runs of columns, at least 8 wide, in that rectangle whose
+# mean grey differs from its commonest grey: what a panel draws there, as "? x y width height".
+ink_runs() {
+    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -colorspace gray -depth 8 txt:- |
+        awk -v x0="$2" -v y0="$3" -v h="$5" 'NR > 1 { split($1, p, "[,:]"); v = $0; sub(/.*gray\(/, "", v); v += 0; c = p[1] + 0
+            n[c]++; s[c] += v; if (c > last) last = c; count[v]++ }
+        END { best = -1; for (v in count) if (count[v] > best) { best = count[v]; panel = v }
+              inrun = 0
+              for (c = 0; c <= last + 1; c++) {
+                  ink = 0
+                  if (c <= last) ink = ((s[c] / n[c] - panel) ^ 2 > 36)
+                  if (ink && !inrun) { start = c; inrun = 1 }
+                  if (!ink && inrun) { if (c - start >= 8) print "?", x0 + start, y0, c - start, h; inrun = 0 }
+              } }'
 }
 # check_ink <png> <x> <y> <w> <h> <what>: the ink stands out from the panel it is drawn on: light
 # on a dark panel, dark on a light one.

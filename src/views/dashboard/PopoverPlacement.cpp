@@ -12,7 +12,10 @@ PopoverPlacement PopoverPlacement::place(const QRectF& anchor, const std::option
     x = std::max(x, vf.left() + screenMargin);
     x = std::min(x, vf.right() - panelWidth - screenMargin);
 
-    const qreal y = std::min(anchor.bottom() + gapUnderAnchor, vf.bottom() - screenMargin - height);
+    // Never over a panel above the work area (an anchor in the desktop's top bar ends a few
+    // pixels above the work area's top, which is where that bar ends).
+    const qreal y
+        = std::max(std::min(anchor.bottom() + gapUnderAnchor, vf.bottom() - screenMargin - height), vf.top());
 
     const qreal caret
         = std::min(std::max(anchor.center().x() - (x + halfWidth), -caretOffsetLimit), caretOffsetLimit);

@@ -25,7 +25,8 @@ struct PopoverPlacement {
 
     // Centred under `anchor`, 3 points below it, kept 8 points inside the left, right and bottom
     // edges of `visibleFrame` (the right edge wins on a frame too narrow for both; the bottom one
-    // pushes the panel up over the anchor on a short screen), 540 to 636 points high.
+    // pushes the panel up over the anchor on a short screen), never above its top edge (the
+    // desktop's panels are outside it), 540 to 636 points high.
     static PopoverPlacement place(const QRectF& anchor, const std::optional<QRectF>& visibleFrame);
 
     friend bool operator==(const PopoverPlacement&, const PopoverPlacement&) = default;

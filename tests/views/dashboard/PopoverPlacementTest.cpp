@@ -35,6 +35,10 @@ TEST(PopoverPlacement, CentredUnderTheAnchorWithinTheVisibleFrame)
             -158},
         {"anchor low on the screen", {600, 700, 24, 24}, QRectF(0, 0, 1280, 800), {426, 156, 372, 636}, 0},
         {"half-point centre", {700, 0, 41, 24}, wide, {534.5, 27, 372, 636}, 0},
+        {"icon in a top bar the work area starts under", {1200, 0, 24, 24}, QRectF(0, 32, 1280, 768),
+            {900, 32, 372, 636}, 126},
+        {"short screen under a top bar: the bar wins", {500, 0, 24, 24}, QRectF(0, 32, 1024, 536),
+            {326, 32, 372, 540}, 0},
     };
     for (const Case& c : cases) {
         const PopoverPlacement placement = PopoverPlacement::place(c.anchor, c.visibleFrame);

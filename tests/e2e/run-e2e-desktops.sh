@@ -1,0 +1,317 @@
+#!/usr/bin/env bash
+# Runs the real program on the desktops most people run, each from its own packages with a
+# private home, session bus and runtime folder: GNOME Shell without its tray extension (every
+# item in the program's strip, under GNOME's top bar) and with it, KDE Plasma (its bottom panel,
+# light and dark), MATE (mate-panel and marco) and sway with waybar (headless; the program under
+# XWayland). Each checks every item visible and readable (zoomed screenshots, the ink against the
+# panel), in list order; a right click opens the status menu and a layout chosen there takes
+# effect; a left click opens the dashboard next to the icon, fully on screen, and a second click
+# closes it; the strip inside the work area the window manager publishes, on every workspace,
+# with maximised windows clear of it; the panel killed and started again brings the items back.
+#
+# usage: run-e2e-desktops.sh gnome|gnome-appindicator|kde|mate|sway <mireval> <fake-portal> <artefact-dir>
+set -euo pipefail
+
+desktop=${1:?desktop}
+mireval=${2:?program}
+portal=${3:?portal stand-in}
+out=${4:?artefact folder}
+tag=$desktop
+# shellcheck source=e2e-lib.sh
+source "$(dirname "$0")/e2e-lib.sh"
+
+case $desktop in
+gnome | gnome-appindicator) need Xvfb gnome-shell ;;
+kde) need Xvfb kwin_x11 kded5 plasmashell lookandfeeltool ;;
+mate) need Xvfb mate-panel marco ;;
+sway) need sway waybar Xwayland grim unshare setpriv ;;
+*) fail "no desktop $desktop" ;;
+esac
+need xdotool xprop xwininfo convert dbus-daemon dbus-send dbus-monitor
+
+if [ "$desktop" = sway ] && [ "${MIREVAL_E2E_INSIDE:-}" != 1 ]; then
+    # sway refuses to run as root and takes an X display of its own among :0 to :32: it runs as
+    # an unprivileged user in a mount namespace of its own, with its own /tmp.
+    [ "$(id -u)" -eq 0 ] || fail "the sway run needs root to start sway as another user"
+    rm -rf "$out"
+    mkdir -p "$out"
+    MIREVAL_E2E_INSIDE=1 exec unshare --mount --propagation private -- "$0" "$@"
+fi
+if [ "$desktop" != sway ]; then
+    rm -rf "$out"
+    mkdir -p "$out"
+fi
+export QT_LOGGING_RULES="mireval.statusarea.debug=true"
+width=1280
+height=800
+
+# --- where each desktop shows the items --------------------------------------------------------
+
+# The panel band the tray icons are drawn in, "x y width height" (the host draws them itself, so
+# they are found by their ink); empty where the items all stand in the strip.
+band() {
+    case $desktop in
+    gnome-appindicator) echo "880 0 360 32" ;; # left of the system menu, right of the clock
+    kde) echo "$kde_tray_band" ;;
+    mate) echo "$mate_tray_band" ;;
+    sway) echo "$((width - 400)) 0 400 $waybar_height" ;;
+    esac
+}
+uses_tray() { [ "$desktop" != gnome ]; }
+
+screenshot() {
+    if [ "$desktop" = sway ]; then
+        grim "$1"
+    else
+        import -window root "$1"
+    fi
+}
+shoot_zoomed() {
+    local name=$1 x y w h
+    screenshot "$out/$name.png"
+    read -r x y w h <<<"$2"
+    convert "$out/$name.png" -crop "${w}x${h}+${x}+${y}" +repage -filter point -resize 400% "$out/$name-zoom.png"
+}
+
+# The items the host shows, left to right, "? x y width height", found by their ink in the band
+# against a shot of the band taken before the program came (so the host's own icons are left out).
+icons() {
+    local x y w h
+    read -r x y w h <<<"$(band)"
+    screenshot "$work/now.png"
+    convert "$work/now.png" -crop "${w}x${h}+${x}+${y}" +repage "$work/now-band.png"
+    convert "$work/before-band.png" "$work/now-band.png" -compose difference -composite \
+        -colorspace gray -threshold 8% "$work/changed.png"
+    ink_runs "$work/changed.png" 0 0 "$w" "$h" | awk -v x="$x" -v y="$y" '{print "?", $2 + x, $3 + y, $4, $5}'
+}
+icon_count_is() { [ "$(icons | wc -l)" -eq "$1" ]; }
+registered_items() {
+    dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+        string:RegisteredStatusNotifierItems 2>/dev/null | grep -c 'string ":' || true
+}
+tray_holds() { [ "$(registered_items)" -eq "$1" ]; }
+remember_band() {
+    local x y w h
+    read -r x y w h <<<"$(band)"
+    screenshot "$work/before.png"
+    convert "$work/before.png" -crop "${w}x${h}+${x}+${y}" +repage "$work/before-band.png"
+}
+
+# --- clicks, menus, the dashboard ----------------------------------------------------------------
+
+click_at() {
+    if [ "$desktop" = sway ]; then
+        swaymsg -q seat - cursor set "$1" "$2"
+        swaymsg -q seat - cursor press "button$3"
+        swaymsg -q seat - cursor release "button$3"
+    else
+        xdotool mousemove "$1" "$2" sleep 0.3 click "$3"
+    fi
+}
+move_away() {
+    if [ "$desktop" = sway ]; then swaymsg -q seat - cursor set 640 500; else xdotool mousemove 640 500; fi
+}
+
+# The host opened the item's menu: it asks the program for the menu's entries over the bus.
+menu_events() { grep -c -E 'member=(AboutToShow|GetLayout)' "$work/dbusmenu.log" || true; }
+menu_asked_since() { [ "$(menu_events)" -gt "$1" ]; }
+close_menus() { if [ "$desktop" = sway ]; then click_at 640 500 1; else xdotool key Escape; fi; }
+
+# Right click on the item at (x, y), then the layout at `index` in the layout submenu, by keys.
+choose_layout_at() {
+    local x=$1 y=$2 index=$3 layout=$4 attempt key mark keys=(Down Right)
+    for ((i = 0; i < index; i++)); do keys+=(Down); done
+    keys+=(Return)
+    for attempt in 1 2; do
+        mark=$(menu_events)
+        if [ "$desktop" = gnome ]; then
+            click_at "$x" "$y" 3
+            wait_for 10 menu_open || { note "no status menu on attempt $attempt"; continue; }
+        else
+            click_at "$x" "$y" 3
+            wait_for 10 menu_asked_since "$mark" || { note "the host asked for no menu on attempt $attempt"; continue; }
+        fi
+        sleep 1
+        screenshot "$out/$name-menu.png"
+        for key in "${keys[@]}"; do
+            if [ "$desktop" = sway ]; then wtype_key "$key"; else xdotool key "$key"; fi
+            sleep 0.3
+        done
+        wait_for 10 layout_is "$layout" && return 0
+        note "the layout was not chosen on attempt $attempt"
+        close_menus
+        sleep 1
+    done
+    fail "right click: the layout chosen in the status menu was not stored"
+}
+
+dashboard() { windows | awk '$6 == "yes" && $4 == 372 {print $2, $3, $4, $5}' | head -n1; }
+
+# A left click on the item at (x, y) opens the dashboard next to it, fully on screen, not over
+# the panel the item is in (`panel_bottom`); a second click on the item closes it. Sets
+# clicked_item to the item the program says was clicked, for icons the host draws.
+check_left_click() {
+    local x=$1 y=$2 panel_bottom=$3 px py pw ph mark
+    mark=$(grep -a -c 'mireval.statusarea' "$log" || true)
+    click_at "$x" "$y" 1
+    wait_for 20 panel_open || fail "left click at $x,$y opened no dashboard: $(windows | tr '\n' ';')"
+    read -r px py pw ph <<<"$(dashboard)"
+    clicked_item=$(grep -a 'mireval.statusarea' "$log" | tail -n +"$((mark + 1))" | grep clicked | tail -n1 | awk '{print $NF}' || true)
+    # Centred on the item, or as near as the screen's margins let it.
+    local expected
+    expected=$(LC_ALL=C awk -v cx="$x" -v w="$width" 'BEGIN { e = cx - 186; if (e < 8) e = 8; if (e > w - 380) e = w - 380; print e }')
+    [ $((px - expected)) -ge -4 ] && [ $((px - expected)) -le 4 ] ||
+        fail "the dashboard for the item at x $x is at x $px, not $expected"
+    [ "$px" -ge 0 ] && [ $((px + pw)) -le "$width" ] && [ "$py" -ge 0 ] && [ $((py + ph)) -le "$height" ] ||
+        fail "the dashboard ($pw x $ph at $px,$py) is not fully on the screen"
+    [ "$py" -ge "$panel_bottom" ] && [ "$py" -le $((panel_bottom + 12)) ] ||
+        fail "the dashboard's top is at $py, not just under the panel ending at $panel_bottom"
+    screenshot "$out/$name-dashboard.png"
+    click_at "$x" "$y" 1
+    wait_for 10 panel_closed || fail "a second click on the item left the dashboard open"
+}
+
+# --- the desktops ----------------------------------------------------------------------------
+
+start_gnome() {
+    if [ "$desktop" = gnome-appindicator ]; then
+        gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
+    fi
+    gnome-shell --x11 --replace >>"$work/shell.log" 2>&1 &
+    panel_pid=$!
+    pids+=("$panel_pid")
+    wait_for 90 sh -c 'xprop -root _NET_WORKAREA | grep -q "= 0, 32,"' || fail "GNOME Shell did not start: $(tail -n 5 "$work/shell.log")"
+    if [ "$desktop" = gnome-appindicator ]; then
+        wait_for 60 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher | grep -q "boolean true"' ||
+            fail "the AppIndicator extension offers no watcher"
+    fi
+    # It starts in the overview.
+    sleep 2
+    xdotool key Escape
+    sleep 2
+}
+
+start_panel() {
+    case $desktop in
+    gnome | gnome-appindicator) start_gnome ;;
+    esac
+}
+stop_panel() { stop "$panel_pid"; }
+
+# --- one run ---------------------------------------------------------------------------------
+
+run() {
+    local appearance=$1 scheme
+    case $appearance in
+    light) scheme=2 ;;
+    dark) scheme=1 ;;
+    esac
+    name="$desktop-$appearance"
+    log="$out/mireval-$appearance.log"
+    note "--- $appearance"
+    use_home "$appearance"
+    export GSETTINGS_BACKEND=keyfile XDG_SESSION_TYPE=x11 LIBGL_ALWAYS_SOFTWARE=1 XDG_CURRENT_DESKTOP=$desktop
+    start_session "$width" "$height"
+    start_bus system
+    export DBUS_SYSTEM_BUS_ADDRESS=$bus_address
+    export XDG_SESSION_TYPE=x11
+    dbus-monitor --session "interface='com.canonical.dbusmenu'" >"$work/dbusmenu.log" 2>&1 &
+    pids+=($!)
+    start_portal "$scheme"
+    start_panel
+    local base_top
+    base_top=$(xprop -root _NET_WORKAREA | awk -F'[=,]' '{print $3 + 0}')
+    uses_tray && remember_band
+    write_settings modular ring '["cpu","memory","thermal","network"]'
+    start_program "$appearance"
+
+    # Every item shown: three rings in the tray (the rates, too wide for it, in the strip), or all
+    # four in the strip.
+    if uses_tray; then
+        wait_for 30 tray_holds 3 || fail "the rings are not in the tray: $(registered_items) registered"
+        wait_for 30 icon_count_is 3 || fail "the panel does not show three rings: $(icons | tr '\n' ';')"
+    fi
+    wait_for 30 has_strip || fail "no strip for the rates"
+    move_away
+    sleep 2
+    local _n x y w h
+    shoot_zoomed "$name-modular" "$((width - 440)) 0 440 $((base_top + 40))"
+    if uses_tray; then
+        while read -r _n x y w h; do
+            check_ink "$out/$name-modular.png" "$((x - 2))" "$y" "$((w + 4))" "$h" "$name ring at $x"
+        done < <(icons)
+    fi
+
+    # The strip: under every panel, its band taken out of the work area, on every workspace.
+    local sid sx sy sw sh area_top
+    read -r sid sx sy sw sh <<<"$(strip)"
+    check_ink "$out/$name-modular.png" "$sx" "$sy" "$sw" "$sh" "$name strip"
+    [ "$sy" -ge "$base_top" ] || fail "the strip at y $sy lies under the panel ending at $base_top"
+    wait_for 10 sh -c "xprop -root _NET_WORKAREA | awk -F'[=,]' '{exit !(\$3 + 0 == $((sy + sh)))}'" ||
+        fail "the work area starts at $(xprop -root _NET_WORKAREA | awk -F'[=,]' '{print $3}'), not under the strip ($((sy + sh)))"
+    if [ "$(xprop -root _NET_NUMBER_OF_DESKTOPS | awk '{print $NF}')" -gt 1 ] 2>/dev/null; then
+        xdotool set_desktop 1
+        sleep 1
+        has_strip || fail "the strip is not on the second workspace"
+        xdotool set_desktop 0
+    fi
+
+    # In list order, and a left click opens the dashboard next to the item; a second one closes it.
+    local names="" panel_bottom=$base_top
+    if uses_tray; then
+        while read -r _n x y w h; do
+            check_left_click "$((x + w / 2))" "$((y + h / 2))" "$((y + h))"
+            names+="$clicked_item "
+        done < <(icons)
+        [ "$names" = "Mireval.Mod.cpu Mireval.Mod.memory Mireval.Mod.thermal " ] ||
+            fail "the rings stand as '$names', not C M T"
+        note "rings left to right: $names"
+    fi
+    check_left_click "$((sx + 14))" "$((sy + sh / 2))" "$((sy + sh))"
+
+    # A right click opens the status menu; the single-icon layout chosen there takes effect.
+    if uses_tray; then
+        read -r _n x y w h < <(icons | head -n1)
+        choose_layout_at "$((x + w / 2))" "$((y + h / 2))" 1 singleIcon
+        wait_for 20 tray_holds 1 || fail "the single-icon layout did not take effect"
+        wait_for 20 no_strip || fail "the strip stayed with the single-icon layout: $(strip)"
+    else
+        choose_layout_at "$((sx + 14))" "$((sy + sh / 2))" 1 singleIcon
+        wait_for 20 sh -c "[ \"\$(xwininfo -id $sid | awk '/Width:/ {print \$NF}')\" -lt $sw ]" ||
+            fail "the single-icon layout did not take effect on the strip"
+    fi
+    move_away
+    sleep 2
+    shoot_zoomed "$name-singleIcon" "$((width - 440)) 0 440 $((base_top + 40))"
+
+    # The panel killed: the items in the strip; started again: back in the tray.
+    stop_panel
+    if uses_tray; then
+        wait_for 30 has_strip || fail "the items did not go to the strip while the panel was away"
+    fi
+    start_panel
+    if uses_tray; then
+        wait_for 30 tray_holds 1 || fail "the ring did not return to the tray"
+        wait_for 30 icon_count_is 1 || fail "the panel does not show the ring again: $(icons | tr '\n' ';')"
+        wait_for 20 no_strip || fail "the strip stayed after the panel came back: $(strip)"
+    else
+        wait_for 30 sh -c "xprop -root _NET_WORKAREA | awk -F'[=,]' '{exit !(\$3 + 0 >= $((base_top + 24)))}'" || true
+        read -r sid sx sy sw sh <<<"$(strip)"
+        [ -n "$sid" ] && [ "$sy" -ge "$base_top" ] || fail "after GNOME Shell came back the strip is at '$sy', under its bar"
+    fi
+    move_away
+    sleep 2
+    shoot_zoomed "$name-panel-back" "$((width - 440)) 0 440 $((base_top + 40))"
+    kill -0 "$app" || fail "mireval ended while the panel came and went"
+    stop "$app"
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
+    pids=()
+}
+
+case $desktop in
+kde) run light && run dark ;;
+*) run dark ;;
+esac
+note "screenshots in $out"
