@@ -27,7 +27,7 @@ mate) need Xvfb mate-panel marco ;;
 sway) need sway waybar Xwayland grim unshare setpriv ;;
 *) fail "no desktop $desktop" ;;
 esac
-need xdotool xprop xwininfo convert dbus-daemon dbus-send dbus-monitor
+need xdotool xprop xwininfo convert dbus-daemon dbus-send dbus-monitor xmessage wmctrl
 
 if [ "$desktop" = sway ] && [ "${MIREVAL_E2E_INSIDE:-}" != 1 ]; then
     # sway refuses to run as root and takes an X display of its own among :0 to :32: it runs as
@@ -44,6 +44,15 @@ fi
 export QT_LOGGING_RULES="mireval.statusarea.debug=true"
 width=1280
 height=800
+
+# A check that failed: noted with a screenshot; the run goes on, so that it tells every fault of
+# the desktop, and fails at its end.
+faults=()
+fault() {
+    faults+=("$*")
+    echo "e2e[$tag]: FAULT: $*" >&2
+    screenshot "$out/fault-${#faults[@]}.png" 2>/dev/null || true
+}
 
 # --- where each desktop shows the items --------------------------------------------------------
 
@@ -143,7 +152,8 @@ choose_layout_at() {
         close_menus
         sleep 1
     done
-    fail "right click: the layout chosen in the status menu was not stored"
+    fault "right click: no layout could be chosen in the status menu"
+    return 1
 }
 
 dashboard() { windows | awk '$6 == "yes" && $4 == 372 {print $2, $3, $4, $5}' | head -n1; }
@@ -152,29 +162,62 @@ dashboard() { windows | awk '$6 == "yes" && $4 == 372 {print $2, $3, $4, $5}' | 
 # the panel the item is in (`panel_bottom`); a second click on the item closes it. Sets
 # clicked_item to the item the program says was clicked, for icons the host draws.
 check_left_click() {
-    local x=$1 y=$2 panel_bottom=$3 px py pw ph mark
+    local x=$1 y=$2 panel_bottom=$3 px py pw ph mark expected
+    clicked_item=""
     mark=$(grep -a -c 'mireval.statusarea' "$log" || true)
     click_at "$x" "$y" 1
-    wait_for 20 panel_open || fail "left click at $x,$y opened no dashboard: $(windows | tr '\n' ';')"
+    if ! wait_for 20 panel_open; then
+        fault "left click at $x,$y opened no dashboard"
+        close_menus
+        return
+    fi
     read -r px py pw ph <<<"$(dashboard)"
     clicked_item=$(grep -a 'mireval.statusarea' "$log" | tail -n +"$((mark + 1))" | grep clicked | tail -n1 | awk '{print $NF}' || true)
     # Centred on the item, or as near as the screen's margins let it.
-    local expected
     expected=$(LC_ALL=C awk -v cx="$x" -v w="$width" 'BEGIN { e = cx - 186; if (e < 8) e = 8; if (e > w - 380) e = w - 380; print e }')
     [ $((px - expected)) -ge -4 ] && [ $((px - expected)) -le 4 ] ||
-        fail "the dashboard for the item at x $x is at x $px, not $expected"
+        fault "the dashboard for the item at x $x is at x $px, not $expected"
     [ "$px" -ge 0 ] && [ $((px + pw)) -le "$width" ] && [ "$py" -ge 0 ] && [ $((py + ph)) -le "$height" ] ||
-        fail "the dashboard ($pw x $ph at $px,$py) is not fully on the screen"
-    [ "$py" -ge "$panel_bottom" ] && [ "$py" -le $((panel_bottom + 12)) ] ||
-        fail "the dashboard's top is at $py, not just under the panel ending at $panel_bottom"
+        fault "the dashboard ($pw x $ph at $px,$py) is not fully on the screen"
+    if [ "$panel_bottom" -lt $((height / 2)) ]; then
+        [ "$py" -ge "$panel_bottom" ] && [ "$py" -le $((panel_bottom + 12)) ] ||
+            fault "the dashboard's top is at $py, not just under the panel ending at $panel_bottom"
+    else
+        # Over a bottom panel: its bottom just above the panel's top.
+        [ $((py + ph)) -le "$panel_bottom" ] && [ $((py + ph)) -ge $((panel_bottom - 12)) ] ||
+            fault "the dashboard's bottom is at $((py + ph)), not just over the panel starting at $panel_bottom"
+    fi
     screenshot "$out/$name-dashboard.png"
     click_at "$x" "$y" 1
-    wait_for 10 panel_closed || fail "a second click on the item left the dashboard open"
+    if ! wait_for 10 panel_closed; then
+        fault "a second click on the item at $x,$y left the dashboard open"
+        xdotool key Escape
+        wait_for 10 panel_closed || fail "Escape left the dashboard open"
+    fi
+}
+
+# A maximised window keeps clear of the strip ending at `bottom`.
+check_maximised_clear() {
+    local bottom=$1 id wy
+    xmessage -name mireval-e2e-window "a window" >/dev/null 2>&1 &
+    local window_pid=$!
+    pids+=("$window_pid")
+    wait_for 20 sh -c 'xdotool search --onlyvisible --classname "^mireval-e2e-window$"' || fail "no window to maximise"
+    id=$(xdotool search --onlyvisible --classname '^mireval-e2e-window$' | head -n1)
+    wmctrl -i -r "$id" -b add,maximized_vert,maximized_horz
+    wait_for 10 sh -c "xwininfo -id $id | awk '/Height:/ {exit !(\$NF > 300)}'" || fail "the window was not maximised"
+    sleep 0.5
+    wy=$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ {print $NF}')
+    [ "$wy" -ge "$bottom" ] || fault "a maximised window's top at $wy is over the strip ending at $bottom"
+    note "a maximised window starts at y $wy, under the strip ending at $bottom"
+    stop "$window_pid"
 }
 
 # --- the desktops ----------------------------------------------------------------------------
 
 start_gnome() {
+    gsettings set org.gnome.mutter dynamic-workspaces false
+    gsettings set org.gnome.desktop.wm.preferences num-workspaces 2
     if [ "$desktop" = gnome-appindicator ]; then
         gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
     fi
@@ -240,23 +283,25 @@ run() {
     shoot_zoomed "$name-modular" "$((width - 440)) 0 440 $((base_top + 40))"
     if uses_tray; then
         while read -r _n x y w h; do
-            check_ink "$out/$name-modular.png" "$((x - 2))" "$y" "$((w + 4))" "$h" "$name ring at $x"
+            (check_ink "$out/$name-modular.png" "$((x - 2))" "$y" "$((w + 4))" "$h" "$name ring at $x") ||
+                fault "the ring at $x cannot be read on its panel"
         done < <(icons)
     fi
 
     # The strip: under every panel, its band taken out of the work area, on every workspace.
     local sid sx sy sw sh area_top
     read -r sid sx sy sw sh <<<"$(strip)"
-    check_ink "$out/$name-modular.png" "$sx" "$sy" "$sw" "$sh" "$name strip"
-    [ "$sy" -ge "$base_top" ] || fail "the strip at y $sy lies under the panel ending at $base_top"
+    (check_ink "$out/$name-modular.png" "$sx" "$sy" "$sw" "$sh" "$name strip") || fault "the strip cannot be read"
+    [ "$sy" -ge "$base_top" ] || fault "the strip at y $sy lies under the panel ending at $base_top"
     wait_for 10 sh -c "xprop -root _NET_WORKAREA | awk -F'[=,]' '{exit !(\$3 + 0 == $((sy + sh)))}'" ||
-        fail "the work area starts at $(xprop -root _NET_WORKAREA | awk -F'[=,]' '{print $3}'), not under the strip ($((sy + sh)))"
-    if [ "$(xprop -root _NET_NUMBER_OF_DESKTOPS | awk '{print $NF}')" -gt 1 ] 2>/dev/null; then
-        xdotool set_desktop 1
-        sleep 1
-        has_strip || fail "the strip is not on the second workspace"
-        xdotool set_desktop 0
-    fi
+        fault "the work area starts at $(xprop -root _NET_WORKAREA | awk -F'[=,]' '{print $3}'), not under the strip ($((sy + sh)))"
+    check_maximised_clear "$((sy + sh))"
+    [ "$(xprop -root _NET_NUMBER_OF_DESKTOPS | awk '{print $NF}')" -gt 1 ] || fail "the desktop has one workspace only"
+    xdotool set_desktop 1
+    wait_for 10 sh -c '[ "$(xprop -root _NET_CURRENT_DESKTOP | awk "{print \$NF}")" = 1 ]' || fail "no second workspace"
+    wait_for 5 has_strip || fault "the strip is not on the second workspace"
+    screenshot "$out/$name-workspace-2.png"
+    xdotool set_desktop 0
 
     # In list order, and a left click opens the dashboard next to the item; a second one closes it.
     local names="" panel_bottom=$base_top
@@ -266,21 +311,23 @@ run() {
             names+="$clicked_item "
         done < <(icons)
         [ "$names" = "Mireval.Mod.cpu Mireval.Mod.memory Mireval.Mod.thermal " ] ||
-            fail "the rings stand as '$names', not C M T"
+            fault "the rings stand as '$names', not C M T"
         note "rings left to right: $names"
     fi
     check_left_click "$((sx + 14))" "$((sy + sh / 2))" "$((sy + sh))"
 
     # A right click opens the status menu; the single-icon layout chosen there takes effect.
+    local rings=3
     if uses_tray; then
         read -r _n x y w h < <(icons | head -n1)
-        choose_layout_at "$((x + w / 2))" "$((y + h / 2))" 1 singleIcon
-        wait_for 20 tray_holds 1 || fail "the single-icon layout did not take effect"
-        wait_for 20 no_strip || fail "the strip stayed with the single-icon layout: $(strip)"
-    else
-        choose_layout_at "$((sx + 14))" "$((sy + sh / 2))" 1 singleIcon
+        if choose_layout_at "$((x + w / 2))" "$((y + h / 2))" 1 singleIcon; then
+            rings=1
+            wait_for 20 tray_holds 1 || fault "the single-icon layout did not take effect"
+            wait_for 20 no_strip || fault "the strip stayed with the single-icon layout: $(strip)"
+        fi
+    elif choose_layout_at "$((sx + 14))" "$((sy + sh / 2))" 1 singleIcon; then
         wait_for 20 sh -c "[ \"\$(xwininfo -id $sid | awk '/Width:/ {print \$NF}')\" -lt $sw ]" ||
-            fail "the single-icon layout did not take effect on the strip"
+            fault "the single-icon layout did not take effect on the strip"
     fi
     move_away
     sleep 2
@@ -289,17 +336,19 @@ run() {
     # The panel killed: the items in the strip; started again: back in the tray.
     stop_panel
     if uses_tray; then
-        wait_for 30 has_strip || fail "the items did not go to the strip while the panel was away"
+        wait_for 30 tray_holds 0 || fault "the rings outlived the panel"
+        wait_for 30 has_strip || fault "the items did not go to the strip while the panel was away"
+        screenshot "$out/$name-panel-gone.png"
     fi
     start_panel
     if uses_tray; then
-        wait_for 30 tray_holds 1 || fail "the ring did not return to the tray"
-        wait_for 30 icon_count_is 1 || fail "the panel does not show the ring again: $(icons | tr '\n' ';')"
-        wait_for 20 no_strip || fail "the strip stayed after the panel came back: $(strip)"
+        wait_for 30 tray_holds "$rings" || fault "the rings did not return to the tray"
+        wait_for 30 icon_count_is "$rings" || fault "the panel does not show the rings again: $(icons | tr '\n' ';')"
+        [ "$rings" = 3 ] || wait_for 20 no_strip || fault "the strip stayed after the panel came back: $(strip)"
     else
         wait_for 30 sh -c "xprop -root _NET_WORKAREA | awk -F'[=,]' '{exit !(\$3 + 0 >= $((base_top + 24)))}'" || true
         read -r sid sx sy sw sh <<<"$(strip)"
-        [ -n "$sid" ] && [ "$sy" -ge "$base_top" ] || fail "after GNOME Shell came back the strip is at '$sy', under its bar"
+        [ -n "$sid" ] && [ "$sy" -ge "$base_top" ] || fault "after GNOME Shell came back the strip is at '$sy', under its bar"
     fi
     move_away
     sleep 2
@@ -315,3 +364,4 @@ kde) run light && run dark ;;
 *) run dark ;;
 esac
 note "screenshots in $out"
+[ ${#faults[@]} -eq 0 ] || fail "${#faults[@]} faults: $(printf '%s; ' "${faults[@]}")"
