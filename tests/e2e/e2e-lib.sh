@@ -22,6 +22,9 @@ need() {
 
 work=$(mktemp -d)
 pids=()
+started=0
+# The command the desktop's programs run under (another user's, where the desktop needs one).
+run_as=()
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 cleanup() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
@@ -44,8 +47,9 @@ wait_for() {
 # the named ones of those installed, so that no test depends on what else is installed (desktops
 # add services that claim notifications and the portal); sets bus_address.
 start_bus() {
-    local kind=$1 n=${#pids[@]} service
+    local kind=$1 n service
     shift
+    n=bus$((++started))
     mkdir -p "$work/services-$n"
     for service in "$@"; do
         cp "/usr/share/dbus-1/services/$service.service" "$work/services-$n/" || fail "no D-Bus service $service"
@@ -59,13 +63,15 @@ start_bus() {
   <auth>EXTERNAL</auth>
   <servicedir>$work/services-$n</servicedir>
   <policy context="default">
+    <allow user="root"/>
+    <allow user="$(id -un "${bus_user:-$(id -u)}")"/>
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
 </busconfig>
 XML
-    dbus-daemon --config-file="$work/bus-$n.conf" --nofork --print-address=4 4>"$work/bus-$n" 2>/dev/null &
+    "${run_as[@]}" dbus-daemon --config-file="$work/bus-$n.conf" --nofork --print-address=4 4>"$work/bus-$n" 2>/dev/null &
     pids+=($!)
     wait_for 20 test -s "$work/bus-$n" || fail "no $kind bus"
     bus_address=$(head -n1 "$work/bus-$n")
@@ -77,7 +83,7 @@ start_session() {
     screen_width=$1
     screen_height=$2
     shift 2
-    local n=${#pids[@]}
+    local n=x$((++started))
     Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp 3>"$work/display-$n" 2>"$work/xvfb-$n.log" &
     pids+=($!)
     wait_for 60 test -s "$work/display-$n" || fail "Xvfb did not start"
@@ -118,7 +124,7 @@ JSON
 
 # start_portal <1 dark | 2 light>: the desktop's colour-scheme preference.
 start_portal() {
-    "$portal" "$1" 2>"$work/portal.log" &
+    "${run_as[@]}" "$portal" "$1" 2>"$work/portal.log" &
     portal_pid=$!
     pids+=("$portal_pid")
     wait_for 20 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -127,7 +133,7 @@ start_portal() {
 }
 
 start_program() {
-    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$mireval" >>"$out/mireval-$1.log" 2>&1 &
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "${run_as[@]}" "$mireval" >>"$out/mireval-$1.log" 2>&1 &
     app=$!
     pids+=("$app")
 }
