@@ -129,7 +129,8 @@ icons() {
         local tx tw
         read -r _ tx _ tw _ < <(ink_runs "$out/band-changed.png" 0 0 "$w" "$h" | sort -k4 -n -r | head -n1)
         [ -n "$tx" ] || return 0
-        ink_runs "$out/band-now.png" "$((tx + 1))" 0 "$((tw - 2))" "$h" | awk -v x="$x" -v y="$y" '{print "?", $2 + x, $3 + y, $4, $5}'
+        # (the rows of its 16-pixel icons, where their thin ink is not lost in the bar's height)
+        ink_runs "$out/band-now.png" "$((tx + 1))" 5 "$((tw - 2))" 16 | awk -v x="$x" -v y="$y" -v h="$h" '{print "?", $2 + x, y, $4, h}'
         return
     fi
     ink_runs "$out/band-changed.png" 0 0 "$w" "$h" | awk -v x="$x" -v y="$y" '$4 <= 32 {print "?", $2 + x, $3 + y, $4, $5}'
@@ -416,7 +417,8 @@ run() {
     if uses_tray; then
         wait_for 30 tray_holds "$in_tray" ||
             fault "$(registered_items) items, not $in_tray, are in the tray; the strip: $(strip)"
-        wait_for 30 icon_count_is "$(registered_items)" || fail "the panel does not show the items: $(icons | tr '\n' ';')"
+        wait_for 30 icon_count_is "$(registered_items)" ||
+            fault "the panel shows $(icons | wc -l) of $(registered_items) items readably: $(icons | tr '\n' ';')"
     fi
     [ "$desktop" = sway ] || wait_for 30 has_strip || fail "no strip for the rates"
     move_away

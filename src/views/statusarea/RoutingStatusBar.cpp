@@ -81,7 +81,8 @@ StatusItemArea* RoutingStatusBar::areaFor(const RoutedStatusItem& item) const
 {
     if (!item.hasImage())
         return nullptr;
-    if (fitsTray(item.image().widthPt) && m_tray->isAvailable())
+    // Where the strip cannot be kept in its place, a tray takes every item, drawn for its slot.
+    if (m_tray->isAvailable() && (fitsTray(item.image().widthPt) || !m_strip->isAvailable()))
         return m_tray.get();
     return m_strip.get();
 }

@@ -81,6 +81,11 @@ void StripStatusBar::removeItem(StatusItem* item)
     relayout();
 }
 
+bool StripStatusBar::isAvailable() const
+{
+    return m_reservation == nullptr || m_reservation->keepsPanels();
+}
+
 void StripStatusBar::popUpMenu(const std::vector<StatusMenuEntry>& entries, StatusItem& anchor)
 {
     const QRect rect = anchor.screenRect();

@@ -36,8 +36,9 @@ public:
 
     StatusItem* insertItem(const QString& autosaveName, std::size_t index) override;
     void removeItem(StatusItem* item) override;
-    // The strip is always there.
-    bool isAvailable() const override { return true; }
+    // Whether the strip can be where it belongs: always, unless the window manager keeps no
+    // panel windows (the strip still shows the items that have no other place).
+    bool isAvailable() const override;
     void setOnAvailabilityChanged(std::function<void()>) override { }
     // Takes its place again under the panels there are now.
     void desktopPanelsChanged() override;
