@@ -272,16 +272,20 @@ open_menu() {
     done
     fail "the status menu did not open (${1:-right} click)"
 }
-# Chooses the layout at `index` (0-based) in the layout submenu with the keyboard.
-choose_layout() {
-    local index=$1 keys=(Down Right)
-    open_menu
-    for ((i = 0; i < index; i++)); do keys+=(Down); done
+# In an open status menu, the layout at `index` (0-based) in the layout submenu, by keys.
+press_layout_keys() {
+    local keys=(Down Right) key
+    for ((i = 0; i < $1; i++)); do keys+=(Down); done
     keys+=(Return)
     for key in "${keys[@]}"; do
         xdotool key "$key"
         sleep 0.3
     done
+}
+# Chooses the layout at `index` (0-based) in the layout submenu with the keyboard.
+choose_layout() {
+    open_menu
+    press_layout_keys "$1"
     wait_for 20 menu_closed || fail "the menu stayed open"
 }
 quit_from_menu() {

@@ -22,7 +22,10 @@ if [ "$desktop" = sway ]; then
     # sway refuses to run as root and takes an X display of its own among :0 to :32: it runs as
     # an unprivileged user in a mount namespace of its own, with its own /tmp.
     if [ "${MIREVAL_E2E_INSIDE:-}" != 1 ]; then
-        [ "$(id -u)" -eq 0 ] || { echo "e2e[sway]: FAIL: the run starts sway as another user, so needs root" >&2; exit 1; }
+        if [ "$(id -u)" -ne 0 ]; then
+            echo "e2e[sway]: skipped: starting sway as another user in a mount namespace of its own needs root" >&2
+            exit 77
+        fi
         rm -rf "$out"
         mkdir -p "$out"
         MIREVAL_E2E_INSIDE=1 exec unshare --mount --propagation private -- "$0" "$@"
@@ -160,6 +163,11 @@ click_at() {
         xdotool mousemove "$1" "$2" sleep 0.3 click "$3"
     fi
 }
+# Whether clicks reach the panel: a headless sway has a pointer only where an input device (or a
+# virtual pointer) gives its seat one.
+can_click() {
+    [ "$desktop" != sway ] || swaymsg -t get_seats | grep -q '"capabilities": [1-9]'
+}
 move_away() {
     if [ "$desktop" = sway ]; then swaymsg -q seat seat0 cursor set 640 500; else xdotool mousemove 640 500; fi
 }
@@ -171,24 +179,19 @@ close_menus() { if [ "$desktop" = sway ]; then click_at 640 500 1; else xdotool 
 
 # Right click on the item at (x, y), then the layout at `index` in the layout submenu, by keys.
 choose_layout_at() {
-    local x=$1 y=$2 index=$3 layout=$4 attempt key mark keys=(Down Right)
-    for ((i = 0; i < index; i++)); do keys+=(Down); done
-    keys+=(Return)
+    local x=$1 y=$2 index=$3 layout=$4 attempt mark
     for attempt in 1 2; do
         mark=$(menu_events)
+        click_at "$x" "$y" 3
+        # The program's own menu from the strip, else the host's, which asks the program for it.
         if [ "$desktop" = gnome ]; then
-            click_at "$x" "$y" 3
             wait_for 10 menu_open || { note "no status menu on attempt $attempt"; continue; }
         else
-            click_at "$x" "$y" 3
             wait_for 10 menu_asked_since "$mark" || { note "the host asked for no menu on attempt $attempt"; continue; }
         fi
         sleep 1
         screenshot "$out/$name-menu.png"
-        for key in "${keys[@]}"; do
-            xdotool key "$key"
-            sleep 0.3
-        done
+        press_layout_keys "$index"
         wait_for 10 layout_is "$layout" && return 0
         note "the layout was not chosen on attempt $attempt"
         close_menus
@@ -459,7 +462,9 @@ run() {
 
     # In list order, and a left click opens the dashboard next to the item; a second one closes it.
     local names=""
-    if uses_tray; then
+    if ! can_click; then
+        note "no pointer on this seat: the clicks on the panel are not checked"
+    elif uses_tray; then
         while read -r _n x y w h; do
             check_left_click "$((x + w / 2))" "$((y + h / 2))" "$y" "$((y + h))"
             names+="$clicked_item "
@@ -468,7 +473,7 @@ run() {
         note "items left to right: $names"
     fi
     [ -z "$sid" ] || check_left_click "$((sx + 14))" "$((sy + sh / 2))" "$sy" "$((sy + sh))"
-    if [ "$desktop" = sway ]; then
+    if [ "$desktop" = sway ] && can_click; then
         # A click elsewhere closes the dashboard, where no X client sees it.
         read -r _n x y w h < <(icons | head -n1)
         click_at "$((x + w / 2))" "$((y + h / 2))" 1
@@ -481,7 +486,9 @@ run() {
 
     # A right click opens the status menu; the single-icon layout chosen there takes effect.
     local rings=$in_tray
-    if [ "$desktop" = sway ]; then
+    if ! can_click; then
+        :
+    elif [ "$desktop" = sway ]; then
         # Keys cannot be sent to waybar's menu here: the right click is checked, not the choice.
         local mark
         mark=$(menu_events)

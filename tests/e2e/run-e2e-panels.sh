@@ -205,9 +205,7 @@ host_menu_open() {
 # Right click on the icon at `x`, then the layout `layout` at `index` in the layout submenu, by
 # keys; once more, saying so, when a loaded machine lost a click or a key.
 choose_layout_at() {
-    local x=$1 index=$2 layout=$3 attempt key keys=(Down Right)
-    for ((i = 0; i < index; i++)); do keys+=(Down); done
-    keys+=(Return)
+    local x=$1 index=$2 layout=$3 attempt
     for attempt in 1 2; do
         xdotool mousemove "$x" 13
         sleep 0.3
@@ -215,10 +213,7 @@ choose_layout_at() {
         if wait_for 10 host_menu_open; then
             sleep 1
             shoot "$name-menu"
-            for key in "${keys[@]}"; do
-                xdotool key "$key"
-                sleep 0.3
-            done
+            press_layout_keys "$index"
             wait_for 10 layout_is "$layout" && return 0
         fi
         note "the layout was not chosen on attempt $attempt"
