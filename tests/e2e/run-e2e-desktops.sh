@@ -342,13 +342,12 @@ JSON
     WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman "${run_as[@]}" sway >>"$out/sway.log" 2>&1 &
     pids+=($!)
     wait_for 60 sh -c 'ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock' || fail "sway did not start: $(tail -n 5 "$out/sway.log")"
-    SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock)
-    WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-* | grep -v lock | head -n1)")
-    export SWAYSOCK WAYLAND_DISPLAY
+    local socket
+    for socket in "$XDG_RUNTIME_DIR"/sway-ipc.*.sock; do export SWAYSOCK=$socket; done
+    for socket in "$XDG_RUNTIME_DIR"/wayland-[0-9]; do export WAYLAND_DISPLAY=${socket##*/}; done
     # Its X display, the only one in this run's /tmp.
     wait_for 30 sh -c 'ls /tmp/.X11-unix/X*' || fail "sway offers no X display"
-    DISPLAY=":$(ls /tmp/.X11-unix | sed -n 's/^X//p' | head -n1)"
-    export DISPLAY
+    for socket in /tmp/.X11-unix/X*; do export DISPLAY=":${socket##*/X}"; done
     # Its X server lets in only the desktop's user; the test looks on as well.
     wait_for 30 "${run_as[@]}" xhost +si:localuser:root || fail "XWayland did not start"
     note "sway on $WAYLAND_DISPLAY, XWayland on $DISPLAY"
