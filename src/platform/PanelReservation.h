@@ -19,4 +19,8 @@ public:
     // reserve along the top of `screen` (a rectangle in the same pixels): where a panel placed
     // under them starts. The screen's top edge when none does; nothing when it cannot be told.
     virtual std::optional<int> topTakenByOthers(const QWindow& window, const QRect& screen) const = 0;
+    // Whether the window manager keeps panel windows: where they ask to be, on every workspace,
+    // their bands reserved. One that says it does not (sway's for X programs tiles and floats
+    // them like any window) would leave such a panel in the way and out of place.
+    virtual bool keepsPanels() const { return true; }
 };

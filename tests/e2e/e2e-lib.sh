@@ -22,6 +22,9 @@ need() {
 
 work=$(mktemp -d)
 pids=()
+started=0
+# The command the desktop's programs run under (another user's, where the desktop needs one).
+run_as=()
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 cleanup() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
@@ -43,23 +46,61 @@ wait_for() {
 # shellcheck source=e2e-wait.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-wait.sh"
 
-# start_desktop <width> <height>: X server (it picks a free display itself), session bus, openbox.
-start_desktop() {
+# start_bus <session|system> [service...]: a bus of that kind whose only activatable services are
+# the named ones of those installed, so that no test depends on what else is installed (desktops
+# add services that claim notifications and the portal); sets bus_address.
+start_bus() {
+    local kind=$1 n service
+    shift
+    n=bus$((++started))
+    mkdir -p "$work/services-$n"
+    for service in "$@"; do
+        cp "/usr/share/dbus-1/services/$service.service" "$work/services-$n/" || fail "no D-Bus service $service"
+    done
+    cat >"$work/bus-$n.conf" <<XML
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>$kind</type>
+  <listen>unix:path=$work/bus-$n.socket</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$work/services-$n</servicedir>
+  <policy context="default">
+    <allow user="root"/>
+    <allow user="$(id -un "${bus_user:-$(id -u)}")"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+XML
+    "${run_as[@]}" dbus-daemon --config-file="$work/bus-$n.conf" --nofork --print-address=4 4>"$work/bus-$n" 2>/dev/null &
+    pids+=($!)
+    wait_for 20 test -s "$work/bus-$n" || fail "no $kind bus"
+    bus_address=$(head -n1 "$work/bus-$n")
+}
+
+# start_session <width> <height> [service...]: X server (it picks a free display itself) and a
+# session bus offering those services.
+start_session() {
     screen_width=$1
     screen_height=$2
-    local n=${#pids[@]}
-    Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp 3>"$work/display-$n" 2>"$work/xvfb-$n.log" &
+    shift 2
+    local n=x$((++started))
+    Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp 3>"$work/display-$n" 2>"$work/xvfb-$n.log" &
     pids+=($!)
     wait_for 60 test -s "$work/display-$n" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$work/display-$n")"
-    dbus-daemon --session --nofork --print-address=4 4>"$work/bus-$n" 2>/dev/null &
-    pids+=($!)
-    wait_for 20 test -s "$work/bus-$n" || fail "no session bus"
-    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus-$n")
-    export DBUS_SESSION_BUS_ADDRESS
+    start_bus session "$@"
+    export DBUS_SESSION_BUS_ADDRESS=$bus_address
     # No system bus: logind and the power-profile daemon are absent, as on many test machines.
     export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_SESSION_TYPE GTK_THEME
+}
+
+# start_desktop <width> <height>: X server, session bus, openbox.
+start_desktop() {
+    start_session "$1" "$2"
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     pids+=($!)
     wait_for 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start: $(tail -n 5 "$work"/openbox*.log 2>/dev/null)"
@@ -86,7 +127,7 @@ JSON
 
 # start_portal <1 dark | 2 light>: the desktop's colour-scheme preference.
 start_portal() {
-    "$portal" "$1" 2>"$work/portal.log" &
+    "${run_as[@]}" "$portal" "$1" 2>"$work/portal.log" &
     portal_pid=$!
     pids+=("$portal_pid")
     wait_for 20 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -95,7 +136,7 @@ start_portal() {
 }
 
 start_program() {
-    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$mireval" >>"$out/mireval-$1.log" 2>&1 &
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "${run_as[@]}" "$mireval" >>"$out/mireval-$1.log" 2>&1 &
     app=$!
     pids+=("$app")
 }
@@ -145,6 +186,21 @@ contrast() {
         END { best = -1; for (v in count) if (count[v] > best) { best = count[v]; panel = v }
               for (v in count) if ((v - panel) ^ 2 > 60 ^ 2) { s += v * count[v]; c += count[v] }
               printf "%d %d\n", panel, (c > 0 ? s / c : panel) }'
+}
+# ink_runs <png> <x> <y> <w> <h>: the runs of columns, at least 8 wide, in that rectangle whose
+# mean grey differs from its commonest grey: what a panel draws there, as "? x y width height".
+ink_runs() {
+    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -colorspace gray -depth 8 txt:- |
+        awk -v x0="$2" -v y0="$3" -v h="$5" 'NR > 1 { split($1, p, "[,:]"); v = $0; sub(/.*gray\(/, "", v); v += 0; c = p[1] + 0
+            n[c]++; s[c] += v; if (c > last) last = c; count[v]++ }
+        END { best = -1; for (v in count) if (count[v] > best) { best = count[v]; panel = v }
+              inrun = 0
+              for (c = 0; c <= last + 1; c++) {
+                  ink = 0
+                  if (c <= last) ink = ((s[c] / n[c] - panel) ^ 2 > 36)
+                  if (ink && !inrun) { start = c; inrun = 1 }
+                  if (!ink && inrun) { if (c - start >= 8) print "?", x0 + start, y0, c - start, h; inrun = 0 }
+              } }'
 }
 # check_ink <png> <x> <y> <w> <h> <what>: the ink stands out from the panel it is drawn on: light
 # on a dark panel, dark on a light one.
@@ -229,16 +285,20 @@ open_menu() {
     done
     fail "the status menu did not open (${1:-right} click)"
 }
-# Chooses the layout at `index` (0-based) in the layout submenu with the keyboard.
-choose_layout() {
-    local index=$1 keys=(Down Right)
-    open_menu
-    for ((i = 0; i < index; i++)); do keys+=(Down); done
+# In an open status menu, the layout at `index` (0-based) in the layout submenu, by keys.
+press_layout_keys() {
+    local keys=(Down Right) key
+    for ((i = 0; i < $1; i++)); do keys+=(Down); done
     keys+=(Return)
     for key in "${keys[@]}"; do
         xdotool key "$key"
         settle
     done
+}
+# Chooses the layout at `index` (0-based) in the layout submenu with the keyboard.
+choose_layout() {
+    open_menu
+    press_layout_keys "$1"
     wait_for 20 menu_closed || fail "the menu stayed open"
 }
 quit_from_menu() {

@@ -194,17 +194,7 @@ icons() {
         return
     fi
     import -window root "$work/band.png"
-    convert "$work/band.png" -crop 400x26+880+0 +repage -colorspace gray -depth 8 txt:- |
-        awk 'NR > 1 { split($1, p, "[,:]"); v = $0; sub(/.*gray\(/, "", v); v += 0; c = p[1] + 0
-            n[c]++; s[c] += v; if (c > last) last = c; count[v]++ }
-        END { best = -1; for (v in count) if (count[v] > best) { best = count[v]; panel = v }
-              inrun = 0
-              for (c = 0; c <= last + 1; c++) {
-                  ink = 0
-                  if (c <= last) ink = ((s[c] / n[c] - panel) ^ 2 > 36)
-                  if (ink && !inrun) { start = c; inrun = 1 }
-                  if (!ink && inrun) { if (c - start >= 8) print "?", 880 + start, 0, c - start, 26; inrun = 0 }
-              } }'
+    ink_runs "$work/band.png" 880 0 400 26
 }
 strip_wider_than() { [ "$(strip | awk '{print $4}')" -gt "$1" ]; }
 icon_count_is() { [ "$(icons | wc -l)" -eq "$1" ]; }
@@ -235,9 +225,7 @@ host_menu_open() {
 # Right click on the icon at `x`, then the layout `layout` at `index` in the layout submenu, by
 # keys; once more, saying so, when a loaded machine lost a click or a key.
 choose_layout_at() {
-    local x=$1 index=$2 layout=$3 attempt key keys=(Down Right)
-    for ((i = 0; i < index; i++)); do keys+=(Down); done
-    keys+=(Return)
+    local x=$1 index=$2 layout=$3 attempt
     for attempt in 1 2; do
         xdotool mousemove "$x" 13
         settle
@@ -245,10 +233,7 @@ choose_layout_at() {
         if wait_for 10 host_menu_open; then
             settle
             shoot "$name-menu"
-            for key in "${keys[@]}"; do
-                xdotool key "$key"
-                settle
-            done
+            press_layout_keys "$index"
             wait_for 10 layout_is "$layout" && return 0
         fi
         note "the layout was not chosen on attempt $attempt"

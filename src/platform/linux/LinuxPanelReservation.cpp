@@ -7,6 +7,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +52,21 @@ std::optional<int> LinuxPanelReservation::topTakenByOthers(const QWindow& window
             top = bottom;
     }
     return top;
+}
+
+bool LinuxPanelReservation::keepsPanels() const
+{
+    xcb_connection_t* connection = X11Session::connection();
+    if (connection == nullptr)
+        return true;
+    const std::vector<uint32_t> supported
+        = X11Session::cardinals(connection, X11Session::rootWindow(connection),
+            X11Session::internAtom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 1024);
+    if (supported.empty())
+        return true;
+    const xcb_atom_t partial = X11Session::internAtom(connection, "_NET_WM_STRUT_PARTIAL");
+    const xcb_atom_t plain = X11Session::internAtom(connection, "_NET_WM_STRUT");
+    return std::ranges::any_of(supported, [&](uint32_t atom) { return atom == partial || atom == plain; });
 }
 
 void LinuxPanelReservation::reserveTop(QWindow& window, const QRect& band)

@@ -12,7 +12,11 @@ PopoverPlacement PopoverPlacement::place(const QRectF& anchor, const std::option
     x = std::max(x, vf.left() + screenMargin);
     x = std::min(x, vf.right() - panelWidth - screenMargin);
 
-    const qreal y = std::min(anchor.bottom() + gapUnderAnchor, vf.bottom() - screenMargin - height);
+    qreal y = std::min(anchor.bottom() + gapUnderAnchor, vf.bottom() - screenMargin - height);
+    // An anchor that is only the point clicked lies in a panel whose extent is unknown (a bar
+    // that is no window, as GNOME's): the work area starts where that panel ends.
+    if (anchor.height() <= pointAnchor && anchor.bottom() < vf.top())
+        y = std::max(y, vf.top());
 
     const qreal caret
         = std::min(std::max(anchor.center().x() - (x + halfWidth), -caretOffsetLimit), caretOffsetLimit);

@@ -15,6 +15,8 @@ struct PopoverPlacement {
     static constexpr qreal caretOffsetLimit = 158;
     static constexpr qreal gapUnderAnchor = 3;
     static constexpr qreal screenMargin = 8;
+    // The height up to which an anchor is the point clicked rather than an item's rectangle.
+    static constexpr qreal pointAnchor = 2;
     // The visible frame assumed when there is no screen at all.
     static constexpr QRectF fallbackVisibleFrame {0, 0, 1440, 900};
 
@@ -28,7 +30,8 @@ struct PopoverPlacement {
 
     // Centred under `anchor`, 3 points below it, kept 8 points inside the left, right and bottom
     // edges of `visibleFrame` (the right edge wins on a frame too narrow for both; the bottom one
-    // pushes the panel up over the anchor on a short screen), 540 to 636 points high.
+    // pushes the panel up over the anchor on a short screen), 540 to 636 points high. Under an
+    // anchor that is a point clicked above `visibleFrame`, never above its top edge.
     static PopoverPlacement place(const QRectF& anchor, const std::optional<QRectF>& visibleFrame);
 
     friend bool operator==(const PopoverPlacement&, const PopoverPlacement&) = default;

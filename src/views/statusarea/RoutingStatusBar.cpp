@@ -88,7 +88,8 @@ StatusItemArea* RoutingStatusBar::areaFor(const RoutedStatusItem& item) const
 {
     if (!item.hasImage())
         return nullptr;
-    if (fitsTray(item.image().widthPt)) {
+    // Where the strip cannot be kept in its place, a tray takes every item, drawn for its slot.
+    if (fitsTray(item.image().widthPt) || !m_strip->isAvailable()) {
         // It shows nowhere until the tray knows, rather than in the strip for a moment.
         if (m_tray->isDeciding())
             return nullptr;

@@ -19,10 +19,11 @@ class StatusItemArea;
 // The program's status area: each item lives where it can be read. An item whose image fits a
 // tray host's square slot without shrinking much (no wider than 1.25 times its height: a lone
 // ring, the ring style) is a tray icon while a tray host is there; every other item is shown in
-// the program's own strip. The choice is made again whenever an item's width, the item set or
-// the tray host's presence changes; items keep their order, left to right, in either area. While the
-// tray is still deciding (a moment at start), the items it would take wait, so that the strip does
-// not show for that moment.
+// the program's own strip. Where the strip cannot be kept in its place (the window manager keeps
+// no panel windows), every item is a tray icon while a tray host is there. The choice is made
+// again whenever an item's width, the item set or the tray host's presence changes; items keep
+// their order, left to right, in either area. While the tray is still deciding (a moment at
+// start), the items it would take wait, so that the strip does not show for that moment.
 class RoutingStatusBar final : public QObject, public StatusBar {
     Q_OBJECT
 

@@ -84,6 +84,11 @@ void StripStatusBar::removeItem(StatusItem* item)
     relayout();
 }
 
+bool StripStatusBar::isAvailable() const
+{
+    return m_reservation == nullptr || m_reservation->keepsPanels();
+}
+
 void StripStatusBar::popUpMenu(const std::vector<StatusMenuEntry>& entries, StatusItem& anchor)
 {
     const QRect rect = anchor.screenRect();
@@ -180,6 +185,7 @@ void StripStatusBar::relayout()
                     if (m_reservation != nullptr && windowHandle() != nullptr && !m_reserved.isEmpty())
                         m_reservation->reserveTop(*windowHandle(), {});
                     m_reserved = {};
+                    m_bandTop.reset();
                 }
             },
             Qt::QueuedConnection);
@@ -218,8 +224,6 @@ void StripStatusBar::placeOnScreen()
         needed += widths[i];
     const int width = std::min(static_cast<int>(std::ceil(needed)), area.width());
 
-    // Under any top panel: below the bands other windows reserve, or else at the work area's top
-    // (which then holds the strip's own band, where it stays).
     const qreal ratio = screen->devicePixelRatio();
     const QPoint origin = screen->geometry().topLeft();
     const auto device = [&](int logical, int from) {
@@ -231,13 +235,11 @@ void StripStatusBar::placeOnScreen()
         QPoint(device(screen->geometry().right() + 1, origin.x()) - 1,
             device(screen->geometry().bottom() + 1, origin.y()) - 1));
     std::optional<int> others;
-    if (m_reservation != nullptr && windowHandle() != nullptr)
-        others = m_reservation->topTakenByOthers(*windowHandle(), screenPixels);
-    int top = area.top();
-    if (others)
-        top = std::max(logical(*others, origin.y()), screen->geometry().top());
-    else if (!m_reserved.isEmpty() && isVisible() && area.top() == y() + height())
-        top = y();
+    if (m_reservation != nullptr && windowHandle() != nullptr) {
+        if (const auto pixels = m_reservation->topTakenByOthers(*windowHandle(), screenPixels))
+            others = logical(*pixels, origin.y());
+    }
+    const int top = std::max(topEdge(area.top(), others, m_bandTop), screen->geometry().top());
     // Flush with the right edge in device pixels too: at a fractional ratio the rounded right
     // edge must not reach past the screen.
     int x = area.right() + 1 - width;
@@ -249,11 +251,12 @@ void StripStatusBar::placeOnScreen()
     if (pos() != QPoint(x, top))
         move(x, top);
 
-    if (m_reservation != nullptr && windowHandle() != nullptr) {
+    if (m_reservation != nullptr && windowHandle() != nullptr && !m_reseating) {
         const QRect band(QPoint(device(x, origin.x()), device(top, origin.y())),
             QPoint(device(x + width, origin.x()) - 1, device(top + barHeight, origin.y()) - 1));
         if (band != m_reserved) {
             m_reserved = band;
+            m_bandTop = top;
             m_reservation->reserveTop(*windowHandle(), band);
         }
     }
@@ -261,11 +264,37 @@ void StripStatusBar::placeOnScreen()
         announceAppearance();
 }
 
+int StripStatusBar::topEdge(int workAreaTop, std::optional<int> othersTop, std::optional<int> ownTop)
+{
+    int top = workAreaTop;
+    // Rounding to logical pixels may put the band's bottom a pixel off.
+    if (ownTop && std::abs(workAreaTop - (*ownTop + barHeight)) <= 1)
+        top = *ownTop;
+    return othersTop ? std::max(top, *othersTop) : top;
+}
+
 void StripStatusBar::desktopPanelsChanged()
 {
-    // A panel that went away changes no work area while the strip's own band reaches further
-    // down; its struts are looked at again once the window manager has let it go.
-    QTimer::singleShot(reseatDelay, this, &StripStatusBar::placeOnScreen);
+    // Placed again once the window manager has taken in the panels there are now.
+    QTimer::singleShot(reseatDelay, this, &StripStatusBar::reseat);
+}
+
+void StripStatusBar::reseat()
+{
+    if (m_reservation == nullptr || windowHandle() == nullptr || m_reserved.isEmpty() || m_reseating) {
+        placeOnScreen();
+        return;
+    }
+    // A panel above the strip that went away changes no work area while the strip's own band
+    // reaches down past it: without the band the work area shows what the others take (a
+    // window manager that is slow to tell leaves the strip where it was).
+    m_reseating = true;
+    m_reservation->reserveTop(*windowHandle(), {});
+    m_reserved = {};
+    QTimer::singleShot(reseatDelay, this, [this] {
+        m_reseating = false;
+        placeOnScreen();
+    });
 }
 
 void StripStatusBar::followScreens()

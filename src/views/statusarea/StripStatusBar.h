@@ -39,8 +39,9 @@ public:
 
     StatusItem* insertItem(const QString& autosaveName, std::size_t index) override;
     void removeItem(StatusItem* item) override;
-    // The strip is always there.
-    bool isAvailable() const override { return true; }
+    // Whether the strip can be where it belongs: always, unless the window manager keeps no
+    // panel windows (the strip still shows the items that have no other place).
+    bool isAvailable() const override;
     void setOnAvailabilityChanged(std::function<void()>) override { }
     // Takes its place again under the panels there are now.
     void desktopPanelsChanged() override;
@@ -57,6 +58,12 @@ public:
 
     // How many items fit in `available` points: the first items whose slots end inside it.
     static std::size_t fittingCount(const std::vector<qreal>& widths, qreal available);
+    // Where the strip's top edge goes, in logical pixels: at the top of the work area the window
+    // manager publishes (`workAreaTop`), the truth about what is taken, panels that reserve no
+    // band included; but where that work area ends at the bottom of the strip's own band
+    // (`ownTop`, its top when it last reserved one) the window manager counts the strip itself,
+    // so it stays. Never above the bands other windows reserve (`othersTop`).
+    static int topEdge(int workAreaTop, std::optional<int> othersTop, std::optional<int> ownTop);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,6 +78,8 @@ private:
     void relayout();
     void placeOnScreen();
     void showOnEveryDesktop();
+    // Gives the band up for a moment, so that the window manager shows what the others take.
+    void reseat();
     void followScreens();
     void announceAppearance();
 
@@ -82,5 +91,7 @@ private:
     std::optional<std::size_t> m_pressed;
     QPointer<QScreen> m_screen;
     QRect m_reserved; // device pixels
+    std::optional<int> m_bandTop; // where the strip last reserved its band, logical pixels
+    bool m_reseating = false;
     qreal m_lastRatio = 0;
 };

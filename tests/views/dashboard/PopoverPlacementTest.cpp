@@ -35,6 +35,14 @@ TEST(PopoverPlacement, CentredUnderTheAnchorWithinTheVisibleFrame)
             -158},
         {"anchor low on the screen", {600, 700, 24, 24}, QRectF(0, 0, 1280, 800), {426, 156, 372, 636}, 0},
         {"half-point centre", {700, 0, 41, 24}, wide, {534.5, 27, 372, 636}, 0},
+        {"point clicked in a top bar that is no window", {1211, 15, 2, 2}, QRectF(0, 32, 1280, 768),
+            {900, 32, 372, 636}, 126},
+        {"the same, the strip's band under the bar", {1211, 15, 2, 2}, QRectF(0, 56, 1280, 744),
+            {900, 56, 372, 636}, 126},
+        {"short screen under a top bar: the bar wins", {511, 15, 2, 2}, QRectF(0, 32, 1024, 536),
+            {326, 32, 372, 540}, 0},
+        {"an icon in a panel above the strip's band", {1200, 0, 25, 25}, QRectF(0, 49, 1280, 751),
+            {900, 28, 372, 636}, 126.5},
     };
     for (const Case& c : cases) {
         const PopoverPlacement placement = PopoverPlacement::place(c.anchor, c.visibleFrame);

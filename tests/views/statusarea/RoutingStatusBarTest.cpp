@@ -146,6 +146,19 @@ TEST_F(RoutingTest, NarrowItemsGoToATrayAndWideOnesStay)
     EXPECT_EQ(strip->names(), (Names {"network"}));
 }
 
+TEST_F(RoutingTest, WhereTheStripCannotBeKeptEveryItemGoesToATray)
+{
+    strip->available = false;
+    tray->available = true;
+    addInListOrder({{"cpu", 26}, {"network", 60}, {"memory", 26}});
+    EXPECT_EQ(tray->names(), (Names {"cpu", "network", "memory"}));
+    EXPECT_TRUE(strip->items.empty());
+    // Without a tray the strip is the only place left.
+    tray->setAvailable(false);
+    EXPECT_EQ(strip->names(), (Names {"cpu", "network", "memory"}));
+    EXPECT_TRUE(tray->items.empty());
+}
+
 TEST_F(RoutingTest, ItemsFollowTheTrayHostComingAndGoingWithoutBeingShownTwice)
 {
     const auto items = addInListOrder({{"cpu", 26}, {"memory", 26}, {"network", 31}});

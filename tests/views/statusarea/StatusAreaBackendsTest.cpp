@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -45,6 +46,34 @@ TEST(StripDesktops, TheStripIsOnEveryDesktop)
     strip.insertItem(QStringLiteral("Mireval.Primary"), 0);
     ASSERT_TRUE(strip.isVisible());
     EXPECT_EQ(desktops.allDesktops, (std::vector<quintptr> {strip.winId(), strip.winId()}));
+}
+
+// The strip sits at the top of the work area the window manager publishes, under panels that
+// reserve no band as well as those that do, and stays once that work area takes in its own band.
+TEST(StripPlacement, AtTheWorkAreasTopUnderEveryPanel)
+{
+    const struct {
+        const char* name;
+        int workAreaTop;
+        std::optional<int> othersTop;
+        std::optional<int> ownTop;
+        int top;
+    } cases[] = {
+        {"no panel", 0, 0, std::nullopt, 0},
+        {"a top bar that reserves no band (GNOME's)", 32, 0, std::nullopt, 32},
+        {"under that bar, the work area holding the strip's band", 56, 0, 32, 32},
+        {"the same, a pixel off by rounding", 57, 0, 32, 32},
+        {"a panel with a band", 26, 26, std::nullopt, 26},
+        {"under it, the strip's band counted", 50, 26, 26, 26},
+        {"a window manager not counting the strip yet", 32, 0, 32, 32},
+        {"a panel came above the strip", 56, 40, 32, 40},
+        {"a taller bar than the strip's band", 80, 0, 32, 80},
+        {"the panel above went, the strip's band given up", 0, 0, 26, 0},
+        {"the band of others unknown", 32, std::nullopt, std::nullopt, 32},
+        {"a band further down than the work area tells", 0, 30, std::nullopt, 30},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StripStatusBar::topEdge(c.workAreaTop, c.othersTop, c.ownTop), c.top) << c.name;
 }
 
 // An image drawn for the slot fills it as it is, never drawn larger than the slot allows.

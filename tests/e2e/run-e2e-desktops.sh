@@ -1,0 +1,545 @@
+#!/usr/bin/env bash
+# Runs the real program on the desktops most people run, each from its own packages with a
+# private home, session bus and runtime folder: GNOME Shell without its tray extension (every
+# item in the program's strip, under GNOME's top bar) and with it, KDE Plasma (its bottom panel,
+# light and dark), MATE (mate-panel and marco) and sway with waybar (headless; the program under
+# XWayland). Each checks every item visible and readable (zoomed screenshots, the ink against the
+# panel), in list order; a right click opens the status menu and a layout chosen there takes
+# effect; a left click opens the dashboard next to the icon, fully on screen, and a second click
+# closes it; the strip inside the work area the window manager publishes, on every workspace,
+# with maximised windows clear of it; the panel killed and started again brings the items back.
+#
+# usage: run-e2e-desktops.sh gnome|gnome-appindicator|kde|mate|sway <mireval> <fake-portal> <artefact-dir>
+set -euo pipefail
+
+desktop=${1:?desktop}
+services=()
+mireval=${2:?program}
+portal=${3:?portal stand-in}
+out=${4:?artefact folder}
+tag=$desktop
+if [ "$desktop" = sway ]; then
+    # sway refuses to run as root and takes an X display of its own among :0 to :32: it runs as
+    # an unprivileged user in a mount namespace of its own, with its own /tmp.
+    if [ "${MIREVAL_E2E_INSIDE:-}" != 1 ]; then
+        if [ "$(id -u)" -ne 0 ]; then
+            echo "e2e[sway]: skipped: starting sway as another user in a mount namespace of its own needs root" >&2
+            exit 77
+        fi
+        rm -rf "$out"
+        mkdir -p "$out"
+        MIREVAL_E2E_INSIDE=1 exec unshare --mount --propagation private -- "$0" "$@"
+    fi
+    mount -t tmpfs tmpfs /tmp
+fi
+# shellcheck source=e2e-lib.sh
+source "$(dirname "$0")/e2e-lib.sh"
+
+case $desktop in
+gnome | gnome-appindicator) need Xvfb gnome-shell ;;
+kde)
+    need Xvfb kwin_x11 kded5 plasmashell lookandfeeltool
+    # Plasma's desktop needs the activity manager.
+    services=(org.kde.ActivityManager)
+    ;;
+mate)
+    need Xvfb mate-panel marco
+    # The panel's applets are services of the bus.
+    services=(org.mate.panel.applet.NotificationAreaAppletFactory org.mate.panel.applet.ClockAppletFactory
+        org.mate.panel.applet.WnckletFactory)
+    ;;
+sway)
+    need sway swaymsg waybar Xwayland grim setpriv xhost
+    bus_user=nobody
+    run_as=(setpriv --reuid="$(id -u $bus_user)" --regid="$(id -g $bus_user)" --clear-groups --)
+    ;;
+*) fail "no desktop $desktop" ;;
+esac
+need xdotool xprop xwininfo convert dbus-daemon dbus-send dbus-monitor xmessage wmctrl
+if [ "$desktop" != sway ]; then
+    rm -rf "$out"
+    mkdir -p "$out"
+fi
+export QT_LOGGING_RULES="mireval.statusarea.debug=true"
+width=1280
+height=800
+
+# A check that failed: noted with a screenshot; the run goes on, so that it tells every fault of
+# the desktop, and fails at its end.
+faults=()
+fault() {
+    faults+=("$*")
+    echo "e2e[$tag]: FAULT: $*" >&2
+    screenshot "$out/fault-${#faults[@]}.png" 2>/dev/null || true
+}
+
+# --- where each desktop shows the items --------------------------------------------------------
+
+# The panel band the tray icons are drawn in, "x y width height" (the host draws them itself, so
+# they are found by their ink); empty where the items all stand in the strip.
+band() {
+    case $desktop in
+    gnome-appindicator) echo "880 0 360 32" ;; # left of the system menu, right of the clock
+    kde) echo "$kde_tray_band" ;;
+    mate) echo "880 0 400 25" ;; # the notification area and the clock, on the top panel
+    sway) echo "$((width - 400)) 0 400 26" ;; # waybar's tray, at its right end
+    esac
+}
+# The widest dock window of the desktop's panel program (class `$1`): "x y width height".
+panel_dock() {
+    local id
+    for id in $(xdotool search --onlyvisible --class "$1" 2>/dev/null); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK || continue
+        xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+            /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+    done | sort -k3 -n -r | head -n1
+}
+has_panel_dock() { [ -n "$(panel_dock "$1")" ]; }
+uses_tray() { [ "$desktop" != gnome ]; }
+
+screenshot() {
+    if [ "$desktop" = sway ]; then
+        grim "$1"
+    else
+        import -window root "$1"
+    fi
+}
+# A screenshot, with the top right corner (the strip) and the tray's band enlarged.
+shoot_zoomed() {
+    local name=$1 x y w h
+    screenshot "$out/$name.png"
+    convert "$out/$name.png" -crop "440x$((base_top + 40))+$((width - 440))+0" +repage -filter point \
+        -resize 400% "$out/$name-top-zoom.png"
+    if uses_tray; then
+        read -r x y w h <<<"$(band)"
+        convert "$out/$name.png" -crop "${w}x${h}+${x}+${y}" +repage -filter point -resize 400% "$out/$name-tray-zoom.png"
+    fi
+}
+
+# The items the host shows, left to right, "? x y width height", found by their ink in the band
+# against a shot of the band taken before the program came (so the host's own icons are left out;
+# what the icons pushed aside, a clock, is wider than an icon).
+icons() {
+    local x y w h
+    read -r x y w h <<<"$(band)"
+    screenshot "$work/now.png"
+    convert "$work/now.png" -crop "${w}x${h}+${x}+${y}" +repage "$out/band-now.png"
+    convert "$out/band-before.png" "$out/band-now.png" -compose difference -composite \
+        -colorspace gray -threshold 8% "$out/band-changed.png"
+    if [ "$desktop" = sway ]; then
+        # waybar's tray takes a background of its own once it holds an icon: the icons are the
+        # ink on it.
+        local tx tw
+        read -r _ tx _ tw _ < <(ink_runs "$out/band-changed.png" 0 0 "$w" "$h" | sort -k4 -n -r | head -n1)
+        [ -n "$tx" ] || return 0
+        # (the rows of its 16-pixel icons, where their thin ink is not lost in the bar's height)
+        ink_runs "$out/band-now.png" "$((tx + 1))" 5 "$((tw - 2))" 16 | awk -v x="$x" -v y="$y" -v h="$h" '{print "?", $2 + x, y, $4, h}'
+        return
+    fi
+    ink_runs "$out/band-changed.png" 0 0 "$w" "$h" | awk -v x="$x" -v y="$y" '$4 <= 32 {print "?", $2 + x, $3 + y, $4, $5}'
+}
+icon_count_is() { [ "$(icons | wc -l)" -eq "$1" ]; }
+registered_items() {
+    dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+        string:RegisteredStatusNotifierItems 2>/dev/null | grep -c 'string ":' || true
+}
+tray_holds() { [ "$(registered_items)" -eq "$1" ]; }
+remember_band() {
+    local x y w h
+    read -r x y w h <<<"$(band)"
+    screenshot "$work/before.png"
+    convert "$work/before.png" -crop "${w}x${h}+${x}+${y}" +repage "$out/band-before.png"
+}
+
+# --- clicks, menus, the dashboard ----------------------------------------------------------------
+
+click_at() {
+    if [ "$desktop" = sway ]; then
+        swaymsg -q seat seat0 cursor set "$1" "$2"
+        swaymsg -q seat seat0 cursor press "button$3"
+        swaymsg -q seat seat0 cursor release "button$3"
+    else
+        xdotool mousemove "$1" "$2" sleep 0.3 click "$3"
+    fi
+}
+# Whether clicks reach the panel: a headless sway has a pointer only where an input device (or a
+# virtual pointer) gives its seat one.
+can_click() {
+    [ "$desktop" != sway ] || swaymsg -t get_seats | grep -q '"capabilities": [1-9]'
+}
+move_away() {
+    if [ "$desktop" = sway ]; then swaymsg -q seat seat0 cursor set 640 500; else xdotool mousemove 640 500; fi
+}
+
+# The host opened the item's menu: it asks the program for the menu's entries over the bus.
+menu_events() { grep -c -E 'member=(AboutToShow|GetLayout)' "$work/dbusmenu.log" || true; }
+menu_asked_since() { [ "$(menu_events)" -gt "$1" ]; }
+close_menus() { if [ "$desktop" = sway ]; then click_at 640 500 1; else xdotool key Escape; fi; }
+
+# Right click on the item at (x, y), then the layout at `index` in the layout submenu, by keys.
+choose_layout_at() {
+    local x=$1 y=$2 index=$3 layout=$4 attempt mark
+    for attempt in 1 2; do
+        mark=$(menu_events)
+        click_at "$x" "$y" 3
+        # The program's own menu from the strip, else the host's, which asks the program for it.
+        if [ "$desktop" = gnome ]; then
+            wait_for 10 menu_open || { note "no status menu on attempt $attempt"; continue; }
+        else
+            wait_for 10 menu_asked_since "$mark" || { note "the host asked for no menu on attempt $attempt"; continue; }
+        fi
+        sleep 1
+        screenshot "$out/$name-menu.png"
+        press_layout_keys "$index"
+        wait_for 10 layout_is "$layout" && return 0
+        note "the layout was not chosen on attempt $attempt"
+        close_menus
+        sleep 1
+    done
+    fault "right click: no layout could be chosen in the status menu"
+    return 1
+}
+
+dashboard() { windows | awk '$6 == "yes" && $4 == 372 {print $2, $3, $4, $5}' | head -n1; }
+
+# A left click on the item at (x, y) opens the dashboard next to it, fully on screen, not over
+# the panel the item is in (from `panel_top` to `panel_bottom`); a second click on the item
+# closes it. Sets
+# clicked_item to the item the program says was clicked, for icons the host draws.
+check_left_click() {
+    local x=$1 y=$2 panel_top=$3 panel_bottom=$4 px py pw ph mark expected
+    clicked_item=""
+    mark=$(grep -a -c 'mireval.statusarea' "$log" || true)
+    click_at "$x" "$y" 1
+    if ! wait_for 20 panel_open; then
+        fault "left click at $x,$y opened no dashboard"
+        close_menus
+        return
+    fi
+    read -r px py pw ph <<<"$(dashboard)"
+    clicked_item=$(grep -a 'mireval.statusarea' "$log" | tail -n +"$((mark + 1))" | grep clicked | tail -n1 | awk '{print $NF}' || true)
+    # Centred on the item, or as near as the screen's margins let it.
+    expected=$(LC_ALL=C awk -v cx="$x" -v w="$width" 'BEGIN { e = cx - 186; if (e < 8) e = 8; if (e > w - 380) e = w - 380; print e }')
+    [ $((px - expected)) -ge -4 ] && [ $((px - expected)) -le 4 ] ||
+        fault "the dashboard for the item at x $x is at x $px, not $expected"
+    [ "$px" -ge 0 ] && [ $((px + pw)) -le "$width" ] && [ "$py" -ge 0 ] && [ $((py + ph)) -le "$height" ] ||
+        fault "the dashboard ($pw x $ph at $px,$py) is not fully on the screen"
+    if [ "$panel_top" -lt $((height / 2)) ]; then
+        [ "$py" -ge "$panel_bottom" ] && [ "$py" -le $((panel_bottom + 12)) ] ||
+            fault "the dashboard's top is at $py, not just under the panel ending at $panel_bottom"
+    else
+        # Over a bottom panel: its bottom just above the panel's top.
+        [ $((py + ph)) -le "$panel_top" ] && [ $((py + ph)) -ge $((panel_top - 12)) ] ||
+            fault "the dashboard's bottom is at $((py + ph)), not just over the panel starting at $panel_top"
+    fi
+    screenshot "$out/$name-dashboard.png"
+    click_at "$x" "$y" 1
+    if ! wait_for 5 panel_closed; then
+        fault "a second click on the item at $x,$y left the dashboard open"
+        xdotool key Escape
+        wait_for 10 panel_closed || fail "Escape left the dashboard open"
+    fi
+}
+
+# A maximised window keeps clear of the strip ending at `bottom`.
+check_maximised_clear() {
+    local bottom=$1 id wy
+    xmessage -name mireval-e2e-window "a window" >/dev/null 2>&1 &
+    local window_pid=$!
+    pids+=("$window_pid")
+    wait_for 20 sh -c 'xdotool search --onlyvisible --classname "^mireval-e2e-window$"' || fail "no window to maximise"
+    id=$(xdotool search --onlyvisible --classname '^mireval-e2e-window$' | head -n1)
+    wmctrl -i -r "$id" -b add,maximized_vert,maximized_horz
+    wait_for 10 sh -c "xwininfo -id $id | awk '/Height:/ {exit !(\$NF > 300)}'" || fail "the window was not maximised"
+    sleep 0.5
+    wy=$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ {print $NF}')
+    [ "$wy" -ge "$bottom" ] || fault "a maximised window's top at $wy is over the strip ending at $bottom"
+    note "a maximised window starts at y $wy, under the strip ending at $bottom"
+    stop "$window_pid"
+}
+
+# --- the desktops ----------------------------------------------------------------------------
+
+start_gnome() {
+    gsettings set org.gnome.mutter dynamic-workspaces false
+    gsettings set org.gnome.desktop.wm.preferences num-workspaces 2
+    if [ "$desktop" = gnome-appindicator ]; then
+        gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
+    fi
+    gnome-shell --x11 --replace >>"$out/shell.log" 2>&1 &
+    panel_pid=$!
+    pids+=("$panel_pid")
+    wait_for 90 sh -c 'xprop -root _NET_WORKAREA | grep -q "= 0, 32,"' || fail "GNOME Shell did not start: $(tail -n 5 "$out/shell.log")"
+    if [ "$desktop" = gnome-appindicator ]; then
+        wait_for 60 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher | grep -q "boolean true"' ||
+            fail "the AppIndicator extension offers no watcher"
+    fi
+    # It starts in the overview.
+    sleep 2
+    xdotool key Escape
+    sleep 2
+}
+
+start_kde() {
+    if [ -z "${wm_started:-}" ]; then
+        wm_started=1
+        mkdir -p "$XDG_CONFIG_HOME"
+        printf '[Desktops]\nNumber=2\nRows=1\n' >"$XDG_CONFIG_HOME/kwinrc"
+        [ "$appearance" = dark ] && lookandfeeltool -a org.kde.breezedark.desktop >>"$out/shell.log" 2>&1
+        kwin_x11 --replace >>"$out/kwin.log" 2>&1 &
+        pids+=($!)
+        wait_for 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "KWin did not start"
+        # The watcher is a module of kded5, loaded in a full session when the session manager
+        # asks for it.
+        kded5 >>"$out/kded.log" 2>&1 &
+        pids+=($!)
+        wait_for 30 sh -c 'dbus-send --session --print-reply --dest=org.kde.kded5 /kded org.kde.kded5.loadModule \
+            string:statusnotifierwatcher | grep -q "boolean true"' || fail "kded5 offers no watcher"
+    fi
+    plasmashell --no-respawn >>"$out/shell.log" 2>&1 &
+    panel_pid=$!
+    pids+=("$panel_pid")
+    wait_for 90 has_panel_dock '^plasmashell$' || fail "Plasma showed no panel: $(tail -n 5 "$out/shell.log")"
+    wait_for 30 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.ListNames | grep -q StatusNotifierHost' || fail "Plasma's tray did not start"
+    # Its tray left of the clock and the tray's own icons, on the bottom panel.
+    sleep 3
+    local _x y _w h
+    read -r _x y _w h <<<"$(panel_dock '^plasmashell$')"
+    kde_tray_band="560 $y 522 $h"
+}
+
+start_mate() {
+    if [ -z "${wm_started:-}" ]; then
+        wm_started=1
+        marco --replace >>"$out/marco.log" 2>&1 &
+        pids+=($!)
+        wait_for 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "marco did not start"
+    fi
+    mate-panel >>"$out/shell.log" 2>&1 &
+    panel_pid=$!
+    pids+=("$panel_pid")
+    wait_for 60 has_panel_dock '^mate-panel$' || fail "mate-panel showed no panel: $(tail -n 5 "$out/shell.log")"
+    wait_for 30 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.ListNames | grep -q StatusNotifierHost' || fail "mate-panel's notification area did not start"
+    sleep 3
+}
+
+start_sway() {
+    mkdir -p "$XDG_CONFIG_HOME/sway" "$XDG_CONFIG_HOME/waybar"
+    printf 'output HEADLESS-1 resolution %sx%s\nxwayland enable\n' "$width" "$height" >"$XDG_CONFIG_HOME/sway/config"
+    cat >"$XDG_CONFIG_HOME/waybar/config" <<JSON
+{"layer": "top", "position": "top", "height": 26, "modules-left": ["sway/workspaces"],
+ "modules-right": ["tray"], "tray": {"icon-size": 16, "spacing": 8}}
+JSON
+    chown "$bus_user" "$work"
+    chown -R "$bus_user" "$HOME"
+    start_bus session
+    export DBUS_SESSION_BUS_ADDRESS=$bus_address DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
+    export XDG_SESSION_TYPE=wayland
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman "${run_as[@]}" sway >>"$out/sway.log" 2>&1 &
+    pids+=($!)
+    wait_for 60 sh -c 'ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock' || fail "sway did not start: $(tail -n 5 "$out/sway.log")"
+    local socket
+    for socket in "$XDG_RUNTIME_DIR"/sway-ipc.*.sock; do export SWAYSOCK=$socket; done
+    for socket in "$XDG_RUNTIME_DIR"/wayland-[0-9]; do export WAYLAND_DISPLAY=${socket##*/}; done
+    # Its X display, the only one in this run's /tmp.
+    wait_for 30 sh -c 'ls /tmp/.X11-unix/X*' || fail "sway offers no X display"
+    for socket in /tmp/.X11-unix/X*; do export DISPLAY=":${socket##*/X}"; done
+    # Its X server lets in only the desktop's user; the test looks on as well.
+    wait_for 30 "${run_as[@]}" xhost +si:localuser:root || fail "XWayland did not start"
+    note "sway on $WAYLAND_DISPLAY, XWayland on $DISPLAY"
+}
+start_waybar() {
+    "${run_as[@]}" waybar >>"$out/shell.log" 2>&1 &
+    panel_pid=$!
+    pids+=("$panel_pid")
+    wait_for 30 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.ListNames | grep -q StatusNotifierHost' || fail "waybar's tray did not start"
+    sleep 2
+}
+
+start_panel() {
+    case $desktop in
+    sway) start_waybar ;;
+    mate) start_mate ;;
+    gnome | gnome-appindicator) start_gnome ;;
+    kde) start_kde ;;
+    esac
+}
+stop_panel() { stop "$panel_pid"; }
+
+end_session() {
+    stop "$app"
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
+    pids=()
+    unset wm_started
+}
+
+# --- one run ---------------------------------------------------------------------------------
+
+run() {
+    appearance=$1
+    local scheme
+    case $appearance in
+    light) scheme=2 ;;
+    dark) scheme=1 ;;
+    esac
+    name="$desktop-$appearance"
+    log="$out/mireval-$appearance.log"
+    note "--- $appearance"
+    use_home "$appearance"
+    export GSETTINGS_BACKEND=keyfile LIBGL_ALWAYS_SOFTWARE=1 XDG_CURRENT_DESKTOP=$desktop
+    if [ "$desktop" = sway ]; then
+        start_sway
+    else
+        start_session "$width" "$height" "${services[@]}"
+        start_bus system
+        export DBUS_SYSTEM_BUS_ADDRESS=$bus_address XDG_SESSION_TYPE=x11
+    fi
+    dbus-monitor --session "interface='com.canonical.dbusmenu'" >"$work/dbusmenu.log" 2>&1 &
+    pids+=($!)
+    start_portal "$scheme"
+    start_panel
+    local base_top=0
+    [ "$desktop" = sway ] || base_top=$(xprop -root _NET_WORKAREA | awk -F'[=,]' '{print $3 + 0}')
+    uses_tray && remember_band
+    write_settings modular ring '["cpu","memory","thermal","network"]'
+    start_program "$appearance"
+
+    # Every item shown: three rings in the tray and the rates, too wide for it, in the strip; all
+    # four in the strip without a tray; all four in the tray where the window manager keeps no
+    # dock windows.
+    local in_tray=3 expected="Mireval.Mod.cpu Mireval.Mod.memory Mireval.Mod.thermal "
+    if [ "$desktop" = sway ]; then
+        in_tray=4 expected+="Mireval.Mod.network "
+    fi
+    if uses_tray; then
+        wait_for 30 tray_holds "$in_tray" ||
+            fault "$(registered_items) items, not $in_tray, are in the tray; the strip: $(strip)"
+        wait_for 30 icon_count_is "$(registered_items)" ||
+            fault "the panel shows $(icons | wc -l) of $(registered_items) items readably: $(icons | tr '\n' ';')"
+    fi
+    [ "$desktop" = sway ] || wait_for 30 has_strip || fail "no strip for the rates"
+    move_away
+    sleep 2
+    local _n x y w h
+    shoot_zoomed "$name-modular"
+    if uses_tray; then
+        while read -r _n x y w h; do
+            (check_ink "$out/$name-modular.png" "$((x - 2))" "$y" "$((w + 4))" "$h" "$name item at $x") ||
+                fault "the item at $x cannot be read on its panel"
+        done < <(icons)
+    fi
+
+    # The second appearance only for the ink.
+    if [ "$2" = ink ]; then
+        end_session
+        return
+    fi
+
+    # The strip: under every panel, its band taken out of the work area, on every workspace.
+    local sid sx sy sw sh
+    read -r sid sx sy sw sh <<<"$(strip)"
+    if [ "$desktop" = sway ]; then
+        [ -z "$sid" ] || fault "a strip at $sx,$sy (${sw}x$sh) on a window manager that keeps no dock windows"
+    else
+        (check_ink "$out/$name-modular.png" "$sx" "$sy" "$sw" "$sh" "$name strip") || fault "the strip cannot be read"
+        [ "$sy" -ge "$base_top" ] || fault "the strip at y $sy lies under the panel ending at $base_top"
+        wait_for 10 sh -c "xprop -root _NET_WORKAREA | awk -F'[=,]' '{exit !(\$3 + 0 == $((sy + sh)))}'" ||
+            fault "the work area starts at $(xprop -root _NET_WORKAREA | awk -F'[=,]' '{print $3}'), not under the strip ($((sy + sh)))"
+        check_maximised_clear "$((sy + sh))"
+        [ "$(xprop -root _NET_NUMBER_OF_DESKTOPS | awk '{print $NF}')" -gt 1 ] || fail "the desktop has one workspace only"
+        xdotool set_desktop 1
+        wait_for 10 sh -c '[ "$(xprop -root _NET_CURRENT_DESKTOP | awk "{print \$NF}")" = 1 ]' || fail "no second workspace"
+        wait_for 5 has_strip || fault "the strip is not on the second workspace"
+        screenshot "$out/$name-workspace-2.png"
+        xdotool set_desktop 0
+    fi
+
+    # In list order, and a left click opens the dashboard next to the item; a second one closes it.
+    local names=""
+    if ! can_click; then
+        note "no pointer on this seat: the clicks on the panel are not checked"
+    elif uses_tray; then
+        while read -r _n x y w h; do
+            check_left_click "$((x + w / 2))" "$((y + h / 2))" "$y" "$((y + h))"
+            names+="$clicked_item "
+        done < <(icons)
+        [ "$names" = "$expected" ] || fault "the items stand as '$names', not '$expected'"
+        note "items left to right: $names"
+    fi
+    [ -z "$sid" ] || check_left_click "$((sx + 14))" "$((sy + sh / 2))" "$sy" "$((sy + sh))"
+    if [ "$desktop" = sway ] && can_click; then
+        # A click elsewhere closes the dashboard, where no X client sees it.
+        read -r _n x y w h < <(icons | head -n1)
+        click_at "$((x + w / 2))" "$((y + h / 2))" 1
+        if wait_for 20 panel_open; then
+            click_at 640 500 1
+            wait_for 5 panel_closed || fault "a click on the desktop left the dashboard open"
+        fi
+        xdotool key Escape
+    fi
+
+    # A right click opens the status menu; the single-icon layout chosen there takes effect.
+    local rings=$in_tray
+    if ! can_click; then
+        :
+    elif [ "$desktop" = sway ]; then
+        # Keys cannot be sent to waybar's menu here: the right click is checked, not the choice.
+        local mark
+        mark=$(menu_events)
+        read -r _n x y w h < <(icons | head -n1)
+        click_at "$((x + w / 2))" "$((y + h / 2))" 3
+        wait_for 10 menu_asked_since "$mark" || fault "a right click opened no status menu"
+        sleep 1
+        screenshot "$out/$name-menu.png"
+        click_at 640 500 1
+    elif uses_tray; then
+        read -r _n x y w h < <(icons | head -n1)
+        if choose_layout_at "$((x + w / 2))" "$((y + h / 2))" 1 singleIcon; then
+            rings=1
+            wait_for 20 tray_holds 1 || fault "the single-icon layout did not take effect"
+            wait_for 20 no_strip || fault "the strip stayed with the single-icon layout: $(strip)"
+        fi
+    elif choose_layout_at "$((sx + 14))" "$((sy + sh / 2))" 1 singleIcon; then
+        wait_for 20 sh -c "[ \"\$(xwininfo -id $sid | awk '/Width:/ {print \$NF}')\" -lt $sw ]" ||
+            fault "the single-icon layout did not take effect on the strip"
+    fi
+    move_away
+    sleep 2
+    shoot_zoomed "$name-singleIcon"
+
+    # The panel killed: the items in the strip; started again: back in the tray.
+    stop_panel
+    if uses_tray; then
+        wait_for 15 tray_holds 0 || fault "the items outlived the panel"
+        wait_for 30 has_strip || fault "the items did not go to the strip while the panel was away"
+        screenshot "$out/$name-panel-gone.png"
+    fi
+    start_panel
+    if uses_tray; then
+        wait_for 30 tray_holds "$rings" || fault "the items did not return to the tray"
+        [ "$rings" = 3 ] || wait_for 20 no_strip || fault "the strip stayed after the panel came back: $(strip)"
+    else
+        wait_for 30 sh -c "xprop -root _NET_WORKAREA | awk -F'[=,]' '{exit !(\$3 + 0 >= $((base_top + 24)))}'" || true
+        read -r sid sx sy sw sh <<<"$(strip)"
+        [ -n "$sid" ] && [ "$sy" -ge "$base_top" ] || fault "after GNOME Shell came back the strip is at '$sy', under its bar"
+    fi
+    move_away
+    sleep 2
+    shoot_zoomed "$name-panel-back"
+    kill -0 "$app" || fail "mireval ended while the panel came and went"
+    end_session
+}
+
+case $desktop in
+# The second appearance only for the ink: the panel's colour, not the desktop's preference,
+# decides it.
+kde) run light all && run dark ink ;;
+*) run dark all ;;
+esac
+note "screenshots in $out"
+[ ${#faults[@]} -eq 0 ] || fail "${#faults[@]} faults: $(printf '%s; ' "${faults[@]}")"
