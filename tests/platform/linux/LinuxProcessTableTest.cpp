@@ -423,15 +423,16 @@ TEST(LinuxProcessTable, AnotherUsersProcessIsRefusedForWantOfPermission)
         const auto usage = table.resourceUsage(*other);
         if (!usage)
             GTEST_SKIP() << "the other user's process " << *other << " ended before it was read";
-        EXPECT_EQ(table.sendSignal(*other, usage->startTime, 0), EPERM);
+        EXPECT_EQ(table.sendSignal(*other, usage->startTime, table.program(*other), 0), EPERM);
         return;
     }
     Child child;
     ASSERT_GT(child.pid(), 0);
     const auto usage = table.resourceUsage(child.pid());
     ASSERT_TRUE(usage.has_value());
+    const auto program = table.program(child.pid());
     const auto answer
-        = asAnotherUser([&] { return table.sendSignal(child.pid(), usage->startTime, SIGTERM); });
+        = asAnotherUser([&] { return table.sendSignal(child.pid(), usage->startTime, program, SIGTERM); });
     if (!answer)
         GTEST_SKIP() << "running as root, and the switch to the user nobody failed";
     EXPECT_EQ(*answer, EPERM);
