@@ -20,6 +20,7 @@
 #include "views/dashboard/ThermalCardView.h"
 #include "views/theme/KestroTheme.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -54,6 +55,9 @@ constexpr int cardSpacing = 7;
 constexpr qreal tooltipDrop = 22;
 // The panel's first height (632) less the caret and the bubble's bottom padding.
 constexpr int initialHeight = 632 - 11;
+
+static_assert(ProcessListPainter::naturalWidth == DashboardView::columnWidth - 2 * columnHorizontalPadding,
+    "the process list's natural width is the column's less its sides");
 
 } // namespace
 
@@ -137,10 +141,26 @@ void DashboardView::buildColumn()
         new DiskCardView(m_store, m_settings, m_column), new BatteryCardView(m_store, m_settings, m_column)};
     for (MetricCardContainer* card : m_cards)
         column->addWidget(card);
-    m_processList = new ProcessListView(m_store, m_column);
-    m_processList->setObjectName(QStringLiteral("processList"));
+    auto* processList = new ProcessListView(m_store, m_column);
+    processList->setObjectName(QStringLiteral("processList"));
+    connect(processList, &ProcessListView::stripShown, this, &DashboardView::revealProcessListEnd);
+    m_processList = processList;
     column->addWidget(m_processList);
     column->addStretch(1);
+}
+
+void DashboardView::revealProcessListEnd()
+{
+    if (!m_processList->isVisible())
+        return;
+    // The scroll area sizes the column, and the column places the list, only once their layout
+    // requests come round in the event queue: both are done now.
+    QEvent layoutRequest(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scrollArea, &layoutRequest);
+    m_column->layout()->activate();
+    const QPoint end
+        = m_processList->mapTo(m_column, QPoint(m_processList->width() / 2, m_processList->height()));
+    m_scrollArea->ensureVisible(end.x(), end.y(), 0, static_cast<int>(columnBottomPadding));
 }
 
 void DashboardView::observe()
@@ -269,7 +289,12 @@ std::optional<QString> DashboardView::currentTooltipInfo() const
 {
     if (!m_hoveredAction)
         return std::nullopt;
-    switch (*m_hoveredAction) {
+    return actionName(*m_hoveredAction);
+}
+
+QString DashboardView::actionName(HeaderAction action) const
+{
+    switch (action) {
     case HeaderAction::expandAll:
         return isAllCardsExpanded() ? QStringLiteral("展示缩略信息") : QStringLiteral("展示详细信息");
     case HeaderAction::hud:
@@ -296,8 +321,13 @@ void DashboardView::pointerLeft(HeaderAction action)
 
 void DashboardView::applyHover()
 {
-    for (const HeaderAction action : {HeaderAction::expandAll, HeaderAction::hud, HeaderAction::preferences})
-        m_header->button(action)->setHovered(m_hoveredAction == action);
+    for (const HeaderAction action :
+        {HeaderAction::expandAll, HeaderAction::hud, HeaderAction::preferences}) {
+        HeaderActionButton* button = m_header->button(action);
+        button->setHovered(m_hoveredAction == action);
+        // The buttons show only symbols: a screen reader says what the badge would.
+        button->setAccessibleName(actionName(action));
+    }
     m_tooltip->setText(currentTooltipInfo());
 }
 

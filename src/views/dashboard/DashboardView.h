@@ -52,6 +52,8 @@ public:
     // The header button under the pointer, and the text its tooltip badge shows.
     std::optional<HeaderAction> hoveredAction() const { return m_hoveredAction; }
     std::optional<QString> currentTooltipInfo() const;
+    // What a header button does now, as its badge says it.
+    QString actionName(HeaderAction action) const;
 
     DashboardHeaderBar* headerBar() const { return m_header; }
     DashboardFooterBar* footerBar() const { return m_footer; }
@@ -82,6 +84,8 @@ private:
     };
 
     void buildColumn();
+    // Scrolls the column so that the process list's end, where a new strip shows, is in view.
+    void revealProcessListEnd();
     void observe();
     void invalidate(unsigned parts);
     void refresh();

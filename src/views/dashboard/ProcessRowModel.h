@@ -1,0 +1,35 @@
+#pragma once
+
+#include "models/ProcessSnapshot.h"
+
+#include <vector>
+
+// The rows of the process list, in the order they show. The store's list comes busiest first and
+// may change its order every scan. While the order is held (the pointer is over the list, a
+// confirmation waits, a row's action has the keyboard) every row keeps its place and only takes
+// its process's new values, so that a click lands on the process it was aimed at: a row whose
+// process left the list keeps its last values, and a newcomer only takes a place past the last
+// row. Letting go shows the store's order again.
+class ProcessRowModel {
+public:
+    // The store's newest list.
+    void follow(const std::vector<ProcessSnapshot>& list);
+    // Starts afresh from `list` (another tab): no place of the old rows is kept.
+    void reset(const std::vector<ProcessSnapshot>& list);
+    void setHeld(bool held);
+    bool isHeld() const { return m_held; }
+
+    const std::vector<ProcessSnapshot>& rows() const { return m_rows; }
+
+    // The same process: the pid and start time (a reused pid is another process).
+    static bool sameProcess(const ProcessSnapshot& a, const ProcessSnapshot& b);
+    // The same process as a row names it: the same process with everything that tells the user
+    // which it is (its name, and whatever else the scan reads to name it); what a scan measures
+    // (processor share, memory) and the icon do not count.
+    static bool sameIdentity(const ProcessSnapshot& a, const ProcessSnapshot& b);
+
+private:
+    std::vector<ProcessSnapshot> m_latest;
+    std::vector<ProcessSnapshot> m_rows;
+    bool m_held = false;
+};
