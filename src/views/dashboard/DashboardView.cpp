@@ -87,6 +87,8 @@ DashboardView::DashboardView(MetricsStore& store, AppSettings& settings, std::fu
     layout->addWidget(m_footer);
 
     m_scrollArea->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the controls inside, not to the column that scrolls them.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setWidgetResizable(true);

@@ -230,6 +230,22 @@ std::vector<ProcessListView::Control> ProcessListView::controls() const
     return all;
 }
 
+std::optional<QRectF> ProcessListView::controlArea(Control control) const
+{
+    for (const ProcessListPainter::Target& target : m_targets) {
+        if (target.control == control)
+            return target.rect;
+    }
+    return std::nullopt;
+}
+
+std::optional<QRectF> ProcessListView::rowArea(std::size_t row) const
+{
+    if (row >= m_rowAreas.size())
+        return std::nullopt;
+    return m_rowAreas[row].rect;
+}
+
 std::optional<ProcessListView::Control> ProcessListView::focusedControl() const
 {
     if (!hasFocus())

@@ -58,6 +58,10 @@ public:
     void press(Control control);
     // The controls in the order Tab reaches them.
     std::vector<Control> controls() const;
+    // Where a control and a shown row were last painted (a row's actions show only on the
+    // hovered row).
+    std::optional<QRectF> controlArea(Control control) const;
+    std::optional<QRectF> rowArea(std::size_t row) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

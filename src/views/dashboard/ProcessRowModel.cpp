@@ -1,6 +1,7 @@
 #include "views/dashboard/ProcessRowModel.h"
 
 #include <algorithm>
+#include <optional>
 
 void ProcessRowModel::follow(const std::vector<ProcessSnapshot>& list)
 {
@@ -9,19 +10,34 @@ void ProcessRowModel::follow(const std::vector<ProcessSnapshot>& list)
         m_rows = list;
         return;
     }
+    // Each row's process in the new list, if it is still there.
+    std::vector<std::optional<std::size_t>> found(m_rows.size());
     std::vector<bool> placed(list.size(), false);
-    for (ProcessSnapshot& row : m_rows) {
-        const auto found = std::find_if(list.begin(), list.end(),
-            [&row](const ProcessSnapshot& entry) { return sameProcess(row, entry); });
-        if (found == list.end())
-            continue;
-        row = *found;
-        placed[static_cast<std::size_t>(found - list.begin())] = true;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const auto at = std::find_if(list.begin(), list.end(),
+            [&](const ProcessSnapshot& entry) { return sameProcess(m_rows[i], entry); });
+        if (at != list.end()) {
+            found[i] = static_cast<std::size_t>(at - list.begin());
+            placed[*found[i]] = true;
+        }
     }
-    for (std::size_t i = 0; i < list.size() && m_rows.size() < list.size(); ++i) {
+    // Newcomers, busiest first, take the places of the rows whose processes left, then the
+    // places past the last row; a place no newcomer takes goes.
+    std::vector<ProcessSnapshot> newcomers;
+    for (std::size_t i = 0; i < list.size(); ++i) {
         if (!placed[i])
-            m_rows.push_back(list[i]);
+            newcomers.push_back(list[i]);
     }
+    auto next = newcomers.begin();
+    std::vector<ProcessSnapshot> rows;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (found[i])
+            rows.push_back(list[*found[i]]);
+        else if (next != newcomers.end())
+            rows.push_back(*next++);
+    }
+    rows.insert(rows.end(), next, newcomers.end());
+    m_rows = std::move(rows);
 }
 
 void ProcessRowModel::reset(const std::vector<ProcessSnapshot>& list)

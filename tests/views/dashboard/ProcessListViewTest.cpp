@@ -1,0 +1,257 @@
+#include "views/dashboard/ProcessListView.h"
+#include "views/dashboard/DashboardHeaderBar.h"
+#include "views/dashboard/HeaderActionButton.h"
+
+#include "DashboardRig.h"
+#include "PaintRecorder.h"
+#include "PaintedTexts.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <map>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Action = ProcessListPainter::Action;
+using SignalRequest = FakeProcessTable::SignalRequest;
+
+// A rig whose processes 10, 11 and 12 run /bin/p10 ... /bin/p12 (started at 1), and a list over
+// its store, shown at the dashboard's width.
+class ListRig : public DashboardRig {
+public:
+    ListRig()
+    {
+        processes.pids = std::vector<int32_t> {10, 11, 12};
+        for (const int32_t pid : *processes.pids)
+            processes.processes[pid] = FakeProcessTable::running(0, 1 << 20, "/bin/p" + std::to_string(pid));
+        sample();
+        tick({{10, 300}, {11, 200}, {12, 100}});
+        list = std::make_unique<ProcessListView>(*store);
+        list->resize(
+            ProcessListPainter::naturalWidth, list->heightForWidth(ProcessListPainter::naturalWidth));
+        // Away from where the pointer is, so that only the test's own moves reach it.
+        list->move(400, 400);
+        list->show();
+        tick({{10, 300}, {11, 200}, {12, 100}});
+        paint();
+    }
+
+    // A paint of the list as it is now (which also places its controls).
+    void paint()
+    {
+        QImage image(list->size(), QImage::Format_ARGB32_Premultiplied);
+        list->render(&image);
+    }
+
+    // One scan a second later, the processes having taken these processor ticks (in millions).
+    void tick(const std::map<int32_t, uint64_t>& ticks)
+    {
+        clock.advance(1);
+        for (const auto& [pid, t] : ticks) {
+            processes.processes[pid].usage->ticks += t * 1'000'000;
+            processes.processes[pid].task->ticks += t * 1'000'000;
+        }
+        sample();
+        settleLayouts();
+    }
+
+    std::vector<int32_t> shownPIDs() const
+    {
+        std::vector<int32_t> pids;
+        for (const ProcessSnapshot& row : list->shownRows())
+            pids.push_back(row.pid);
+        return pids;
+    }
+
+    void send(QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::NoButton)
+    {
+        QMouseEvent event(type, at, list->mapToGlobal(at), button,
+            button == Qt::NoButton ? Qt::NoButton : button, Qt::NoModifier);
+        QApplication::sendEvent(list.get(), &event);
+    }
+    // The pointer onto a row, painted with its actions.
+    void hover(std::size_t row)
+    {
+        paint();
+        send(QEvent::MouseMove, list->rowArea(row).value().center());
+        paint();
+    }
+    void click(ProcessListView::Control control)
+    {
+        const QPointF at = list->controlArea(control).value().center();
+        send(QEvent::MouseMove, at);
+        send(QEvent::MouseButtonRelease, at, Qt::LeftButton);
+    }
+    void leave()
+    {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(list.get(), &leave);
+    }
+
+    std::unique_ptr<ProcessListView> list;
+};
+
+// The rows stand still under the pointer: a click aimed at a row's quit button reaches that
+// row's process, however the shares moved meanwhile; the rows sort again once the pointer left.
+TEST(ProcessListOrder, RowsHoldStillUnderThePointer)
+{
+    ListRig rig;
+    ASSERT_EQ(rig.shownPIDs(), (std::vector<int32_t> {10, 11, 12}));
+    rig.hover(0);
+    ASSERT_EQ(rig.list->hoveredPID(), 10);
+
+    // The two busiest swap places: the rows keep theirs and show the new shares.
+    rig.tick({{10, 100}, {11, 200}, {12, 300}});
+    EXPECT_TRUE(rig.list->isOrderHeld());
+    EXPECT_EQ(rig.shownPIDs(), (std::vector<int32_t> {10, 11, 12}));
+    EXPECT_EQ(ProcessListPainter::valueText(ProcessSortTab::cpu, rig.list->shownRows().at(0)),
+        QStringLiteral("10.0%"));
+    rig.paint();
+    rig.click({Action::gentleQuit, 0});
+    EXPECT_EQ(rig.processes.signalRequests, (std::vector<SignalRequest> {{10, 1, SIGTERM}}));
+
+    rig.leave();
+    EXPECT_FALSE(rig.list->isOrderHeld());
+    EXPECT_EQ(rig.shownPIDs(), (std::vector<int32_t> {12, 11, 10}));
+}
+
+// A waiting confirmation holds the rows too, with the pointer away; settling it lets them go.
+TEST(ProcessListOrder, AWaitingConfirmationHoldsTheRows)
+{
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+        ListRig rig;
+        rig.hover(1);
+        rig.click({Action::forceQuit, 1});
+        rig.leave();
+        ASSERT_EQ(rig.list->confirmingForceKill()->pid, 11);
+        rig.tick({{10, 100}, {11, 200}, {12, 300}});
+        EXPECT_EQ(rig.shownPIDs(), (std::vector<int32_t> {10, 11, 12}));
+        if (confirm)
+            rig.list->confirmForceQuit();
+        else
+            rig.list->cancelForceQuit();
+        EXPECT_EQ(rig.shownPIDs(), (std::vector<int32_t> {12, 11, 10}));
+        EXPECT_EQ(rig.processes.signalRequests,
+            confirm ? (std::vector<SignalRequest> {{11, 1, SIGKILL}}) : std::vector<SignalRequest> {});
+    }
+}
+
+// A tick in which the first row's pid was reused by a process of the same name and share paints
+// nothing; the row's actions still reach the process it now shows, by the pointer and by the
+// keyboard.
+TEST(ProcessListOrder, AnUnchangedLookingRowActsOnTheProcessItNowShows)
+{
+    for (const bool keyboard : {false, true}) {
+        SCOPED_TRACE(keyboard ? "keyboard" : "pointer");
+        ListRig rig;
+        if (keyboard) {
+            rig.list->activateWindow();
+            rig.list->setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < 2; ++i) {
+                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                QApplication::sendEvent(rig.list.get(), &tab);
+            }
+            ASSERT_EQ(rig.list->focusedControl(), (ProcessListView::Control {Action::gentleQuit, 0}));
+        } else {
+            rig.hover(0);
+        }
+        DashboardRig::settleLayouts();
+        PaintRecorder paints(*rig.list);
+        auto reused = FakeProcessTable::running(0, 1 << 20, "/bin/p10", 2);
+        reused.usage->ticks = rig.processes.processes[10].usage->ticks;
+        reused.task->ticks = rig.processes.processes[10].task->ticks;
+        rig.processes.processes[10] = reused;
+        rig.tick({{10, 300}, {11, 200}, {12, 100}});
+        ASSERT_TRUE(paints.painted.empty()) << testing::PrintToString(paints.painted);
+
+        if (keyboard) {
+            QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+            QApplication::sendEvent(rig.list.get(), &space);
+        } else {
+            rig.click({Action::gentleQuit, 0});
+        }
+        EXPECT_EQ(rig.processes.signalRequests, (std::vector<SignalRequest> {{10, 2, SIGTERM}}));
+        EXPECT_EQ(rig.list->actionFeedback(), QStringLiteral("已请求退出 p10"));
+    }
+}
+
+// The process of a waiting confirmation starts another program (same pid and start time): the
+// row shows the new name and the confirmation goes, so nothing is sent for the old one.
+TEST(ProcessListOrder, AConfirmationEndsWhenItsProcessRunsAnotherProgram)
+{
+    ListRig rig;
+    rig.processes.processes[10].path = "/bin/victimA-exec";
+    rig.tick({{10, 300}, {11, 200}, {12, 100}});
+    rig.hover(0);
+    rig.click({Action::forceQuit, 0});
+    ASSERT_EQ(rig.list->confirmingForceKill()->name, QStringLiteral("victimA-exec"));
+
+    rig.processes.processes[10].path = "/bin/innocentB";
+    rig.tick({{10, 300}, {11, 200}, {12, 100}});
+    EXPECT_FALSE(rig.list->confirmingForceKill().has_value());
+    EXPECT_EQ(rig.list->shownRows().at(0).name, QStringLiteral("innocentB"));
+    rig.list->confirmForceQuit();
+    EXPECT_TRUE(rig.processes.signalRequests.empty());
+}
+
+// The confirmation cuts a long name in its middle, keeping its ends, the quotes and the question
+// mark whole, within the strip.
+TEST(ProcessListOrder, TheConfirmationCutsALongNameInItsMiddle)
+{
+    const struct {
+        const char* name;
+        bool cut;
+    } cases[] = {
+        {"editor", false},
+        {"an-extremely-long-process-name-that-tells-itself-apart-at-its-end-B", true},
+        {"一个名字非常非常非常非常非常非常非常非常非常长的进程-尾", true},
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80 emoji emoji emoji emoji emoji emoji emoji end",
+            true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListRig rig;
+        ProcessSnapshot process = rig.list->shownRows().at(0);
+        process.name = QString::fromUtf8(c.name);
+        rig.list->requestForceQuit(process);
+        rig.list->resize(
+            ProcessListPainter::naturalWidth, rig.list->heightForWidth(ProcessListPainter::naturalWidth));
+        const PaintedTexts painted(*rig.list);
+        // The strip's text comes in runs of one script each, left of the cancel button.
+        const auto cancel = painted.containing(QStringLiteral("取消"));
+        ASSERT_EQ(cancel.size(), 1U) << testing::PrintToString(painted.texts());
+        std::vector<PaintedTexts::Text> runs;
+        for (const PaintedTexts::Text& run : painted.texts()) {
+            if (std::abs(run.box.center().y() - cancel.front().box.center().y()) < 4
+                && run.box.right() <= cancel.front().box.left())
+                runs.push_back(run);
+        }
+        std::sort(runs.begin(), runs.end(),
+            [](const auto& a, const auto& b) { return a.box.left() < b.box.left(); });
+        QString text;
+        for (const PaintedTexts::Text& run : runs)
+            text += run.text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("强制结束 “"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("”？"))) << text.toStdString();
+        const QString name = process.name;
+        if (c.cut) {
+            EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();
+            EXPECT_TRUE(text.startsWith(QStringLiteral("强制结束 “") + name.left(2))) << text.toStdString();
+            EXPECT_TRUE(text.endsWith(name.right(2) + QStringLiteral("”？"))) << text.toStdString();
+        } else {
+            EXPECT_EQ(text, QStringLiteral("强制结束 “editor”？"));
+        }
+        expectTextsBetween(painted, 0, rig.list->width());
+    }
+}
+
+} // namespace
