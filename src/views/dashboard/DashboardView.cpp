@@ -198,6 +198,10 @@ void DashboardView::invalidate(unsigned parts)
 void DashboardView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The keyboard starts at the top on every opening: the first Tab goes to the first button,
+    // and nothing is pressed by a Space typed before it (a window hands its first control the
+    // focus when it is activated, unless it has a focused widget).
+    setFocus(Qt::OtherFocusReason);
     refresh();
 }
 

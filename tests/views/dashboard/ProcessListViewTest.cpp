@@ -1,5 +1,6 @@
 #include "views/dashboard/ProcessListView.h"
 #include "views/dashboard/DashboardHeaderBar.h"
+#include "views/dashboard/DashboardView.h"
 #include "views/dashboard/HeaderActionButton.h"
 
 #include "DashboardRig.h"
@@ -252,6 +253,160 @@ TEST(ProcessListOrder, TheConfirmationCutsALongNameInItsMiddle)
         }
         expectTextsBetween(painted, 0, rig.list->width());
     }
+}
+
+} // namespace
+
+namespace {
+
+// Where the keyboard is in the dashboard: a header button by its action, a control of the list.
+std::string focusIn(DashboardView& view)
+{
+    QWidget* focus = QApplication::focusWidget();
+    for (const auto& [action, name] : {std::pair {HeaderAction::expandAll, "expand"},
+             std::pair {HeaderAction::hud, "hud"}, std::pair {HeaderAction::preferences, "preferences"}}) {
+        if (focus == view.headerBar()->button(action))
+            return name;
+    }
+    auto* list = qobject_cast<ProcessListView*>(view.processListSlot());
+    if (focus == list && list->focusedControl()) {
+        const ProcessListView::Control control = *list->focusedControl();
+        const char* names[] = {"cpu", "memory", "gentle", "force", "more", "cancel", "confirm", "dismiss"};
+        std::string name = names[static_cast<int>(control.action)];
+        if (control.action == Action::gentleQuit || control.action == Action::forceQuit)
+            name += std::to_string(control.row);
+        return name;
+    }
+    return focus == nullptr ? "nothing" : focus->metaObject()->className();
+}
+
+void key(DashboardView& view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &view;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
+}
+
+QImage rendered(QWidget& widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    widget.render(&image);
+    return image;
+}
+
+// Tab goes through the header's buttons, the list's tabs and each row's actions, and round;
+// Shift+Tab back; Space and Return press what the keyboard is on.
+TEST(DashboardKeyboard, TabReachesEveryControlAndSpaceOrReturnPressesIt)
+{
+    DashboardRig rig;
+    rig.processes.pids = std::vector<int32_t> {10, 11};
+    for (const int32_t pid : *rig.processes.pids)
+        rig.processes.processes[pid] = FakeProcessTable::running(0, 1 << 20, "/bin/p" + std::to_string(pid));
+    rig.processes.processes[11].path = "/usr/bin/Xorg";
+    DashboardView& view = rig.makeView();
+    rig.sample();
+    view.activateWindow();
+    DashboardRig::settleLayouts();
+    ASSERT_EQ(QApplication::activeWindow(), &view);
+
+    std::vector<std::string> order;
+    for (int i = 0; i < 8; ++i) {
+        key(view, Qt::Key_Tab);
+        order.push_back(focusIn(view));
+    }
+    // The protected row offers no action.
+    EXPECT_EQ(order,
+        (std::vector<std::string> {
+            "expand", "hud", "preferences", "cpu", "memory", "gentle0", "force0", "expand"}));
+    key(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focusIn(view), "force0");
+    key(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    key(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    key(view, Qt::Key_Return);
+    auto* list = qobject_cast<ProcessListView*>(view.processListSlot());
+    EXPECT_EQ(list->selectedTab(), ProcessSortTab::memory);
+
+    // The forced quit through its confirmation, by keys alone.
+    key(view, Qt::Key_Tab);
+    key(view, Qt::Key_Tab);
+    ASSERT_EQ(focusIn(view), "force0");
+    key(view, Qt::Key_Space);
+    ASSERT_TRUE(list->confirmingForceKill().has_value());
+    key(view, Qt::Key_Tab);
+    EXPECT_EQ(focusIn(view), "cancel");
+    key(view, Qt::Key_Tab);
+    EXPECT_EQ(focusIn(view), "confirm");
+    key(view, Qt::Key_Return);
+    EXPECT_EQ(rig.processes.signalRequests, (std::vector<SignalRequest> {{10, 1, SIGKILL}}));
+    // The strip it was on went; the keyboard is on the outcome's dismiss button.
+    EXPECT_EQ(focusIn(view), "dismiss");
+
+    // The header's buttons by key.
+    for (int i = 0; i < 2; ++i)
+        key(view, Qt::Key_Tab);
+    ASSERT_EQ(focusIn(view), "hud");
+    key(view, Qt::Key_Space);
+    key(view, Qt::Key_Tab);
+    key(view, Qt::Key_Enter);
+    EXPECT_EQ(rig.hudToggles, 1);
+    EXPECT_EQ(rig.preferencesOpened, 1);
+}
+
+// The ring shows where the keyboard is: on a header button and on a control of the list.
+TEST(DashboardKeyboard, TheKeyboardsControlIsRinged)
+{
+    DashboardRig rig;
+    rig.processes.pids = std::vector<int32_t> {10};
+    rig.processes.processes[10] = FakeProcessTable::running(0, 1 << 20, "/bin/p10");
+    DashboardView& view = rig.makeView();
+    rig.sample();
+    view.activateWindow();
+    DashboardRig::settleLayouts();
+    HeaderActionButton* hud = view.headerBar()->button(HeaderAction::hud);
+    auto* list = qobject_cast<ProcessListView*>(view.processListSlot());
+
+    const QImage hudBefore = rendered(*hud);
+    const QImage listBefore = rendered(*list);
+    hud->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(rendered(*hud), hudBefore);
+    // A click's focus shows none.
+    hud->clearFocus();
+    hud->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(rendered(*hud), hudBefore);
+
+    list->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 2; ++i)
+        key(view, Qt::Key_Tab);
+    ASSERT_EQ(focusIn(view), "gentle0");
+    const QImage listFocused = rendered(*list);
+    const QRect ring
+        = list->controlArea({Action::gentleQuit, 0}).value().toAlignedRect().adjusted(-3, -3, 3, 3);
+    // The ring around the gentle quit button: pixels there changed, while the header did not.
+    EXPECT_NE(listFocused.copy(ring), listBefore.copy(ring));
+    EXPECT_EQ(listFocused.copy(0, 0, list->width(), 30), listBefore.copy(0, 0, list->width(), 30));
+}
+
+// The header's buttons show only symbols; each is named as its badge names it, in each state.
+TEST(DashboardKeyboard, HeaderButtonsAreNamedAsTheirBadges)
+{
+    DashboardRig rig;
+    DashboardView& view = rig.makeView();
+    const auto names = [&view] {
+        std::vector<QString> all;
+        for (const HeaderAction action :
+            {HeaderAction::expandAll, HeaderAction::hud, HeaderAction::preferences})
+            all.push_back(view.headerBar()->button(action)->accessibleName());
+        return all;
+    };
+    EXPECT_EQ(names(),
+        (std::vector<QString> {
+            QStringLiteral("展示详细信息"), QStringLiteral("开启悬浮窗"), QStringLiteral("打开设置界面")}));
+    view.expandOrCollapseAll();
+    rig.store->setHUDVisible(true);
+    EXPECT_EQ(names(),
+        (std::vector<QString> {
+            QStringLiteral("展示缩略信息"), QStringLiteral("关闭悬浮窗"), QStringLiteral("打开设置界面")}));
 }
 
 } // namespace
