@@ -2,8 +2,10 @@
 
 #include "engine/MetricsStore.h"
 #include "views/dashboard/CardCanvas.h"
+#include "views/dashboard/ProcessListAccessible.h"
 #include "views/theme/KestroTheme.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -36,7 +38,12 @@ ProcessListView::ProcessListView(MetricsStore& store, QWidget* parent)
     setMouseTracking(true);
     // Tab reaches it; a click does not leave a focus ring behind.
     setFocusPolicy(Qt::TabFocus);
-    setAccessibleName(QStringLiteral("Top 进程雷达"));
+    // Its controls are painted: a screen reader learns of them from an interface of its own.
+    static const bool accessible = [] {
+        QAccessible::installFactory(&ProcessListAccessible::create);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     m_heightAnimation.setStartValue(0.0);
     m_heightAnimation.setEndValue(1.0);
     m_heightAnimation.setEasingCurve(CardCanvas::easeInOut());
@@ -271,6 +278,19 @@ void ProcessListView::keepFocusedControl()
     update();
 }
 
+void ProcessListView::announceFocus()
+{
+    if (!QAccessible::isActive() || !m_focused || !hasFocus())
+        return;
+    const std::vector<Control> all = controls();
+    const auto at = std::find(all.begin(), all.end(), *m_focused);
+    if (at == all.end())
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(static_cast<int>(at - all.begin()));
+    QAccessible::updateAccessibility(&event);
+}
+
 void ProcessListView::updateHold()
 {
     const bool held
@@ -484,6 +504,7 @@ void ProcessListView::focusInEvent(QFocusEvent* event)
     updateHold();
     update();
     QWidget::focusInEvent(event);
+    announceFocus();
 }
 
 void ProcessListView::focusOutEvent(QFocusEvent* event)
@@ -503,6 +524,7 @@ bool ProcessListView::focusNextPrevChild(bool next)
             m_keyboardFocus = true;
             updateHold();
             update();
+            announceFocus();
             return true;
         }
     }

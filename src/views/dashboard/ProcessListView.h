@@ -115,6 +115,8 @@ private:
     void updateHold();
     // Keeps the keyboard on a control that is still there.
     void keepFocusedControl();
+    // Tells a screen reader which control the keyboard is on.
+    void announceFocus();
 
     MetricsStore& m_store;
     SortTab m_selectedTab = SortTab::cpu;

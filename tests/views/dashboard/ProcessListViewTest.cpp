@@ -7,6 +7,7 @@
 #include "PaintRecorder.h"
 #include "PaintedTexts.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -407,6 +408,42 @@ TEST(DashboardKeyboard, HeaderButtonsAreNamedAsTheirBadges)
     EXPECT_EQ(names(),
         (std::vector<QString> {
             QStringLiteral("展示缩略信息"), QStringLiteral("关闭悬浮窗"), QStringLiteral("打开设置界面")}));
+}
+
+} // namespace
+
+namespace {
+
+// A screen reader finds each painted control of the list, named, and can press it.
+TEST(DashboardKeyboard, TheListsControlsAreNamedForScreenReaders)
+{
+    ListRig rig;
+    rig.hover(0);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rig.list.get());
+    ASSERT_NE(list, nullptr);
+    std::vector<QString> names;
+    for (int i = 0; i < list->childCount(); ++i)
+        names.push_back(list->child(i)->text(QAccessible::Name));
+    const QString gentle = QStringLiteral("温和退出 (SIGTERM)");
+    const QString force = QStringLiteral("强制退出 (SIGKILL)");
+    EXPECT_EQ(names,
+        (std::vector<QString> {
+            QStringLiteral("CPU"), QStringLiteral("内存"), gentle, force, gentle, force, gentle, force}));
+    // The hovered row's buttons show, and say whose they are; the others' are hidden.
+    QAccessibleInterface* firstQuit = list->child(2);
+    EXPECT_EQ(firstQuit->text(QAccessible::Description), QStringLiteral("p10"));
+    EXPECT_FALSE(firstQuit->state().invisible);
+    EXPECT_TRUE(list->child(4)->state().invisible);
+    EXPECT_EQ(list->childAt(firstQuit->rect().center().x(), firstQuit->rect().center().y()), firstQuit);
+
+    list->child(3)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(rig.list->confirmingForceKill().has_value());
+    ASSERT_EQ(list->childCount(), 10);
+    EXPECT_EQ(list->child(9)->text(QAccessible::Name), QStringLiteral("强制结束"));
+    EXPECT_EQ(list->child(9)->text(QAccessible::Description), QStringLiteral("p10"));
+    list->child(8)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(rig.list->confirmingForceKill().has_value());
+    EXPECT_TRUE(rig.processes.signalRequests.empty());
 }
 
 } // namespace
