@@ -596,6 +596,7 @@ held_order() {
     a_above_b || fail "the rows turned round under the pointer"
     left=$(pill_left "$a")
     [ -n "$left" ] || fail "no value pill in the hovered row"
+    yb=$(icon_row "${magenta[@]}")
     shoot_panel "held-$appearance-swapped"
     xdotool mousemove $((left - 8 - 15 - 4 - 7)) "$a" click 1
     wait_for 10 sh -c "! kill -0 ${helpers[0]} 2>/dev/null" || fail "the quit button did not end the process aimed at"
@@ -604,9 +605,9 @@ held_order() {
     [ ! -s "${records[1]}" ] || fail "the other helper got SIGTERM"
     note "held order ($appearance): the rows stood still while the helpers swapped; the quit reached the process aimed at"
 
-    # The pointer leaves: the rows sort again, the busy helper moves up into the place left.
-    yb=$(icon_row "${magenta[@]}")
-    xdotool mousemove $((px + 186)) $((py + 20))
+    # The pointer leaves (and the column, scrolled to show the outcome, goes back to its top): the
+    # rows sort again, the busy helper moves up into the place left.
+    scroll_to_top
     wait_for 30 b_above "$yb" || fail "the rows did not sort again once the pointer left"
 
     # Its forced quit: the confirmation names it, cut in the middle.

@@ -113,10 +113,7 @@ void HeaderActionButton::keyPressEvent(QKeyEvent* event)
 
 void HeaderActionButton::focusInEvent(QFocusEvent* event)
 {
-    const Qt::FocusReason reason = event->reason();
-    if (reason != Qt::ActiveWindowFocusReason)
-        m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-            || reason == Qt::ShortcutFocusReason;
+    m_keyboardFocus = FocusRing::showsFor(event->reason(), m_keyboardFocus);
     update();
     QWidget::focusInEvent(event);
 }

@@ -3,6 +3,7 @@
 #include "engine/MetricsStore.h"
 #include "views/dashboard/CardCanvas.h"
 #include "views/dashboard/ProcessListAccessible.h"
+#include "views/theme/FocusRing.h"
 #include "views/theme/KestroTheme.h"
 
 #include <QAccessible>
@@ -479,26 +480,14 @@ void ProcessListView::mouseReleaseEvent(QMouseEvent* event)
 
 void ProcessListView::focusInEvent(QFocusEvent* event)
 {
+    m_keyboardFocus = FocusRing::showsFor(event->reason(), m_keyboardFocus);
+    // Tab comes in at the first control, Shift+Tab at the last.
     const std::vector<Control> all = controls();
-    switch (event->reason()) {
-    case Qt::TabFocusReason:
-        m_keyboardFocus = true;
+    if (event->reason() == Qt::TabFocusReason)
         m_focused = all.front();
-        break;
-    case Qt::BacktabFocusReason:
-        m_keyboardFocus = true;
+    else if (event->reason() == Qt::BacktabFocusReason)
         m_focused = all.back();
-        break;
-    case Qt::ShortcutFocusReason:
-        m_keyboardFocus = true;
-        break;
-    case Qt::ActiveWindowFocusReason:
-        break;
-    default:
-        m_keyboardFocus = false;
-        break;
-    }
-    if (!m_focused)
+    else if (!m_focused)
         m_focused = all.front();
     keepFocusedControl();
     updateHold();

@@ -24,3 +24,17 @@ void FocusRing::paint(QPainter& painter, const QRectF& rect, double radius)
     path.addRoundedRect(rect.adjusted(-1.5, -1.5, 1.5, 1.5), radius + 1.5, radius + 1.5);
     paint(painter, path);
 }
+
+bool FocusRing::showsFor(Qt::FocusReason reason, bool before)
+{
+    switch (reason) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        return true;
+    case Qt::ActiveWindowFocusReason:
+        return before;
+    default:
+        return false;
+    }
+}
