@@ -328,19 +328,9 @@ void ProcessListView::changed()
     update();
 }
 
-std::vector<ProcessListView::RowLook> ProcessListView::rowLooks() const
-{
-    std::vector<RowLook> looks;
-    for (const ProcessSnapshot& process : shownRows()) {
-        looks.push_back({process.pid, process.name, ProcessListPainter::valueText(m_selectedTab, process),
-            ProcessListPainter::valueTone(m_selectedTab, process), process.isProtected, process.iconName});
-    }
-    return looks;
-}
-
 void ProcessListView::processesChanged()
 {
-    const std::vector<RowLook> looks = rowLooks();
+    const std::vector<ProcessRowModel::Look> looks = ProcessRowModel::looks(shownRows(), m_selectedTab);
     const int height = contentHeight(width() > 0 ? width() : ProcessListPainter::naturalWidth);
     // Rows that came or went, and the show-more toggle's count, change more than a row. The
     // controls act on the rows as they are when pressed, so a row that looks the same needs no
@@ -421,7 +411,7 @@ void ProcessListView::paintEvent(QPaintEvent* /*event*/)
     m_targets.clear();
     m_rowAreas.clear();
     ProcessListPainter::draw(&painter, scene(true), width(), &m_targets, &m_rowAreas);
-    m_paintedLooks = rowLooks();
+    m_paintedLooks = ProcessRowModel::looks(shownRows(), m_selectedTab);
     m_paintedListSize = fullList().size();
 }
 

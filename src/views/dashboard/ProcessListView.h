@@ -86,17 +86,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // What a shown row looks like, for repainting only the rows that changed.
-    struct RowLook {
-        int32_t pid;
-        QString name;
-        QString value;
-        PastelTone tone;
-        bool isProtected;
-        std::optional<QString> iconName;
-        bool operator==(const RowLook&) const = default;
-    };
-
     ProcessListPainter::Scene scene(bool painting) const;
     // The icon of a row's application; a null icon when the theme has none of that name.
     QIcon applicationIcon(const QString& iconName) const;
@@ -106,7 +95,6 @@ private:
     void changed();
     // The store's lists changed: only the rows that look different are repainted.
     void processesChanged();
-    std::vector<RowLook> rowLooks() const;
     // The tabs and the show-more toggle move the height in an ease-in-out animation.
     void changedAnimated(int durationMs);
     int contentHeight(int width) const;
@@ -134,7 +122,7 @@ private:
     std::vector<ProcessListPainter::Target> m_targets;
     std::vector<ProcessListPainter::Row> m_rowAreas;
     // The rows as last painted, and the length of the list then.
-    std::vector<RowLook> m_paintedLooks;
+    std::vector<ProcessRowModel::Look> m_paintedLooks;
     std::size_t m_paintedListSize = 0;
     int m_lastHeight = -1;
     QVariantAnimation m_heightAnimation;

@@ -1,5 +1,7 @@
 #include "views/dashboard/ProcessRowModel.h"
 
+#include "views/dashboard/ProcessListPainter.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -68,4 +70,15 @@ bool ProcessRowModel::sameIdentity(const ProcessSnapshot& a, const ProcessSnapsh
         return process;
     };
     return named(a) == named(b);
+}
+
+std::vector<ProcessRowModel::Look> ProcessRowModel::looks(
+    const std::vector<ProcessSnapshot>& rows, ProcessSortTab tab)
+{
+    std::vector<Look> all;
+    for (const ProcessSnapshot& process : rows) {
+        all.push_back({process.pid, process.name, ProcessListPainter::valueText(tab, process),
+            ProcessListPainter::valueTone(tab, process), process.isProtected, process.iconName});
+    }
+    return all;
 }

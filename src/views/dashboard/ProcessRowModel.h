@@ -1,6 +1,12 @@
 #pragma once
 
 #include "models/ProcessSnapshot.h"
+#include "views/dashboard/ProcessSortTab.h"
+#include "views/theme/PastelTone.h"
+
+#include <QString>
+
+#include <optional>
 
 #include <vector>
 
@@ -20,6 +26,18 @@ public:
     bool isHeld() const { return m_held; }
 
     const std::vector<ProcessSnapshot>& rows() const { return m_rows; }
+
+    // What a row looks like on a tab, for repainting only the rows that changed.
+    struct Look {
+        int32_t pid;
+        QString name;
+        QString value;
+        PastelTone tone;
+        bool isProtected;
+        std::optional<QString> iconName;
+        bool operator==(const Look&) const = default;
+    };
+    static std::vector<Look> looks(const std::vector<ProcessSnapshot>& rows, ProcessSortTab tab);
 
     // The same process: the pid and start time (a reused pid is another process).
     static bool sameProcess(const ProcessSnapshot& a, const ProcessSnapshot& b);
