@@ -3,7 +3,6 @@
 #include "views/dashboard/ProcessListPainter.h"
 
 #include <algorithm>
-#include <optional>
 
 void ProcessRowModel::follow(const std::vector<ProcessSnapshot>& list)
 {
@@ -12,34 +11,31 @@ void ProcessRowModel::follow(const std::vector<ProcessSnapshot>& list)
         m_rows = list;
         return;
     }
-    // Each row's process in the new list, if it is still there.
-    std::vector<std::optional<std::size_t>> found(m_rows.size());
     std::vector<bool> placed(list.size(), false);
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        const auto at = std::find_if(list.begin(), list.end(),
-            [&](const ProcessSnapshot& entry) { return sameProcess(m_rows[i], entry); });
-        if (at != list.end()) {
-            found[i] = static_cast<std::size_t>(at - list.begin());
-            placed[*found[i]] = true;
+    const auto take = [&](ProcessSnapshot& row, auto matches) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!placed[i] && matches(list[i])) {
+                row = list[i];
+                placed[i] = true;
+                return true;
+            }
         }
+        return false;
+    };
+    std::vector<ProcessSnapshot*> unmatched;
+    for (ProcessSnapshot& row : m_rows) {
+        if (!take(row, [&row](const ProcessSnapshot& entry) { return sameProcess(row, entry); }))
+            unmatched.push_back(&row);
     }
-    // Newcomers, busiest first, take the places of the rows whose processes left, then the
-    // places past the last row; a place no newcomer takes goes.
-    std::vector<ProcessSnapshot> newcomers;
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    // A pid the row showed now names another process: the row shows it, as a row names a pid.
+    // A process that left the list keeps its row and its last values until the order is let go.
+    for (ProcessSnapshot* row : unmatched)
+        take(*row, [row](const ProcessSnapshot& entry) { return entry.pid == row->pid; });
+    // Newcomers only take places past the last row.
+    for (std::size_t i = 0; i < list.size() && m_rows.size() < list.size(); ++i) {
         if (!placed[i])
-            newcomers.push_back(list[i]);
+            m_rows.push_back(list[i]);
     }
-    auto next = newcomers.begin();
-    std::vector<ProcessSnapshot> rows;
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (found[i])
-            rows.push_back(list[*found[i]]);
-        else if (next != newcomers.end())
-            rows.push_back(*next++);
-    }
-    rows.insert(rows.end(), next, newcomers.end());
-    m_rows = std::move(rows);
 }
 
 void ProcessRowModel::reset(const std::vector<ProcessSnapshot>& list)

@@ -12,10 +12,11 @@
 
 // The rows of the process list, in the order they show. The store's list comes busiest first and
 // may change its order every scan. While the order is held (the pointer is over the list, a
-// confirmation waits, a row's action has the keyboard) every row keeps its place and only takes
-// its process's new values, so that a click lands on the process it was aimed at. A process
-// that left the list gives its place to a newcomer (the view shows a row's actions only once the
-// pointer moved onto its process). Letting go shows the store's order again.
+// confirmation waits, a row's action has the keyboard) every row keeps its place and its process
+// and only takes the process's new values, so that a click lands on the process it was aimed at:
+// a process that left the list keeps its row with its last values, a pid taken by another
+// process shows that process in its row, and a newcomer only takes a place past the last row.
+// Letting go shows the store's list again.
 class ProcessRowModel {
 public:
     // The store's newest list.

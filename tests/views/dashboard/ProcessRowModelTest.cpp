@@ -40,14 +40,15 @@ TEST(ProcessRowModel, HeldRowsKeepTheirPlacesAndTakeTheirValues)
     } cases[] = {
         {"the order turned round", {process(12, 90), process(11, 50), process(10, 5)}, "10:5 11:50 12:90",
             "12:90 11:50 10:5"},
-        {"a newcomer takes the place of a process that left",
-            {process(12, 90), process(13, 60), process(10, 5)}, "10:5 13:60 12:90", "12:90 13:60 10:5"},
-        {"a reused pid is another process", {process(11, 70, 2), process(12, 60), process(10, 5)},
-            "10:5 11@2:70 12:60", "11@2:70 12:60 10:5"},
+        {"a process that left keeps its row and its values; the newcomer waits",
+            {process(12, 90), process(13, 60), process(10, 5)}, "10:5 11:40 12:90", "12:90 13:60 10:5"},
+        {"a reused pid shows its new process in its row",
+            {process(11, 70, 2), process(12, 60), process(10, 5)}, "10:5 11@2:70 12:60",
+            "11@2:70 12:60 10:5"},
         {"a longer list adds its newcomers at the end",
             {process(14, 99), process(12, 90), process(11, 50), process(10, 5)}, "10:5 11:50 12:90 14:99",
             "14:99 12:90 11:50 10:5"},
-        {"a shorter list drops the places no newcomer takes", {process(12, 1)}, "12:1", "12:1"},
+        {"a shorter list", {process(12, 1)}, "10:80 11:40 12:1", "12:1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
