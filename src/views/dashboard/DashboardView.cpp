@@ -145,13 +145,18 @@ void DashboardView::buildColumn()
         column->addWidget(card);
     auto* processList = new ProcessListView(m_store, m_column);
     processList->setObjectName(QStringLiteral("processList"));
-    connect(processList, &ProcessListView::stripShown, this, &DashboardView::revealProcessListEnd);
+    connect(processList, &ProcessListView::stripShown, this, [this] {
+        // The strip shows at the list's end, above the column's own bottom padding.
+        revealProcessList(std::nullopt, static_cast<int>(columnBottomPadding));
+    });
+    connect(processList, &ProcessListView::controlFocused, this,
+        [this](std::optional<QRect> area) { revealProcessList(area, 4); });
     m_processList = processList;
     column->addWidget(m_processList);
     column->addStretch(1);
 }
 
-void DashboardView::revealProcessListEnd()
+void DashboardView::revealProcessList(std::optional<QRect> area, int margin)
 {
     if (!m_processList->isVisible())
         return;
@@ -160,9 +165,10 @@ void DashboardView::revealProcessListEnd()
     QEvent layoutRequest(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(m_scrollArea, &layoutRequest);
     m_column->layout()->activate();
-    const QPoint end
-        = m_processList->mapTo(m_column, QPoint(m_processList->width() / 2, m_processList->height()));
-    m_scrollArea->ensureVisible(end.x(), end.y(), 0, static_cast<int>(columnBottomPadding));
+    // The list's end as laid out now.
+    const QRect shown = area.value_or(QRect(m_processList->width() / 2, m_processList->height(), 0, 0));
+    const QPoint centre = m_processList->mapTo(m_column, shown.center());
+    m_scrollArea->ensureVisible(centre.x(), centre.y(), 0, shown.height() / 2 + margin);
 }
 
 void DashboardView::observe()

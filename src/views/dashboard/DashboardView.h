@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -84,8 +85,9 @@ private:
     };
 
     void buildColumn();
-    // Scrolls the column so that the process list's end, where a new strip shows, is in view.
-    void revealProcessListEnd();
+    // Scrolls the column so that an area of the process list (the control the keyboard is on;
+    // without one its end, where a new strip shows) is in view, `margin` beyond it.
+    void revealProcessList(std::optional<QRect> area, int margin);
     void observe();
     void invalidate(unsigned parts);
     void refresh();

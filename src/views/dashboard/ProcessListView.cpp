@@ -281,7 +281,21 @@ void ProcessListView::keepFocusedControl()
 
 void ProcessListView::announceFocus()
 {
-    if (!QAccessible::isActive() || !m_focused || !hasFocus())
+    if (!m_focused || !hasFocus())
+        return;
+    // Where the control is: a row's action in its row, a tab in the header, the rest at the end.
+    std::optional<QRect> area;
+    if (m_focused->action == Action::cpuTab || m_focused->action == Action::memoryTab)
+        area = QRect(0, 0, width(), 40);
+    else if (isRowAction(m_focused)) {
+        // Measured afresh: a list below the fold has not been painted.
+        std::vector<ProcessListPainter::Row> rows;
+        ProcessListPainter::draw(nullptr, scene(false), width(), nullptr, &rows);
+        if (m_focused->row < rows.size())
+            area = rows[m_focused->row].rect.toAlignedRect();
+    }
+    emit controlFocused(area);
+    if (!QAccessible::isActive())
         return;
     const std::vector<Control> all = controls();
     const auto at = std::find(all.begin(), all.end(), *m_focused);

@@ -71,6 +71,9 @@ public:
 signals:
     // A strip came at the list's end, which may lie below the fold of the column around it.
     void stripShown();
+    // The keyboard moved to a control in `area` (nothing: at the list's end), which may lie below
+    // the fold too.
+    void controlFocused(std::optional<QRect> area);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -103,7 +106,8 @@ private:
     void updateHold();
     // Keeps the keyboard on a control that is still there.
     void keepFocusedControl();
-    // Tells a screen reader which control the keyboard is on.
+    // Shows where the keyboard went: the column around scrolls it into view, a screen reader
+    // is told.
     void announceFocus();
 
     MetricsStore& m_store;

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
@@ -444,6 +445,44 @@ TEST(DashboardKeyboard, TheListsControlsAreNamedForScreenReaders)
     list->child(8)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_FALSE(rig.list->confirmingForceKill().has_value());
     EXPECT_TRUE(rig.processes.signalRequests.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The keyboard moving through the list below the fold of a long column scrolls along.
+TEST(DashboardKeyboard, TheKeyboardsControlIsScrolledIntoView)
+{
+    DashboardRig rig;
+    rig.processes.pids = std::vector<int32_t> {10, 11, 12, 13};
+    for (const int32_t pid : *rig.processes.pids)
+        rig.processes.processes[pid] = FakeProcessTable::running(0, 1 << 20, "/bin/p" + std::to_string(pid));
+    rig.settings->setExpandedCards(
+        {DashboardCardKind::cpu, DashboardCardKind::memory, DashboardCardKind::thermal,
+            DashboardCardKind::gpu, DashboardCardKind::network, DashboardCardKind::disk});
+    DashboardView& view = rig.makeView();
+    rig.sample();
+    view.activateWindow();
+    DashboardRig::settleLayouts();
+    auto* list = qobject_cast<ProcessListView*>(view.processListSlot());
+    QWidget* viewport = view.scrollArea()->viewport();
+    const auto inView = [&](QRect area) {
+        const QRect shown(list->mapTo(viewport, area.topLeft()), area.size());
+        return viewport->rect().contains(shown);
+    };
+    ASSERT_FALSE(inView(list->rect())) << "the list is not below the fold";
+
+    // In from the end: the show-more toggle, at the list's end.
+    list->setFocus(Qt::BacktabFocusReason);
+    ASSERT_EQ(focusIn(view), "more");
+    EXPECT_TRUE(inView({0, list->height() - 20, list->width(), 20}));
+    // Back to the first row's actions: its row.
+    for (int i = 0; i < 6; ++i)
+        key(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focusIn(view), "gentle0");
+    DashboardRig::settleLayouts();
+    EXPECT_TRUE(inView(list->rowArea(0).value().toAlignedRect()));
 }
 
 } // namespace
