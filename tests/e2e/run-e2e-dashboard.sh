@@ -606,8 +606,11 @@ held_order() {
     note "held order ($appearance): the rows stood still while the helpers swapped; the quit reached the process aimed at"
 
     # The pointer leaves (and the column, scrolled to show the outcome, goes back to its top): the
-    # rows sort again, the busy helper moves up into the place left.
-    scroll_to_top
+    # rows sort again, the busy helper moves up into the place left. The wheel turns over the
+    # cards, well above the list: a list scrolled away under a pointer that stands still is not
+    # left.
+    xdotool mousemove $((px + 186)) $((py + 150))
+    for _ in $(seq 15); do xdotool click 4; done
     wait_for 30 b_above "$yb" || fail "the rows did not sort again once the pointer left"
 
     # Its forced quit: the confirmation names it, cut in the middle.
