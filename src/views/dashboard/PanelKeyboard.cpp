@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
-#include <QWindow>
 
 namespace {
 
@@ -32,21 +31,17 @@ bool PanelKeyboard::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress || !m_panel.isVisible())
         return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    if (!isPanelKey(key->key()))
-        return QObject::eventFilter(watched, event);
-    // Delivered within the panel already: Qt moves the focus and the control presses itself.
+    // Keys reach a window's widgets after the window itself: they are looked at there.
     const auto* widget = qobject_cast<QWidget*>(watched);
-    const auto* window = qobject_cast<QWindow*>(watched);
-    if ((widget != nullptr && widget->window() == &m_panel)
-        || (window != nullptr && window == m_panel.windowHandle()))
+    if (!isPanelKey(key->key()) || widget == nullptr || QApplication::activePopupWidget() != nullptr)
         return QObject::eventFilter(watched, event);
-    // Another window of the program that the user works in keeps its keys.
-    const QWidget* active = QApplication::activeWindow();
-    if (active != nullptr && active != &m_panel && active->isVisible()
-        && !active->testAttribute(Qt::WA_X11DoNotAcceptFocus)
-        && !active->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
-        return QObject::eventFilter(watched, event);
-    if (widget == nullptr && window == nullptr)
+    // Only from the windows that never take the keyboard (the strip the panel opened from):
+    // within the panel Qt moves the focus and the controls press themselves, and any other
+    // window (a menu, the preferences window) keeps its keys.
+    const QWidget* window = widget->window();
+    if (window == &m_panel
+        || !(window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)
+            || window->testAttribute(Qt::WA_X11DoNotAcceptFocus)))
         return QObject::eventFilter(watched, event);
     QWidget* target = m_panel.focusWidget() != nullptr ? m_panel.focusWidget() : &m_panel;
     QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),

@@ -237,8 +237,8 @@ TEST_F(PopoverPanelControllerTest, EscapeIsTakenFromEveryWindowOnlyWhileShown)
 }
 
 // The panel does not activate the program as a window does: the keys that move through and
-// press its controls come to it through the program's key filter, wherever they were delivered,
-// and only while it is shown.
+// press its controls come to it through the program's key filter when they were delivered to a
+// window that never takes the keyboard, and only while it is shown.
 TEST_F(PopoverPanelControllerTest, TabSpaceAndReturnReachThePanelsControls)
 {
     content = new QWidget;
@@ -247,26 +247,35 @@ TEST_F(PopoverPanelControllerTest, TabSpaceAndReturnReachThePanelsControls)
     second->move(40, 0);
     int firstClicks = 0;
     QObject::connect(first, &HeaderActionButton::clicked, [&firstClicks] { ++firstClicks; });
+    // The strip the panel opened from: a window that never takes the keyboard.
+    KeyCounter strip;
+    strip.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    strip.setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    strip.show();
     controller.configure(content);
     controller.show(topRightAnchor());
     // As the dashboard does on opening: no control has the keyboard yet.
     content->setFocus();
     QApplication::processEvents();
 
-    pressKey(other, Qt::Key_Tab);
+    pressKey(strip, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), first);
-    pressKey(other, Qt::Key_Tab);
+    pressKey(strip, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), second);
-    pressKey(other, Qt::Key_Backtab, Qt::ShiftModifier);
+    pressKey(strip, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), first);
-    pressKey(other, Qt::Key_Space);
-    pressKey(other, Qt::Key_Return);
+    pressKey(strip, Qt::Key_Space);
+    pressKey(strip, Qt::Key_Return);
     EXPECT_EQ(firstClicks, 2);
-    EXPECT_EQ(other.others, 0);
+    EXPECT_EQ(strip.others, 0);
+    // Another window of the program keeps its keys.
+    pressKey(other, Qt::Key_Return);
+    EXPECT_EQ(other.others, 1);
+    EXPECT_EQ(firstClicks, 2);
 
     controller.close();
-    pressKey(other, Qt::Key_Tab);
-    EXPECT_EQ(other.others, 1);
+    pressKey(strip, Qt::Key_Tab);
+    EXPECT_EQ(strip.others, 1);
     EXPECT_EQ(firstClicks, 2);
 }
 
