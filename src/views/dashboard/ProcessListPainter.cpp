@@ -63,14 +63,15 @@ QRectF stripButton(QPainter* painter, qreal right, qreal centreY, const QString&
     return rect;
 }
 
-// Names a control's area, and rings it when the keyboard is on it.
+// Names a control's area (where a click takes it: `rect`, grown by `reach` on each side), and
+// rings the control when the keyboard is on it.
 void addControl(QPainter& painter, const ProcessListPainter::Scene& scene, std::vector<Target>* targets,
-    const QRectF& rect, qreal radius, Control control, QString toolTip = {})
+    const QRectF& rect, qreal radius, Control control, QString toolTip = {}, qreal reach = 0)
 {
     if (scene.focused == control)
         FocusRing::paint(painter, rect, radius);
     if (targets != nullptr)
-        targets->push_back({rect, control, std::move(toolTip)});
+        targets->push_back({rect.adjusted(-reach, -reach, reach, reach), control, std::move(toolTip)});
 }
 
 qreal drawRow(QPainter* painter, const ProcessListPainter::Scene& scene, std::size_t index, qreal y,
@@ -289,9 +290,7 @@ qreal ProcessListPainter::draw(
             const QRectF button(
                 strip.right() - 8 - dismiss, strip.center().y() - dismiss / 2, dismiss, dismiss);
             SymbolImage::paint(*painter, button, QStringLiteral("xmark"), KestroTheme::textMuted());
-            addControl(*painter, scene, targets, button.adjusted(-2, -2, 2, 2), 4, {Action::dismiss});
-            if (targets != nullptr)
-                targets->back().rect = button.adjusted(-4, -4, 4, 4);
+            addControl(*painter, scene, targets, button.adjusted(-2, -2, 2, 2), 4, {Action::dismiss}, {}, 2);
         }
         y += strip.height();
     }
