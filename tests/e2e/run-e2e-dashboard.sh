@@ -294,11 +294,15 @@ open_actions_panel() {
     list_top=$((py + 7 + 48 + 2 + 6 * 49))
     # The memory tab: the right one of the two at the list header's right, 9 + 12.5 down.
     xdotool mousemove $((px + 4 + 13 + 338 - 10 - 2 - 20)) $((list_top + 9 + 13)) click 1
+    # Off the list again: while the pointer is over it, its rows hold still and a newcomer waits.
+    xdotool mousemove $((px + 186)) $((py + 20))
     sleep 0.3
 }
 # The column back at its top, where the list starts at list_top.
 scroll_to_top() {
-    xdotool mousemove $((px + 186)) $((py + 300))
+    # Over the cards well above the list: a list scrolled away under a pointer that stands still
+    # is not left, and would hold its rows.
+    xdotool mousemove $((px + 186)) $((py + 150))
     for _ in $(seq 15); do xdotool click 4; done
     sleep 0.5
 }
@@ -606,11 +610,8 @@ held_order() {
     note "held order ($appearance): the rows stood still while the helpers swapped; the quit reached the process aimed at"
 
     # The pointer leaves (and the column, scrolled to show the outcome, goes back to its top): the
-    # rows sort again, the busy helper moves up into the place left. The wheel turns over the
-    # cards, well above the list: a list scrolled away under a pointer that stands still is not
-    # left.
-    xdotool mousemove $((px + 186)) $((py + 150))
-    for _ in $(seq 15); do xdotool click 4; done
+    # rows sort again, the busy helper moves up into the place left.
+    scroll_to_top
     wait_for 30 b_above "$yb" || fail "the rows did not sort again once the pointer left"
 
     # Its forced quit: the confirmation names it, cut in the middle.
