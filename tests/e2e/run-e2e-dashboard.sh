@@ -145,6 +145,7 @@ looks() {
 }
 
 # ---- actions
+hud_shown() { [ -n "$(xdotool search --onlyvisible --name '^Mireval HUD$' 2>/dev/null)" ]; }
 
 # The colour of one screen pixel as "r g b".
 pixel() {
@@ -296,11 +297,15 @@ open_actions_panel() {
     list_top=$((py + 7 + 48 + 2 + 6 * 49))
     # The memory tab: the right one of the two at the list header's right, 9 + 12.5 down.
     xdotool mousemove $((px + 4 + 13 + 338 - 10 - 2 - 20)) $((list_top + 9 + 13)) click 1
+    # Off the list again: while the pointer is over it, its rows hold still and a newcomer waits.
+    xdotool mousemove $((px + 186)) $((py + 20))
     settle
 }
 # The column back at its top, where the list starts at list_top.
 scroll_to_top() {
-    xdotool mousemove $((px + 186)) $((py + 300))
+    # Over the cards well above the list: a list scrolled away under a pointer that stands still
+    # is not left, and would hold its rows.
+    xdotool mousemove $((px + 186)) $((py + 150))
     for _ in $(seq 15); do xdotool click 4; done
     settle
 }
@@ -484,7 +489,172 @@ reused_pid() {
         fail "the program in the namespace ended with status $(cat "$ctl/program.status" 2>/dev/null)"
 }
 
+
+# ---- rows that hold still under the pointer
+#
+# Two helpers of ours keep processor threads busy, each in a row of its own told apart by its
+# application's icon (a plain green or magenta square, from a desktop entry naming its
+# executable). The pointer rests on the busier one's row while the two swap places: the rows keep
+# their places until the pointer leaves, so the quit button clicked is that of the process aimed
+# at. The helpers burn 6 and 3 threads (hashing, which lets go of Python's lock), so that both
+# stand above any single-threaded process of the machine whatever its load.
+cat >"$work/busy.py" <<'PY'
+import hashlib, os, signal, sys, threading, time
+record, level = sys.argv[1], sys.argv[2]
+def ended(*_):
+    open(record, "a").write("TERM\n")
+    os._exit(0)
+signal.signal(signal.SIGTERM, ended)
+data = b"x" * (1 << 20)
+def spin(index):
+    while True:
+        try:
+            busy = index < int(open(level).read())
+        except (OSError, ValueError):
+            busy = False
+        if busy:
+            for _ in range(20):
+                hashlib.sha256(data).digest()
+        else:
+            time.sleep(0.05)
+for index in range(6):
+    threading.Thread(target=spin, args=(index,), daemon=True).start()
+while True:
+    time.sleep(1000)
+PY
+icon_x() { echo $((px + 4 + 13 + 10 + 8 + 8)); }
+# icon_row <r> <g> <b>: the middle of the row whose icon is that colour, if one shows.
+icon_row() {
+    column_runs "$(icon_x)" $((list_top + 30)) $((py + ph - 40)) "$1" "$2" "$3" 40 |
+        awk '$2 - $1 >= 10 {print int(($1 + $2) / 2); exit}'
+}
+green=(0 255 0)
+magenta=(255 0 255)
+hex_colours=('#00ff00' '#ff00ff')
+a_above_b() {
+    local a b
+    a=$(icon_row "${green[@]}") b=$(icon_row "${magenta[@]}")
+    [ -n "$a" ] && [ -n "$b" ] && [ "$a" -lt "$b" ]
+}
+b_above() { local b; b=$(icon_row "${magenta[@]}"); [ -n "$b" ] && [ "$b" -lt "$1" ]; }
+# A fingerprint of the value pills, which change with every scan the list shows.
+values_print() {
+    import -window root -crop "70x$((py + ph - 40 - list_top - 30))+$((px + 4 + 13 + 338 - 10 - 8 - 70))+$((list_top + 30))" \
+        +repage -depth 8 rgb:- 2>/dev/null | md5sum
+}
+# scans_shown <count>: until the values changed that many times (a scan a second).
+scans_shown() {
+    local seen=0 last now end=$((SECONDS + 60))
+    last=$(values_print)
+    while [ "$seen" -lt "$1" ]; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.3
+        now=$(values_print)
+        [ "$now" = "$last" ] || seen=$((seen + 1))
+        last=$now
+    done
+}
+
+held_order() {
+    local appearance=$1 a b y yb status
+    use_home "held-$appearance"
+    action_settings
+    sed -i "s/\"appearance\":\"dark\"/\"appearance\":\"$appearance\"/" "$(settings_file)"
+    mkdir -p "$XDG_DATA_HOME/applications"
+    local names=() colours=(green magenta) records=() levels=() helpers=()
+    for i in 0 1; do
+        names+=("held$i-$RANDOM")
+        # The second name is long: the confirmation cuts it in its middle.
+        [ "$i" -eq 0 ] || names[1]="held-${names[1]}-an-extremely-long-process-name-end"
+        cp "$(readlink -f /usr/bin/python3)" "$work/${names[i]}"
+        convert -size 16x16 "xc:${hex_colours[i]}" "$work/${colours[i]}.png"
+        printf '[Desktop Entry]\nType=Application\nName=Held %s\nExec=%s\nIcon=%s\n' "$i" \
+            "$work/${names[i]}" "$work/${colours[i]}.png" >"$XDG_DATA_HOME/applications/${names[i]}.desktop"
+        records+=("$work/held-record-$i-$RANDOM")
+        levels+=("$work/held-level-$i")
+    done
+    echo 6 >"${levels[0]}"
+    echo 3 >"${levels[1]}"
+    for i in 0 1; do
+        "$work/${names[i]}" "$work/busy.py" "${records[i]}" "${levels[i]}" &
+        helpers+=($!)
+        pids+=($!)
+    done
+    start "held-$appearance"
+    open_actions_panel
+    # The processor tab, left of the memory tab; all five rows, by the toggle below the third
+    # (both tabs list five processes, so it stands where it stood).
+    xdotool mousemove $((px + 4 + 13 + 263)) $((list_top + 9 + 13)) click 1
+    xdotool mousemove $((px + 4 + 13 + 169)) $((list_top + 162)) click 1
+    xdotool mousemove $((px + 186)) $((py + 20))
+    wait_for 120 a_above_b || fail "the two busy helpers do not show in their order (green $(icon_row "${green[@]}"), magenta $(icon_row "${magenta[@]}"))"
+
+    # The pointer onto the busier one's row; then they swap.
+    a=$(icon_row "${green[@]}")
+    xdotool mousemove $((px + 4 + 13 + 100)) "$a"
+    sleep 0.3
+    shoot_panel "held-$appearance-hovered"
+    echo 3 >"${levels[0]}"
+    echo 6 >"${levels[1]}"
+    # Three scans later the processor shares have turned round; the rows stay.
+    scans_shown 3 || fail "the list showed no new values for a minute"
+    y=$(icon_row "${green[@]}")
+    [ "$y" = "$a" ] || fail "the aimed row moved from $a to ${y:-nowhere} under the pointer"
+    a_above_b || fail "the rows turned round under the pointer"
+    left=$(pill_left "$a")
+    [ -n "$left" ] || fail "no value pill in the hovered row"
+    yb=$(icon_row "${magenta[@]}")
+    shoot_panel "held-$appearance-swapped"
+    xdotool mousemove $((left - 8 - 15 - 4 - 7)) "$a" click 1
+    wait_for 10 sh -c "! kill -0 ${helpers[0]} 2>/dev/null" || fail "the quit button did not end the process aimed at"
+    grep -qx TERM "${records[0]}" || fail "the process aimed at ended without SIGTERM"
+    kill -0 "${helpers[1]}" || fail "the quit reached the other helper"
+    [ ! -s "${records[1]}" ] || fail "the other helper got SIGTERM"
+    note "held order ($appearance): the rows stood still while the helpers swapped; the quit reached the process aimed at"
+
+    # The pointer leaves (and the column, scrolled to show the outcome, goes back to its top): the
+    # rows sort again, the busy helper moves up into the place left.
+    scroll_to_top
+    wait_for 30 b_above "$yb" || fail "the rows did not sort again once the pointer left"
+
+    # Its forced quit: the confirmation names it, cut in the middle.
+    yb=$(icon_row "${magenta[@]}")
+    xdotool mousemove $((px + 4 + 13 + 100)) "$yb"
+    sleep 0.3
+    left=$(pill_left "$yb")
+    [ -n "$left" ] || fail "no value pill in the second helper's row"
+    xdotool mousemove $((left - 8 - 7)) "$yb" click 1
+    sleep 0.5
+    shoot_panel "held-$appearance-confirm"
+    kill -0 "${helpers[1]}" || fail "the force button ended the process without confirmation"
+    # The confirm button's red is the dark appearance's (the light one's is looked at in the shot).
+    if [ "$appearance" = dark ]; then
+        read -r top bottom < <(column_runs $((px + 4 + 13 + 338 - 10 - 7 - 6)) $((py + 7 + 48)) $((py + ph - 60)) "${red_fg[@]}" | tail -n1) || true
+        [ -n "${top:-}" ] && [ $((bottom - top)) -ge 10 ] || fail "no confirmation strip with its red button in view"
+    fi
+
+    # The keyboard: Tab from the top reaches the header's buttons first, then the list's, with a ring.
+    xdotool mousemove $((px + 186)) $((py + 20))
+    xdotool key Tab Tab
+    sleep 0.3
+    shoot_panel "held-$appearance-focus-hud"
+    xdotool key Tab Tab
+    sleep 0.3
+    shoot_panel "held-$appearance-focus-tab"
+    # Shift+Tab back to the HUD button, and Space presses it: the panel closes, the HUD shows.
+    xdotool key shift+Tab shift+Tab
+    xdotool key space
+    wait_for 10 panel_closed || fail "Space on the HUD button left the panel open"
+    wait_for 10 hud_shown || fail "Space on the HUD button showed no HUD"
+    note "keyboard ($appearance): Tab, Shift+Tab and Space reached the header's HUD button"
+    kill -0 "${helpers[1]}" || fail "closing the panel ended the confirmed process"
+    stop "${helpers[1]}"
+    stop_program
+}
+
 actions() {
+    held_order dark
+    held_order light
     use_home actions
     action_settings
     start actions
@@ -572,7 +742,6 @@ actions() {
     close_panel
 
     # The HUD button: the panel closes and the HUD shows; from the panel again, it hides.
-    hud_shown() { [ -n "$(xdotool search --onlyvisible --name '^Mireval HUD$' 2>/dev/null)" ]; }
     open_panel
     click_header_button 1
     wait_for 10 panel_closed || fail "the HUD button left the panel open"

@@ -20,6 +20,7 @@
 #include "views/dashboard/ThermalCardView.h"
 #include "views/theme/KestroTheme.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -55,6 +56,9 @@ constexpr qreal tooltipDrop = 22;
 // The panel's first height (632) less the caret and the bubble's bottom padding.
 constexpr int initialHeight = 632 - 11;
 
+static_assert(ProcessListPainter::naturalWidth == DashboardView::columnWidth - 2 * columnHorizontalPadding,
+    "the process list's natural width is the column's less its sides");
+
 } // namespace
 
 DashboardView::DashboardView(MetricsStore& store, AppSettings& settings, std::function<void()> toggleHUD,
@@ -83,6 +87,8 @@ DashboardView::DashboardView(MetricsStore& store, AppSettings& settings, std::fu
     layout->addWidget(m_footer);
 
     m_scrollArea->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the controls inside, not to the column that scrolls them.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setWidgetResizable(true);
@@ -137,10 +143,32 @@ void DashboardView::buildColumn()
         new DiskCardView(m_store, m_settings, m_column), new BatteryCardView(m_store, m_settings, m_column)};
     for (MetricCardContainer* card : m_cards)
         column->addWidget(card);
-    m_processList = new ProcessListView(m_store, m_column);
-    m_processList->setObjectName(QStringLiteral("processList"));
+    auto* processList = new ProcessListView(m_store, m_column);
+    processList->setObjectName(QStringLiteral("processList"));
+    connect(processList, &ProcessListView::stripShown, this, [this] {
+        // The strip shows at the list's end, above the column's own bottom padding.
+        revealProcessList(std::nullopt, static_cast<int>(columnBottomPadding));
+    });
+    connect(processList, &ProcessListView::controlFocused, this,
+        [this](std::optional<QRect> area) { revealProcessList(area, 4); });
+    m_processList = processList;
     column->addWidget(m_processList);
     column->addStretch(1);
+}
+
+void DashboardView::revealProcessList(std::optional<QRect> area, int margin)
+{
+    if (!m_processList->isVisible())
+        return;
+    // The scroll area sizes the column, and the column places the list, only once their layout
+    // requests come round in the event queue: both are done now.
+    QEvent layoutRequest(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scrollArea, &layoutRequest);
+    m_column->layout()->activate();
+    // The list's end as laid out now.
+    const QRect shown = area.value_or(QRect(m_processList->width() / 2, m_processList->height(), 0, 0));
+    const QPoint centre = m_processList->mapTo(m_column, shown.center());
+    m_scrollArea->ensureVisible(centre.x(), centre.y(), 0, shown.height() / 2 + margin);
 }
 
 void DashboardView::observe()
@@ -176,6 +204,10 @@ void DashboardView::invalidate(unsigned parts)
 void DashboardView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The keyboard starts at the top on every opening: the first Tab goes to the first button,
+    // and nothing is pressed by a Space typed before it (a window hands its first control the
+    // focus when it is activated, unless it has a focused widget).
+    setFocus(Qt::OtherFocusReason);
     refresh();
 }
 
@@ -269,7 +301,12 @@ std::optional<QString> DashboardView::currentTooltipInfo() const
 {
     if (!m_hoveredAction)
         return std::nullopt;
-    switch (*m_hoveredAction) {
+    return actionName(*m_hoveredAction);
+}
+
+QString DashboardView::actionName(HeaderAction action) const
+{
+    switch (action) {
     case HeaderAction::expandAll:
         return isAllCardsExpanded() ? QStringLiteral("展示缩略信息") : QStringLiteral("展示详细信息");
     case HeaderAction::hud:
@@ -296,8 +333,13 @@ void DashboardView::pointerLeft(HeaderAction action)
 
 void DashboardView::applyHover()
 {
-    for (const HeaderAction action : {HeaderAction::expandAll, HeaderAction::hud, HeaderAction::preferences})
-        m_header->button(action)->setHovered(m_hoveredAction == action);
+    for (const HeaderAction action :
+        {HeaderAction::expandAll, HeaderAction::hud, HeaderAction::preferences}) {
+        HeaderActionButton* button = m_header->button(action);
+        button->setHovered(m_hoveredAction == action);
+        // The buttons show only symbols: a screen reader says what the badge would.
+        button->setAccessibleName(actionName(action));
+    }
     m_tooltip->setText(currentTooltipInfo());
 }
 

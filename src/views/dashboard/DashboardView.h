@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -52,6 +53,8 @@ public:
     // The header button under the pointer, and the text its tooltip badge shows.
     std::optional<HeaderAction> hoveredAction() const { return m_hoveredAction; }
     std::optional<QString> currentTooltipInfo() const;
+    // What a header button does now, as its badge says it.
+    QString actionName(HeaderAction action) const;
 
     DashboardHeaderBar* headerBar() const { return m_header; }
     DashboardFooterBar* footerBar() const { return m_footer; }
@@ -82,6 +85,9 @@ private:
     };
 
     void buildColumn();
+    // Scrolls the column so that an area of the process list (the control the keyboard is on;
+    // without one its end, where a new strip shows) is in view, `margin` beyond it.
+    void revealProcessList(std::optional<QRect> area, int margin);
     void observe();
     void invalidate(unsigned parts);
     void refresh();

@@ -1,11 +1,15 @@
 #include "views/dashboard/HeaderActionButton.h"
 
 #include "views/dashboard/MotionCurves.h"
+#include "views/theme/FocusRing.h"
 #include "views/theme/KestroTheme.h"
 #include "views/theme/SymbolImage.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace {
 
@@ -26,6 +30,8 @@ HeaderActionButton::HeaderActionButton(PastelTone activeTone, QWidget* parent)
 {
     setFixedSize(side, side);
     setAttribute(Qt::WA_Hover, false);
+    // Tab reaches it; a click does not leave a focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
     m_hoverAnimation.setDuration(MotionCurves::hoverDurationMs);
     m_hoverAnimation.setEasingCurve(MotionCurves::easeOut());
     connect(&m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -95,6 +101,29 @@ void HeaderActionButton::mouseReleaseEvent(QMouseEvent* event)
         emit clicked();
 }
 
+void HeaderActionButton::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void HeaderActionButton::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = FocusRing::showsFor(event->reason(), m_keyboardFocus);
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void HeaderActionButton::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
 void HeaderActionButton::paintEvent(QPaintEvent* /*event*/)
 {
     QColor fill;
@@ -124,5 +153,11 @@ void HeaderActionButton::paintEvent(QPaintEvent* /*event*/)
         const qreal centreY = firstCentre + step * static_cast<qreal>(i);
         SymbolImage::paint(
             painter, QRectF(side / 2.0 - box / 2, centreY - box / 2, box, box), m_symbols[i], symbol);
+    }
+
+    if (hasFocus() && m_keyboardFocus) {
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
+        FocusRing::paint(painter, outline);
     }
 }

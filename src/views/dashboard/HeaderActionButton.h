@@ -12,7 +12,8 @@
 // dims its fill while it is the hovered button, easing over 0.12 s. It reports the pointer
 // entering and leaving and leaves the hover decision to the header's owner. It has no tool tip of
 // its own: the header's badge names it, and a second label beside the badge would spill past the
-// panel.
+// panel; its owner gives it the badge's text as its accessible name. Tab reaches it (with a ring
+// while the keyboard brought the focus), Space and Return press it.
 class HeaderActionButton : public QWidget {
     Q_OBJECT
 
@@ -43,6 +44,9 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -53,6 +57,8 @@ private:
     bool m_active = false;
     bool m_hovered = false;
     bool m_pressed = false;
+    // The ring shows for focus the keyboard brought, not for a window's first focus.
+    bool m_keyboardFocus = false;
     // 0 not hovered ... 1 hovered.
     qreal m_hoverProgress = 0;
     QVariantAnimation m_hoverAnimation;

@@ -1,6 +1,7 @@
 #include "views/dashboard/PopoverPanelController.h"
 
 #include "views/dashboard/LocalKeyMonitor.h"
+#include "views/dashboard/PanelKeyboard.h"
 #include "views/dashboard/PopoverBubbleContainer.h"
 #include "views/dashboard/PopoverPlacement.h"
 
@@ -152,6 +153,7 @@ void PopoverPanelController::installDismissMonitors()
         = m_inputMonitor.installMouseDownMonitor([this] { later([this] { closeIfPointerOutside(); }); });
     m_localKeyMonitor
         = std::make_unique<LocalKeyMonitor>(Qt::Key_Escape, [this] { later([this] { close(); }); });
+    m_panelKeyboard = std::make_unique<PanelKeyboard>(*m_panel);
 }
 
 void PopoverPanelController::removeDismissMonitors()
@@ -161,6 +163,7 @@ void PopoverPanelController::removeDismissMonitors()
         m_globalMouseMonitor.reset();
     }
     m_localKeyMonitor.reset();
+    m_panelKeyboard.reset();
 }
 
 void PopoverPanelController::closeIfPointerOutside()

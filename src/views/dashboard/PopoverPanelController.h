@@ -11,6 +11,7 @@
 #include "platform/GlobalInputMonitor.h"
 
 class LocalKeyMonitor;
+class PanelKeyboard;
 class PopoverBubbleContainer;
 class QPropertyAnimation;
 class QWidget;
@@ -19,7 +20,8 @@ class QWidget;
 // in a rounded bubble whose caret points at the item. Built once around its content and kept for
 // the life of the program; placed anew, faded in and given the keyboard on every show. While it
 // is shown a button press in another program outside it, or Escape in any window of the
-// program, closes it on a later turn of the event loop. Knows nothing of metrics or settings.
+// program, closes it on a later turn of the event loop, and the keys that move through its
+// controls reach it. Knows nothing of metrics or settings.
 // Main thread only.
 class PopoverPanelController final {
 public:
@@ -75,6 +77,8 @@ private:
     Anchor m_anchor;
     std::optional<GlobalInputMonitor::Token> m_globalMouseMonitor;
     std::unique_ptr<LocalKeyMonitor> m_localKeyMonitor;
+    // Tab, Shift+Tab, Space and Return for the panel's controls while it is shown.
+    std::unique_ptr<PanelKeyboard> m_panelKeyboard;
     std::function<void()> m_onDidClose;
     // Where the last press outside that closed the panel was, until a click is matched with it
     // or a host could no longer be reporting it.

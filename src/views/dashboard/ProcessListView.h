@@ -2,32 +2,34 @@
 
 #include <QHash>
 #include <QIcon>
-#include <QRectF>
 #include <QString>
 #include <QVariantAnimation>
 #include <QWidget>
 
 #include "models/ProcessSnapshot.h"
-#include "views/theme/PastelTone.h"
+#include "views/dashboard/ProcessListPainter.h"
+#include "views/dashboard/ProcessRowModel.h"
+#include "views/dashboard/ProcessSortTab.h"
 
-#include <functional>
 #include <optional>
 #include <vector>
 
 class ApplicationIconLoader;
 class MetricsStore;
-class QPainter;
 
 // The last section of the dashboard: the busiest processes by processor share or by memory, at
 // most five rows (three until expanded), with a gentle and a forced quit on the hovered row; a
 // forced quit waits for confirmation in a red strip, and every outcome shows in a strip of its
-// own until dismissed. Drawn in one pass; the state is the view's own and survives closing the
-// panel, but for a confirmation, which lasts while the panel is open and its process is listed.
+// own until dismissed. The rows hold their order while the pointer is over them or a
+// confirmation waits. Tab reaches the tabs, the rows' actions and the strips' buttons, Space and
+// Return press them. The state is the view's own and survives closing the panel, but for a
+// confirmation, which lasts while the panel is open and its process is listed as the user saw it.
 class ProcessListView : public QWidget {
     Q_OBJECT
 
 public:
-    enum class SortTab { cpu, memory };
+    using SortTab = ProcessSortTab;
+    using Control = ProcessListPainter::Control;
 
     explicit ProcessListView(MetricsStore& store, QWidget* parent = nullptr);
 
@@ -38,9 +40,13 @@ public:
     std::optional<int32_t> hoveredPID() const { return m_hoveredPID; }
     const std::optional<ProcessSnapshot>& confirmingForceKill() const { return m_confirmingForceKill; }
     const std::optional<QString>& actionFeedback() const { return m_actionFeedback; }
+    // The control the keyboard is on while the list has the focus.
+    std::optional<Control> focusedControl() const;
+    // Whether the rows keep their places instead of following the store's order.
+    bool isOrderHeld() const { return m_rows.isHeld(); }
 
-    // The list of the selected tab, and the rows shown of it.
-    const std::vector<ProcessSnapshot>& fullList() const;
+    // The list of the selected tab in the order shown, and the rows shown of it.
+    const std::vector<ProcessSnapshot>& fullList() const { return m_rows.rows(); }
     std::vector<ProcessSnapshot> shownRows() const;
 
     // The row actions: the gentle quit at once, the forced one only once confirmed.
@@ -49,68 +55,61 @@ public:
     void cancelForceQuit();
     void confirmForceQuit();
     void dismissFeedback();
-
-    static QString tabTitle(SortTab tab);
-    // The row's value: its memory on the memory tab, else its processor share ("%.1f%%").
-    static QString valueText(SortTab tab, const ProcessSnapshot& process);
-    // Memory: red from 4 GiB, orange from 2 GiB, else purple; processor: red from 100 %, orange
-    // from 50 %, else blue.
-    static PastelTone valueTone(SortTab tab, const ProcessSnapshot& process);
-    // "展开全部 5 项" or "收起至前 3 项".
-    static QString toggleText(bool showingAll, std::size_t count);
+    // What a click on the control or a key press on it does, for the rows as they are now.
+    void press(Control control);
+    // The controls in the order Tab reaches them.
+    std::vector<Control> controls() const;
+    // Where a control and a shown row were last painted (a row's actions show only on the
+    // hovered row).
+    std::optional<QRectF> controlArea(Control control) const;
+    std::optional<QRectF> rowArea(std::size_t row) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    // A strip came at the list's end, which may lie below the fold of the column around it.
+    void stripShown();
+    // The keyboard moved to a control in `area` (nothing: at the list's end), which may lie below
+    // the fold too.
+    void controlFocused(std::optional<QRect> area);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     bool event(QEvent* event) override;
 
 private:
-    struct Target {
-        QRectF rect;
-        std::function<void()> action; // none: a tool tip or hover area only
-        QString toolTip;
-    };
-    struct Row {
-        QRectF rect;
-        int32_t pid;
-    };
-    // What a shown row looks like, for repainting only the rows that changed.
-    struct RowLook {
-        int32_t pid;
-        QString name;
-        QString value;
-        PastelTone tone;
-        bool isProtected;
-        std::optional<QString> iconName;
-        bool operator==(const RowLook&) const = default;
-    };
-
-    qreal draw(QPainter* painter, qreal width, std::vector<Target>* targets, std::vector<Row>* rows) const;
-    qreal drawRow(QPainter* painter, qreal y, qreal width, const ProcessSnapshot& process,
-        std::vector<Target>* targets) const;
+    ProcessListPainter::Scene scene(bool painting) const;
     // The icon of a row's application; a null icon while it loads and when there is none.
     QIcon applicationIcon(const QString& iconName) const;
+    const std::vector<ProcessSnapshot>& storeList() const;
     void performTerminate(const ProcessSnapshot& process, bool force);
-    // Scrolls the column that holds the list so that the list's end, where a new strip shows, is
-    // in view.
-    void revealEnd();
     void listsChanged();
     void changed();
     // The store's lists changed: only the rows that look different are repainted.
     void processesChanged();
-    std::vector<RowLook> rowLooks() const;
     // The tabs and the show-more toggle move the height in an ease-in-out animation.
     void changedAnimated(int durationMs);
     int contentHeight(int width) const;
     void setHoveredPID(std::optional<int32_t> pid);
+    // Holds the rows' order while the user is at them, and sorts them again once they are not.
+    void updateHold();
+    // Keeps the keyboard on a control that is still there.
+    void keepFocusedControl();
+    // Shows where the keyboard went: the column around scrolls it into view, a screen reader
+    // is told.
+    void announceFocus();
 
     MetricsStore& m_store;
     SortTab m_selectedTab = SortTab::cpu;
@@ -118,12 +117,17 @@ private:
     std::optional<int32_t> m_hoveredPID;
     std::optional<ProcessSnapshot> m_confirmingForceKill;
     std::optional<QString> m_actionFeedback;
+    ProcessRowModel m_rows;
+    bool m_pointerInside = false;
+    std::optional<Control> m_focused;
+    // The ring shows for focus the keyboard brought.
+    bool m_keyboardFocus = false;
 
     ApplicationIconLoader* m_iconLoader;
-    std::vector<Target> m_targets;
-    std::vector<Row> m_rows;
+    std::vector<ProcessListPainter::Target> m_targets;
+    std::vector<ProcessListPainter::Row> m_rowAreas;
     // The rows as last painted, and the length of the list then.
-    std::vector<RowLook> m_paintedLooks;
+    std::vector<ProcessRowModel::Look> m_paintedLooks;
     std::size_t m_paintedListSize = 0;
     int m_lastHeight = -1;
     QVariantAnimation m_heightAnimation;

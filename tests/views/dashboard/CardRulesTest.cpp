@@ -4,6 +4,7 @@
 #include "views/dashboard/GPUCardView.h"
 #include "views/dashboard/MemoryCardView.h"
 #include "views/dashboard/NetworkCardView.h"
+#include "views/dashboard/ProcessListPainter.h"
 #include "views/dashboard/ProcessListView.h"
 #include "views/dashboard/ThermalCardView.h"
 
@@ -234,15 +235,15 @@ TEST(ProcessListRules, ValueTonesIncludeTheirBounds)
         ProcessSnapshot process;
         process.cpuPercent = c.cpu;
         process.memoryBytes = c.memory;
-        EXPECT_EQ(ProcessListView::valueTone(c.tab, process), c.tone) << c.cpu << " " << c.memory;
+        EXPECT_EQ(ProcessListPainter::valueTone(c.tab, process), c.tone) << c.cpu << " " << c.memory;
         if (c.text != nullptr) {
-            EXPECT_EQ(ProcessListView::valueText(c.tab, process), q(c.text));
+            EXPECT_EQ(ProcessListPainter::valueText(c.tab, process), q(c.text));
         }
     }
-    EXPECT_EQ(ProcessListView::toggleText(false, 5), q("展开全部 5 项"));
-    EXPECT_EQ(ProcessListView::toggleText(true, 5), q("收起至前 3 项"));
-    EXPECT_EQ(ProcessListView::tabTitle(Tab::cpu), q("CPU"));
-    EXPECT_EQ(ProcessListView::tabTitle(Tab::memory), q("内存"));
+    EXPECT_EQ(ProcessListPainter::toggleText(false, 5), q("展开全部 5 项"));
+    EXPECT_EQ(ProcessListPainter::toggleText(true, 5), q("收起至前 3 项"));
+    EXPECT_EQ(ProcessListPainter::tabTitle(Tab::cpu), q("CPU"));
+    EXPECT_EQ(ProcessListPainter::tabTitle(Tab::memory), q("内存"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "views/theme/PastelPill.h"
 
 #include "DashboardRig.h"
+#include "PaintRecorder.h"
 #include "PaintedTexts.h"
 
 #include <QBuffer>
@@ -412,21 +413,6 @@ TEST(ProcessListViews, TabsShowTheStoresListsInTheirOrder)
     list.setSelectedTab(ProcessListView::SortTab::memory);
     EXPECT_EQ(pids(), (std::vector<int32_t> {12, 13, 10, 11}));
 }
-
-// The areas of the widget each paint covered.
-class PaintRecorder final : public QObject {
-public:
-    explicit PaintRecorder(QWidget& widget) { widget.installEventFilter(this); }
-    std::vector<QRect> painted;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted.push_back(static_cast<QPaintEvent*>(event)->region().boundingRect());
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 TEST(ProcessListViews, ATickRepaintsOnlyTheRowsThatLookDifferent)
 {

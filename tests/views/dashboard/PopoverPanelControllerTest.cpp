@@ -1,6 +1,7 @@
 #include "views/dashboard/PopoverPanelController.h"
 
 #include "FakeGlobalInputMonitor.h"
+#include "views/dashboard/HeaderActionButton.h"
 #include "views/dashboard/PopoverBubbleContainer.h"
 #include "views/dashboard/PopoverPlacement.h"
 
@@ -49,9 +50,9 @@ protected:
         return [] { return topRight(); };
     }
 
-    static void pressKey(QWidget& target, int key)
+    static void pressKey(QWidget& target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
         QApplication::sendEvent(&target, &press);
     }
 
@@ -233,6 +234,49 @@ TEST_F(PopoverPanelControllerTest, EscapeIsTakenFromEveryWindowOnlyWhileShown)
 
     pressKey(other, Qt::Key_Escape);
     EXPECT_EQ(other.escapes, 2);
+}
+
+// The panel does not activate the program as a window does: the keys that move through and
+// press its controls come to it through the program's key filter when they were delivered to a
+// window that never takes the keyboard, and only while it is shown.
+TEST_F(PopoverPanelControllerTest, TabSpaceAndReturnReachThePanelsControls)
+{
+    content = new QWidget;
+    auto* first = new HeaderActionButton(PastelTone::blue, content);
+    auto* second = new HeaderActionButton(PastelTone::blue, content);
+    second->move(40, 0);
+    int firstClicks = 0;
+    QObject::connect(first, &HeaderActionButton::clicked, [&firstClicks] { ++firstClicks; });
+    // The strip the panel opened from: a window that never takes the keyboard.
+    KeyCounter strip;
+    strip.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    strip.setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    strip.show();
+    controller.configure(content);
+    controller.show(topRightAnchor());
+    // As the dashboard does on opening: no control has the keyboard yet.
+    content->setFocus();
+    QApplication::processEvents();
+
+    pressKey(strip, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    pressKey(strip, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    pressKey(strip, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    pressKey(strip, Qt::Key_Space);
+    pressKey(strip, Qt::Key_Return);
+    EXPECT_EQ(firstClicks, 2);
+    EXPECT_EQ(strip.others, 0);
+    // Another window of the program keeps its keys.
+    pressKey(other, Qt::Key_Return);
+    EXPECT_EQ(other.others, 1);
+    EXPECT_EQ(firstClicks, 2);
+
+    controller.close();
+    pressKey(strip, Qt::Key_Tab);
+    EXPECT_EQ(strip.others, 1);
+    EXPECT_EQ(firstClicks, 2);
 }
 
 TEST_F(PopoverPanelControllerTest, RefusedMouseMonitorLeavesEscape)
