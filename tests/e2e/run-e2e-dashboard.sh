@@ -592,7 +592,7 @@ held_order() {
     # The pointer onto the busier one's row; then they swap.
     a=$(icon_row "${green[@]}")
     xdotool mousemove $((px + 4 + 13 + 100)) "$a"
-    sleep 0.3
+    settle
     shoot_panel "held-$appearance-hovered"
     echo 3 >"${levels[0]}"
     echo 6 >"${levels[1]}"
@@ -620,11 +620,11 @@ held_order() {
     # Its forced quit: the confirmation names it, cut in the middle.
     yb=$(icon_row "${magenta[@]}")
     xdotool mousemove $((px + 4 + 13 + 100)) "$yb"
-    sleep 0.3
+    settle
     left=$(pill_left "$yb")
     [ -n "$left" ] || fail "no value pill in the second helper's row"
     xdotool mousemove $((left - 8 - 7)) "$yb" click 1
-    sleep 0.5
+    settle
     shoot_panel "held-$appearance-confirm"
     kill -0 "${helpers[1]}" || fail "the force button ended the process without confirmation"
     # The confirm button's red is the dark appearance's (the light one's is looked at in the shot).
@@ -636,10 +636,10 @@ held_order() {
     # The keyboard: Tab from the top reaches the header's buttons first, then the list's, with a ring.
     xdotool mousemove $((px + 186)) $((py + 20))
     xdotool key Tab Tab
-    sleep 0.3
+    settle
     shoot_panel "held-$appearance-focus-hud"
     xdotool key Tab Tab
-    sleep 0.3
+    settle
     shoot_panel "held-$appearance-focus-tab"
     # Shift+Tab back to the HUD button, and Space presses it: the panel closes, the HUD shows.
     xdotool key shift+Tab shift+Tab
