@@ -86,7 +86,7 @@ TEST(PopoverPlacement, CaretOnTheEdgeFacingTheAnchor)
         {"anchor low inside the work area: the panel covers it", {600, 700, 24, 24}, {0, 0, 1280, 800}, 156,
             false},
         {"short screen, pushed up over a top anchor", {500, 0, 24, 24}, {0, 0, 1024, 568}, 20, false},
-        {"no anchor", {}, {0, 24, 1280, 776}, 3, false},
+        {"no anchor: under the work area's top, never over a bar", {}, {0, 24, 1280, 776}, 24, false},
     };
     for (const auto& c : cases) {
         const PopoverPlacement placement = PopoverPlacement::place(c.anchor, c.visibleFrame);
