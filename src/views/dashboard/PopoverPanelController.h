@@ -65,7 +65,7 @@ private:
     void followScreens();
     void installDismissMonitors();
     void removeDismissMonitors();
-    void closeIfPointerOutside();
+    void closeIfPointerOutside(Qt::MouseButton button);
     // Runs `work` on a later turn of the event loop, unless the panel has gone by then.
     void later(std::function<void()> work);
 
@@ -76,8 +76,8 @@ private:
     std::optional<GlobalInputMonitor::Token> m_globalMouseMonitor;
     std::unique_ptr<LocalKeyMonitor> m_localKeyMonitor;
     std::function<void()> m_onDidClose;
-    // Where the last press outside that closed the panel was, until a click is matched with it
-    // or a host could no longer be reporting it.
+    // Where the last left press outside that closed the panel was, until a click is matched with
+    // it or a host could no longer be reporting it.
     std::optional<QPoint> m_dismissedAt;
     QDeadlineTimer m_dismissedUntil;
 };
