@@ -239,7 +239,9 @@ check_left_click() {
     local x=$1 y=$2 panel_top=$3 panel_bottom=$4 px py pw ph mark expected
     clicked_item=""
     mark=$(grep -a -c 'mireval.statusarea' "$log" || true)
-    if [ "$desktop" = gnome-appindicator ]; then
+    local host_icon=""
+    [ "$desktop" = gnome-appindicator ] && [ "${5:-}" = tray ] && host_icon=1
+    if [ -n "$host_icon" ]; then
         # The extension opens the exported menu on a single left click whenever it has entries
         # and sends Activate only on a double click, whatever the item says (ItemIsMenu is not
         # read): what is true there is checked, the menu on a left click and the dashboard on a
@@ -277,7 +279,7 @@ check_left_click() {
     fi
     screenshot "$out/$name-dashboard.png"
     click_at "$x" "$y" 1
-    if [ "$desktop" = gnome-appindicator ]; then
+    if [ -n "$host_icon" ]; then
         # The click closes the dashboard and then the extension opens the menu.
         if wait_for 5 panel_closed; then
             wait_for 10 menu_asked_since "$menus" || true
@@ -358,7 +360,7 @@ start_kde() {
     sleep 3
     local _x y _w h
     read -r _x y _w h <<<"$(panel_dock '^plasmashell$')"
-    kde_tray_band="560 $y 522 $h"
+    kde_tray_band="560 $y 544 $h"
 }
 
 start_mate() {
@@ -520,8 +522,13 @@ run() {
     if ! can_click; then
         note "no pointer on this seat: the clicks on the panel are not checked"
     elif uses_tray; then
+        local hang
         while read -r _n x y w h; do
-            check_left_click "$((x + w / 2))" "$((y + h / 2))" "$y" "$((y + h))"
+            hang=$((y + h))
+            # GNOME's bar is no window: its extent is not known to the program, which hangs the
+            # dashboard from the top of the work area, under its own strip there.
+            [ "$desktop" != gnome-appindicator ] || hang=$(xprop -root _NET_WORKAREA | awk -F'[=,]' '{print $3 + 0}')
+            check_left_click "$((x + w / 2))" "$((y + h / 2))" "$y" "$hang" tray
             names+="$clicked_item "
         done < <(icons)
         [ "$names" = "$expected" ] || fault "the items stand as '$names', not '$expected'"

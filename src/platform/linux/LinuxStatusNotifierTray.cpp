@@ -34,7 +34,7 @@ LinuxStatusNotifierTray::LinuxStatusNotifierTray(QDBusConnection bus, QObject* p
 bool LinuxStatusNotifierTray::placesNewestLeftmost(const QString& program)
 {
     static const QRegularExpression xfceStatusTray(QStringLiteral("^panel-[0-9]+-systray$"));
-    return xfceStatusTray.match(program).hasMatch();
+    return xfceStatusTray.match(program).hasMatch() || program == QLatin1String("gnome-shell");
 }
 
 void LinuxStatusNotifierTray::subscribe()

@@ -38,8 +38,9 @@ public:
 
     // Whether the host of a watcher that runs as `program` (its process name) puts each new icon
     // to the left of the others. xfce4-panel's status tray (a plug-in process named
-    // "panel-<n>-systray") keeps a program's icons newest first; lxqt-panel and KDE Plasma add
-    // them at the end.
+    // "panel-<n>-systray") keeps a program's icons newest first, and so does GNOME Shell's tray
+    // extension (each new icon goes to the same place in the bar, left of those before);
+    // lxqt-panel and KDE Plasma add them at the end.
     static bool placesNewestLeftmost(const QString& program);
 
 private slots:

@@ -127,8 +127,9 @@ TEST(LinuxStatusNotifierTray, HostsThatPlaceTheNewestIconLeftmost)
     const struct {
         const char* program;
         bool newestLeftmost;
-    } cases[] = {{"panel-2-systray", true}, {"panel-14-systray", true}, {"lxqt-panel", false},
-        {"kded5", false}, {"panel--systray", false}, {"xpanel-2-systray", false}, {"", false}};
+    } cases[] = {{"panel-2-systray", true}, {"panel-14-systray", true}, {"gnome-shell", true},
+        {"lxqt-panel", false}, {"kded5", false}, {"plasmashell", false}, {"gnome-shell-x", false},
+        {"panel--systray", false}, {"xpanel-2-systray", false}, {"", false}};
     for (const auto& c : cases)
         EXPECT_EQ(
             LinuxStatusNotifierTray::placesNewestLeftmost(QString::fromLatin1(c.program)), c.newestLeftmost)
