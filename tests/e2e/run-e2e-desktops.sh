@@ -205,6 +205,33 @@ menu_events() { grep -c -E 'member=(AboutToShow|GetLayout)' "$work/dbusmenu.log"
 menu_asked_since() { [ "$(menu_events)" -gt "$1" ]; }
 close_menus() { if [ "$desktop" = sway ]; then click_at 640 500 1; else xdotool key Escape; fi; }
 
+# The host asks for nothing more of the menu for a moment: a submenu it fills when it opens
+# (Plasma asks for a submenu's entries as it is shown) is filled.
+menu_quiet() {
+    local before
+    before=$(wc -l <"$work/dbusmenu.log")
+    sleep 0.5
+    [ "$before" -eq "$(wc -l <"$work/dbusmenu.log")" ]
+}
+# In a host's open status menu, the layout at `index` (0-based) in the layout submenu, by keys,
+# the submenu's entries waited for before moving in it. Plasma opens a submenu empty and fills it
+# when its entries come, so no entry in it is selected yet: one Down more selects the first.
+press_host_layout_keys() {
+    local key i downs=$1
+    [ "$desktop" != kde ] || downs=$((downs + 1))
+    for key in Down Right; do
+        xdotool key "$key"
+        settle
+    done
+    wait_for 10 menu_quiet || true
+    settle
+    for ((i = 0; i < downs; i++)); do
+        xdotool key Down
+        settle
+    done
+    xdotool key Return
+}
+
 # Right click on the item at (x, y), then the layout at `index` in the layout submenu, by keys.
 choose_layout_at() {
     local x=$1 y=$2 index=$3 layout=$4 attempt mark
@@ -219,7 +246,11 @@ choose_layout_at() {
         fi
         sleep 1
         screenshot "$out/$name-menu.png"
-        press_layout_keys "$index"
+        if [ "$desktop" = gnome ]; then
+            press_layout_keys "$index"
+        else
+            press_host_layout_keys "$index"
+        fi
         wait_for 10 layout_is "$layout" && return 0
         note "the layout was not chosen on attempt $attempt"
         close_menus
@@ -250,6 +281,8 @@ check_left_click() {
         menus=$(menu_events)
         click_at "$x" "$y" 1
         wait_for 10 menu_asked_since "$menus" || fault "a left click at $x,$y opened no menu"
+        # (the shell shows it a moment after asking for its entries)
+        settle
         close_menus
         settle
         xdotool mousemove "$x" "$y" sleep 0.3 click --repeat 2 --delay 60 1
@@ -278,12 +311,15 @@ check_left_click() {
             fault "the dashboard's bottom is at $((py + ph)), not just over the panel starting at $panel_top"
     fi
     screenshot "$out/$name-dashboard.png"
+    [ -z "$host_icon" ] || menus=$(menu_events)
     click_at "$x" "$y" 1
     if [ -n "$host_icon" ]; then
         # The click closes the dashboard and then the extension opens the menu.
         if wait_for 5 panel_closed; then
-            wait_for 10 menu_asked_since "$menus" || true
+            wait_for 10 menu_asked_since "$menus" || fault "a second left click at $x,$y opened no menu"
+            settle
             close_menus
+            settle
             return
         fi
     fi
