@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace {
 
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
@@ -57,6 +59,8 @@ void LinuxStatusNotifierTray::follow(const QString& owner)
     m_owner = owner;
     m_askTimer.stop();
     m_askAgain = false;
+    m_programRead = false;
+    m_heldHost.reset();
     // A new watcher has no host, and is not known to answer, until it says otherwise.
     update(owner.isEmpty() ? Watcher::absent : Watcher::unknown, false, false);
     if (!m_owner.isEmpty()) {
@@ -100,8 +104,13 @@ void LinuxStatusNotifierTray::ask()
             } else {
                 // Any other answer, an error included, shows a watcher at work; only a true
                 // property says a host shows the icons.
-                update(
-                    Watcher::answers, reply.isValid() && reply.value().variant().toBool(), m_newestLeftmost);
+                const bool hasHost = reply.isValid() && reply.value().variant().toBool();
+                // Placed before the host's order is known, the items would be placed again at
+                // once, and a host still reading them (GNOME's extension) loses one.
+                if (!m_programRead)
+                    m_heldHost = hasHost;
+                else
+                    update(Watcher::answers, hasHost, m_newestLeftmost);
             }
             if (std::exchange(m_askAgain, false))
                 ask();
@@ -118,13 +127,21 @@ void LinuxStatusNotifierTray::readProgram()
         [this, owner = m_owner](QDBusPendingCallWatcher* finished) {
             finished->deleteLater();
             const QDBusPendingReply<uint> reply = *finished;
-            if (owner != m_owner || !reply.isValid())
+            if (owner != m_owner)
                 return;
-            // The desktop's process, not the recorded machine's: always the real /proc.
-            QFile comm(QStringLiteral("/proc/%1/comm").arg(reply.value()));
-            const QString program
-                = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
-            update(m_state, m_hasHost, placesNewestLeftmost(program));
+            QString program;
+            if (reply.isValid()) {
+                // The desktop's process, not the recorded machine's: always the real /proc.
+                QFile comm(QStringLiteral("/proc/%1/comm").arg(reply.value()));
+                if (comm.open(QIODevice::ReadOnly))
+                    program = QString::fromUtf8(comm.readAll()).trimmed();
+            }
+            m_programRead = true;
+            const std::optional<bool> held = std::exchange(m_heldHost, std::nullopt);
+            if (held)
+                update(Watcher::answers, *held, placesNewestLeftmost(program));
+            else
+                update(m_state, m_hasHost, placesNewestLeftmost(program));
         });
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+
 #include "platform/StatusNotifierTray.h"
 #include "platform/linux/LateBus.h"
 
@@ -59,6 +61,10 @@ private:
     Watcher m_state = Watcher::unknown;
     bool m_hasHost = false;
     bool m_newestLeftmost = false;
+    // Whether the watcher's program has been read (or could not be), and a watcher's answer held
+    // until it is: the items are placed once, in the order its host keeps.
+    bool m_programRead = false;
+    std::optional<bool> m_heldHost;
     // One question to the watcher at a time; host signals that come meanwhile ask once more.
     bool m_asking = false;
     bool m_askAgain = false;
