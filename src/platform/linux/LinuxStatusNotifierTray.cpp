@@ -18,6 +18,7 @@ const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString watcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString busService = QStringLiteral("org.freedesktop.DBus");
 const QString busPath = QStringLiteral("/org/freedesktop/DBus");
+const QString hostNamePrefix = QStringLiteral("org.kde.StatusNotifierHost-");
 
 } // namespace
 
@@ -43,10 +44,47 @@ void LinuxStatusNotifierTray::subscribe()
 {
     m_name = new DBusNameOwner(m_bus.connection(), watcherService, this);
     connect(m_name, &DBusNameOwner::ownerChanged, this, &LinuxStatusNotifierTray::follow);
+    m_bus->connect(busService, busPath, busService, QStringLiteral("NameOwnerChanged"), this,
+        SLOT(onNameOwnerChanged(QString, QString, QString)));
+    // The hosts' names there already; one that comes or goes meanwhile is told by the signal.
+    auto* names = new QDBusPendingCallWatcher(m_bus->asyncCall(QDBusMessage::createMethodCall(busService,
+                                                  busPath, busService, QStringLiteral("ListNames"))),
+        this);
+    connect(names, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<QStringList> reply = *finished;
+        if (!reply.isValid())
+            return;
+        for (const QString& name : reply.value()) {
+            if (name.startsWith(hostNamePrefix) && !m_hostNames.contains(name))
+                onNameOwnerChanged(name, QString(), name);
+        }
+    });
     for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
         m_bus->connect(QString(), watcherPath, watcherInterface, QLatin1String(signal), this,
             SLOT(onHostSignal(QDBusMessage)));
     }
+}
+
+bool LinuxStatusNotifierTray::hasHost() const
+{
+    // A watcher that outlives its panel's host is believed only while a host's name is there.
+    return m_state == Watcher::answers && m_hasHost && (!m_hostNamesSeen || !m_hostNames.empty());
+}
+
+void LinuxStatusNotifierTray::onNameOwnerChanged(const QString& name, const QString&, const QString& newOwner)
+{
+    if (!name.startsWith(hostNamePrefix))
+        return;
+    const bool before = hasHost();
+    if (newOwner.isEmpty()) {
+        m_hostNames.erase(name);
+    } else {
+        m_hostNames.insert(name);
+        m_hostNamesSeen = true;
+    }
+    if (hasHost() != before)
+        emit changed();
 }
 
 void LinuxStatusNotifierTray::onHostSignal(const QDBusMessage& message)

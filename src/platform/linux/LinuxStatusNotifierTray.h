@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <set>
 
 #include "platform/StatusNotifierTray.h"
 #include "platform/linux/LateBus.h"
@@ -32,7 +33,7 @@ public:
         QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
     Watcher watcher() const override { return m_state; }
-    bool hasHost() const override { return m_state == Watcher::answers && m_hasHost; }
+    bool hasHost() const override;
     bool placesNewestLeftmost() const override { return m_newestLeftmost; }
     std::unique_ptr<StatusNotifierItem> makeItem() override;
 
@@ -47,6 +48,7 @@ public:
 
 private slots:
     void onHostSignal(const QDBusMessage& message);
+    void onNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
     void subscribe();
@@ -65,6 +67,10 @@ private:
     // until it is: the items are placed once, in the order its host keeps.
     bool m_programRead = false;
     std::optional<bool> m_heldHost;
+    // The hosts' own names on the bus ("org.kde.StatusNotifierHost-<pid>"), once one was seen:
+    // KDE's watcher (in kded5) still says a host is registered after the panel has gone.
+    std::set<QString> m_hostNames;
+    bool m_hostNamesSeen = false;
     // One question to the watcher at a time; host signals that come meanwhile ask once more.
     bool m_asking = false;
     bool m_askAgain = false;
