@@ -15,11 +15,12 @@ public:
 
     virtual ~GlobalInputMonitor() = default;
 
-    // Calls `handler` on the main thread for every left or right button press outside the
-    // program's own windows, on the turn of the event loop that learns of it; the press itself
-    // goes on to its window. Returns the token to remove it by, or nothing when the window system
-    // refuses.
-    virtual std::optional<Token> installMouseDownMonitor(std::function<void()> handler) = 0;
+    // Calls `handler` with the button (Qt::LeftButton or Qt::RightButton) on the main thread for
+    // every left or right button press outside the program's own windows, on the turn of the
+    // event loop that learns of it; the press itself goes on to its window. Returns the token to
+    // remove it by, or nothing when the window system refuses.
+    using MouseDownHandler = std::function<void(Qt::MouseButton)>;
+    virtual std::optional<Token> installMouseDownMonitor(MouseDownHandler handler) = 0;
     // Stops a monitor; an unknown token is ignored.
     virtual void remove(Token token) = 0;
 

@@ -81,7 +81,7 @@ band() {
     case $desktop in
     gnome-appindicator) echo "880 0 360 32" ;; # left of the system menu, right of the clock
     kde) echo "$kde_tray_band" ;;
-    mate) echo "880 0 400 25" ;; # the notification area and the clock, on the top panel
+    mate) echo "880 0 268 25" ;; # the notification area, left of the clock (whose minutes change)
     sway) echo "$((width - 400)) 0 400 26" ;; # waybar's tray, at its right end
     esac
 }
@@ -142,7 +142,7 @@ icon_count_is() { [ "$(icons | wc -l)" -eq "$1" ]; }
 registered_items() {
     dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
         org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-        string:RegisteredStatusNotifierItems 2>/dev/null | grep -c 'string ":' || true
+        string:RegisteredStatusNotifierItems 2>/dev/null | grep -c 'string "' || true
 }
 tray_holds() { [ "$(registered_items)" -eq "$1" ]; }
 remember_band() {
@@ -150,6 +150,34 @@ remember_band() {
     read -r x y w h <<<"$(band)"
     screenshot "$work/before.png"
     convert "$work/before.png" -crop "${w}x${h}+${x}+${y}" +repage "$out/band-before.png"
+}
+
+# The strip's "y width" every tenth of a second, until stopped.
+watch_strip() {
+    while :; do
+        strip | awk '{print $3, $4}'
+        sleep 0.1
+    done
+}
+# No flash at start, from what watch_strip saw: no strip at all where every item goes to the tray;
+# where the rates stay in the strip, never wider than with the rates alone (the rings were not
+# shown there before the tray took them); never under the desktop's top bar.
+check_start_flash() {
+    local widest final lowest
+    widest=$(awk '{print $2}' "$work/strip-seen" | sort -n | tail -n1)
+    lowest=$(awk '{print $1}' "$work/strip-seen" | sort -n | head -n1)
+    note "start: the strip seen $(sort -u "$work/strip-seen" | tr '\n' ';') (y width)"
+    if [ "$desktop" = sway ]; then
+        [ -z "$widest" ] || fault "a strip $widest wide was shown at start, though every item goes to the tray"
+        return
+    fi
+    [ -n "$widest" ] || fault "the strip was not seen from launch on"
+    [ -z "$lowest" ] || [ "$lowest" -ge "$base_top" ] || fault "at start the strip stood at y $lowest, under the bar ending at $base_top"
+    if uses_tray; then
+        final=$(strip | awk '{print $4}')
+        [ -z "$widest" ] || [ "$widest" -le "$final" ] ||
+            fault "at start the strip was $widest wide, wider than the $final of the rates alone: the rings flashed in it"
+    fi
 }
 
 # --- clicks, menus, the dashboard ----------------------------------------------------------------
@@ -177,6 +205,33 @@ menu_events() { grep -c -E 'member=(AboutToShow|GetLayout)' "$work/dbusmenu.log"
 menu_asked_since() { [ "$(menu_events)" -gt "$1" ]; }
 close_menus() { if [ "$desktop" = sway ]; then click_at 640 500 1; else xdotool key Escape; fi; }
 
+# The host asks for nothing more of the menu for a moment: a submenu it fills when it opens
+# (Plasma asks for a submenu's entries as it is shown) is filled.
+menu_quiet() {
+    local before
+    before=$(wc -l <"$work/dbusmenu.log")
+    sleep 0.5
+    [ "$before" -eq "$(wc -l <"$work/dbusmenu.log")" ]
+}
+# In a host's open status menu, the layout at `index` (0-based) in the layout submenu, by keys,
+# the submenu's entries waited for before moving in it. Plasma opens a submenu empty and fills it
+# when its entries come, so no entry in it is selected yet: one Down more selects the first.
+press_host_layout_keys() {
+    local key i downs=$1
+    [ "$desktop" != kde ] || downs=$((downs + 1))
+    for key in Down Right; do
+        xdotool key "$key"
+        settle
+    done
+    wait_for 10 menu_quiet || true
+    settle
+    for ((i = 0; i < downs; i++)); do
+        xdotool key Down
+        settle
+    done
+    xdotool key Return
+}
+
 # Right click on the item at (x, y), then the layout at `index` in the layout submenu, by keys.
 choose_layout_at() {
     local x=$1 y=$2 index=$3 layout=$4 attempt mark
@@ -191,7 +246,11 @@ choose_layout_at() {
         fi
         sleep 1
         screenshot "$out/$name-menu.png"
-        press_layout_keys "$index"
+        if [ "$desktop" = gnome ]; then
+            press_layout_keys "$index"
+        else
+            press_host_layout_keys "$index"
+        fi
         wait_for 10 layout_is "$layout" && return 0
         note "the layout was not chosen on attempt $attempt"
         close_menus
@@ -211,7 +270,25 @@ check_left_click() {
     local x=$1 y=$2 panel_top=$3 panel_bottom=$4 px py pw ph mark expected
     clicked_item=""
     mark=$(grep -a -c 'mireval.statusarea' "$log" || true)
-    click_at "$x" "$y" 1
+    local host_icon=""
+    [ "$desktop" = gnome-appindicator ] && [ "${5:-}" = tray ] && host_icon=1
+    if [ -n "$host_icon" ]; then
+        # The extension opens the exported menu on a single left click whenever it has entries
+        # and sends Activate only on a double click, whatever the item says (ItemIsMenu is not
+        # read): what is true there is checked, the menu on a left click and the dashboard on a
+        # double click.
+        local menus
+        menus=$(menu_events)
+        click_at "$x" "$y" 1
+        wait_for 10 menu_asked_since "$menus" || fault "a left click at $x,$y opened no menu"
+        # (the shell shows it a moment after asking for its entries)
+        settle
+        close_menus
+        settle
+        xdotool mousemove "$x" "$y" sleep 0.3 click --repeat 2 --delay 60 1
+    else
+        click_at "$x" "$y" 1
+    fi
     if ! wait_for 20 panel_open; then
         fault "left click at $x,$y opened no dashboard"
         close_menus
@@ -234,7 +311,18 @@ check_left_click() {
             fault "the dashboard's bottom is at $((py + ph)), not just over the panel starting at $panel_top"
     fi
     screenshot "$out/$name-dashboard.png"
+    [ -z "$host_icon" ] || menus=$(menu_events)
     click_at "$x" "$y" 1
+    if [ -n "$host_icon" ]; then
+        # The click closes the dashboard and then the extension opens the menu.
+        if wait_for 5 panel_closed; then
+            wait_for 10 menu_asked_since "$menus" || fault "a second left click at $x,$y opened no menu"
+            settle
+            close_menus
+            settle
+            return
+        fi
+    fi
     if ! wait_for 5 panel_closed; then
         fault "a second click on the item at $x,$y left the dashboard open"
         xdotool key Escape
@@ -308,7 +396,7 @@ start_kde() {
     sleep 3
     local _x y _w h
     read -r _x y _w h <<<"$(panel_dock '^plasmashell$')"
-    kde_tray_band="560 $y 522 $h"
+    kde_tray_band="560 $y 544 $h"
 }
 
 start_mate() {
@@ -408,6 +496,10 @@ run() {
     uses_tray && remember_band
     write_settings modular ring '["cpu","memory","thermal","network"]'
     start_program "$appearance"
+    # A watcher of the program's windows from launch on: where the strip stood and how wide.
+    watch_strip >"$work/strip-seen" 2>/dev/null &
+    local strip_watcher=$!
+    pids+=("$strip_watcher")
 
     # Every item shown: three rings in the tray and the rates, too wide for it, in the strip; all
     # four in the strip without a tray; all four in the tray where the window manager keeps no
@@ -423,6 +515,8 @@ run() {
             fault "the panel shows $(icons | wc -l) of $(registered_items) items readably: $(icons | tr '\n' ';')"
     fi
     [ "$desktop" = sway ] || wait_for 30 has_strip || fail "no strip for the rates"
+    stop "$strip_watcher"
+    check_start_flash
     move_away
     sleep 2
     local _n x y w h
@@ -464,8 +558,13 @@ run() {
     if ! can_click; then
         note "no pointer on this seat: the clicks on the panel are not checked"
     elif uses_tray; then
+        local hang
         while read -r _n x y w h; do
-            check_left_click "$((x + w / 2))" "$((y + h / 2))" "$y" "$((y + h))"
+            hang=$((y + h))
+            # GNOME's bar is no window: its extent is not known to the program, which hangs the
+            # dashboard from the top of the work area, under its own strip there.
+            [ "$desktop" != gnome-appindicator ] || hang=$(xprop -root _NET_WORKAREA | awk -F'[=,]' '{print $3 + 0}')
+            check_left_click "$((x + w / 2))" "$((y + h / 2))" "$y" "$hang" tray
             names+="$clicked_item "
         done < <(icons)
         [ "$names" = "$expected" ] || fault "the items stand as '$names', not '$expected'"

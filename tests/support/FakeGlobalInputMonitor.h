@@ -9,7 +9,7 @@
 // Presses, pointer and compositor as the test scripts them; remembers every install and removal.
 class FakeGlobalInputMonitor final : public GlobalInputMonitor {
 public:
-    std::optional<Token> installMouseDownMonitor(std::function<void()> handler) override
+    std::optional<Token> installMouseDownMonitor(MouseDownHandler handler) override
     {
         if (refuse)
             return std::nullopt;
@@ -29,11 +29,11 @@ public:
     bool isCompositing() const override { return compositing; }
 
     // A left or right press in another program: every installed handler runs.
-    void press()
+    void press(Qt::MouseButton button = Qt::LeftButton)
     {
         const auto handlers = m_handlers;
         for (const auto& [token, handler] : handlers)
-            handler();
+            handler(button);
     }
 
     std::size_t installedCount() const { return m_handlers.size(); }
@@ -44,6 +44,6 @@ public:
     std::vector<std::string> log;
 
 private:
-    std::map<Token, std::function<void()>> m_handlers;
+    std::map<Token, MouseDownHandler> m_handlers;
     Token m_next = 1;
 };

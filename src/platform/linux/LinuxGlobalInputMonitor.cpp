@@ -58,7 +58,7 @@ LinuxGlobalInputMonitor::~LinuxGlobalInputMonitor()
 }
 
 std::optional<GlobalInputMonitor::Token> LinuxGlobalInputMonitor::installMouseDownMonitor(
-    std::function<void()> handler)
+    MouseDownHandler handler)
 {
     if (!m_hasXInput || !handler)
         return std::nullopt;
@@ -124,8 +124,9 @@ bool LinuxGlobalInputMonitor::nativeEventFilter(const QByteArray& eventType, voi
     // A press on one of the program's own windows is the program's business.
     if (QGuiApplication::topLevelAt(QCursor::pos()) != nullptr)
         return true;
+    const Qt::MouseButton button = press->detail == leftButton ? Qt::LeftButton : Qt::RightButton;
     const auto handlers = m_handlers;
     for (const auto& [token, handler] : handlers)
-        handler();
+        handler(button);
     return true;
 }

@@ -24,7 +24,7 @@ public:
     LinuxGlobalInputMonitor(const LinuxGlobalInputMonitor&) = delete;
     LinuxGlobalInputMonitor& operator=(const LinuxGlobalInputMonitor&) = delete;
 
-    std::optional<Token> installMouseDownMonitor(std::function<void()> handler) override;
+    std::optional<Token> installMouseDownMonitor(MouseDownHandler handler) override;
     void remove(Token token) override;
     QPoint pointerPosition() const override;
     bool isCompositing() const override;
@@ -38,6 +38,6 @@ private:
     std::uint8_t m_xinputOpcode = 0;
     bool m_hasXInput = false;
     bool m_selected = false;
-    std::map<Token, std::function<void()>> m_handlers;
+    std::map<Token, MouseDownHandler> m_handlers;
     Token m_nextToken = 1;
 };

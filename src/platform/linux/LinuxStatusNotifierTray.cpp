@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace {
 
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
@@ -16,6 +18,7 @@ const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString watcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString busService = QStringLiteral("org.freedesktop.DBus");
 const QString busPath = QStringLiteral("/org/freedesktop/DBus");
+const QString hostNamePrefix = QStringLiteral("org.kde.StatusNotifierHost-");
 
 } // namespace
 
@@ -34,17 +37,54 @@ LinuxStatusNotifierTray::LinuxStatusNotifierTray(QDBusConnection bus, QObject* p
 bool LinuxStatusNotifierTray::placesNewestLeftmost(const QString& program)
 {
     static const QRegularExpression xfceStatusTray(QStringLiteral("^panel-[0-9]+-systray$"));
-    return xfceStatusTray.match(program).hasMatch();
+    return xfceStatusTray.match(program).hasMatch() || program == QLatin1String("gnome-shell");
 }
 
 void LinuxStatusNotifierTray::subscribe()
 {
     m_name = new DBusNameOwner(m_bus.connection(), watcherService, this);
     connect(m_name, &DBusNameOwner::ownerChanged, this, &LinuxStatusNotifierTray::follow);
+    m_bus->connect(busService, busPath, busService, QStringLiteral("NameOwnerChanged"), this,
+        SLOT(onNameOwnerChanged(QString, QString, QString)));
+    // The hosts' names there already; one that comes or goes meanwhile is told by the signal.
+    auto* names = new QDBusPendingCallWatcher(m_bus->asyncCall(QDBusMessage::createMethodCall(busService,
+                                                  busPath, busService, QStringLiteral("ListNames"))),
+        this);
+    connect(names, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<QStringList> reply = *finished;
+        if (!reply.isValid())
+            return;
+        for (const QString& name : reply.value()) {
+            if (name.startsWith(hostNamePrefix) && !m_hostNames.contains(name))
+                onNameOwnerChanged(name, QString(), name);
+        }
+    });
     for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
         m_bus->connect(QString(), watcherPath, watcherInterface, QLatin1String(signal), this,
             SLOT(onHostSignal(QDBusMessage)));
     }
+}
+
+bool LinuxStatusNotifierTray::hasHost() const
+{
+    // A watcher that outlives its panel's host is believed only while a host's name is there.
+    return m_state == Watcher::answers && m_hasHost && (!m_hostNamesSeen || !m_hostNames.empty());
+}
+
+void LinuxStatusNotifierTray::onNameOwnerChanged(const QString& name, const QString&, const QString& newOwner)
+{
+    if (!name.startsWith(hostNamePrefix))
+        return;
+    const bool before = hasHost();
+    if (newOwner.isEmpty()) {
+        m_hostNames.erase(name);
+    } else {
+        m_hostNames.insert(name);
+        m_hostNamesSeen = true;
+    }
+    if (hasHost() != before)
+        emit changed();
 }
 
 void LinuxStatusNotifierTray::onHostSignal(const QDBusMessage& message)
@@ -57,6 +97,8 @@ void LinuxStatusNotifierTray::follow(const QString& owner)
     m_owner = owner;
     m_askTimer.stop();
     m_askAgain = false;
+    m_programRead = false;
+    m_heldHost.reset();
     // A new watcher has no host, and is not known to answer, until it says otherwise.
     update(owner.isEmpty() ? Watcher::absent : Watcher::unknown, false, false);
     if (!m_owner.isEmpty()) {
@@ -100,8 +142,13 @@ void LinuxStatusNotifierTray::ask()
             } else {
                 // Any other answer, an error included, shows a watcher at work; only a true
                 // property says a host shows the icons.
-                update(
-                    Watcher::answers, reply.isValid() && reply.value().variant().toBool(), m_newestLeftmost);
+                const bool hasHost = reply.isValid() && reply.value().variant().toBool();
+                // Placed before the host's order is known, the items would be placed again at
+                // once, and a host still reading them (GNOME's extension) loses one.
+                if (!m_programRead)
+                    m_heldHost = hasHost;
+                else
+                    update(Watcher::answers, hasHost, m_newestLeftmost);
             }
             if (std::exchange(m_askAgain, false))
                 ask();
@@ -118,13 +165,21 @@ void LinuxStatusNotifierTray::readProgram()
         [this, owner = m_owner](QDBusPendingCallWatcher* finished) {
             finished->deleteLater();
             const QDBusPendingReply<uint> reply = *finished;
-            if (owner != m_owner || !reply.isValid())
+            if (owner != m_owner)
                 return;
-            // The desktop's process, not the recorded machine's: always the real /proc.
-            QFile comm(QStringLiteral("/proc/%1/comm").arg(reply.value()));
-            const QString program
-                = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
-            update(m_state, m_hasHost, placesNewestLeftmost(program));
+            QString program;
+            if (reply.isValid()) {
+                // The desktop's process, not the recorded machine's: always the real /proc.
+                QFile comm(QStringLiteral("/proc/%1/comm").arg(reply.value()));
+                if (comm.open(QIODevice::ReadOnly))
+                    program = QString::fromUtf8(comm.readAll()).trimmed();
+            }
+            m_programRead = true;
+            const std::optional<bool> held = std::exchange(m_heldHost, std::nullopt);
+            if (held)
+                update(Watcher::answers, *held, placesNewestLeftmost(program));
+            else
+                update(m_state, m_hasHost, placesNewestLeftmost(program));
         });
 }
 

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+#include <set>
+
 #include "platform/StatusNotifierTray.h"
 #include "platform/linux/LateBus.h"
 
@@ -30,7 +33,7 @@ public:
         QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
     Watcher watcher() const override { return m_state; }
-    bool hasHost() const override { return m_state == Watcher::answers && m_hasHost; }
+    bool hasHost() const override;
     bool placesNewestLeftmost() const override { return m_newestLeftmost; }
     std::unique_ptr<StatusNotifierItem> makeItem() override;
 
@@ -38,12 +41,14 @@ public:
 
     // Whether the host of a watcher that runs as `program` (its process name) puts each new icon
     // to the left of the others. xfce4-panel's status tray (a plug-in process named
-    // "panel-<n>-systray") keeps a program's icons newest first; lxqt-panel and KDE Plasma add
-    // them at the end.
+    // "panel-<n>-systray") keeps a program's icons newest first, and so does GNOME Shell's tray
+    // extension (each new icon goes to the same place in the bar, left of those before);
+    // lxqt-panel and KDE Plasma add them at the end.
     static bool placesNewestLeftmost(const QString& program);
 
 private slots:
     void onHostSignal(const QDBusMessage& message);
+    void onNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
     void subscribe();
@@ -58,6 +63,14 @@ private:
     Watcher m_state = Watcher::unknown;
     bool m_hasHost = false;
     bool m_newestLeftmost = false;
+    // Whether the watcher's program has been read (or could not be), and a watcher's answer held
+    // until it is: the items are placed once, in the order its host keeps.
+    bool m_programRead = false;
+    std::optional<bool> m_heldHost;
+    // The hosts' own names on the bus ("org.kde.StatusNotifierHost-<pid>"), once one was seen:
+    // KDE's watcher (in kded5) still says a host is registered after the panel has gone.
+    std::set<QString> m_hostNames;
+    bool m_hostNamesSeen = false;
     // One question to the watcher at a time; host signals that come meanwhile ask once more.
     bool m_asking = false;
     bool m_askAgain = false;

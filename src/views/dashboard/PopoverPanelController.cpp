@@ -149,8 +149,8 @@ void PopoverPanelController::close()
 
 void PopoverPanelController::installDismissMonitors()
 {
-    m_globalMouseMonitor
-        = m_inputMonitor.installMouseDownMonitor([this] { later([this] { closeIfPointerOutside(); }); });
+    m_globalMouseMonitor = m_inputMonitor.installMouseDownMonitor(
+        [this](Qt::MouseButton button) { later([this, button] { closeIfPointerOutside(button); }); });
     m_localKeyMonitor
         = std::make_unique<LocalKeyMonitor>(Qt::Key_Escape, [this] { later([this] { close(); }); });
     m_panelKeyboard = std::make_unique<PanelKeyboard>(*m_panel);
@@ -166,13 +166,17 @@ void PopoverPanelController::removeDismissMonitors()
     m_panelKeyboard.reset();
 }
 
-void PopoverPanelController::closeIfPointerOutside()
+void PopoverPanelController::closeIfPointerOutside(Qt::MouseButton button)
 {
     // Where the pointer is now, not where it was pressed.
     const QPoint pointer = m_inputMonitor.pointerPosition();
     if (m_panel->frameGeometry().contains(pointer))
         return;
     close();
+    // Only a left press is a click a host reports as activation; a right one opens the host's
+    // menu, and the left click that follows it on the icon must open the panel.
+    if (button != Qt::LeftButton)
+        return;
     m_dismissedAt = pointer;
     m_dismissedUntil.setRemainingTime(clickReportDelay);
 }

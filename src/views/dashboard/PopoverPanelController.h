@@ -67,7 +67,7 @@ private:
     void followScreens();
     void installDismissMonitors();
     void removeDismissMonitors();
-    void closeIfPointerOutside();
+    void closeIfPointerOutside(Qt::MouseButton button);
     // Runs `work` on a later turn of the event loop, unless the panel has gone by then.
     void later(std::function<void()> work);
 
@@ -80,8 +80,8 @@ private:
     // Tab, Shift+Tab, Space and Return for the panel's controls while it is shown.
     std::unique_ptr<PanelKeyboard> m_panelKeyboard;
     std::function<void()> m_onDidClose;
-    // Where the last press outside that closed the panel was, until a click is matched with it
-    // or a host could no longer be reporting it.
+    // Where the last left press outside that closed the panel was, until a click is matched with
+    // it or a host could no longer be reporting it.
     std::optional<QPoint> m_dismissedAt;
     QDeadlineTimer m_dismissedUntil;
 };

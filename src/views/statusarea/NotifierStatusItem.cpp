@@ -68,8 +68,10 @@ NotifierStatusItem::NotifierStatusItem(std::unique_ptr<StatusNotifierItem> publi
     , m_menuSource(std::move(menuSource))
 {
     m_published->setIdentity(idFor(m_autosaveName), m_autosaveName);
-    connect(m_published.get(), &StatusNotifierItem::activated, this, [this] { onClicked(false); });
-    connect(m_published.get(), &StatusNotifierItem::contextMenuRequested, this, [this] { onClicked(true); });
+    connect(m_published.get(), &StatusNotifierItem::activated, this,
+        [this](QPoint hostPoint) { onClicked(false, hostPoint); });
+    connect(m_published.get(), &StatusNotifierItem::contextMenuRequested, this,
+        [this](QPoint hostPoint) { onClicked(true, hostPoint); });
     connect(m_published.get(), &StatusNotifierItem::menuEntryChosen, this, &NotifierStatusItem::choose);
     // The host asks for the menu's entries ahead of any click, and tells just before it shows
     // them, when they are brought up to date once more.
@@ -330,10 +332,26 @@ std::optional<bool> NotifierStatusItem::isDarkPanel(const std::vector<QImage>& d
     return dark;
 }
 
-void NotifierStatusItem::onClicked(bool menuButton)
+void NotifierStatusItem::onClicked(bool menuButton, QPoint hostPoint)
 {
     qCDebug(statusAreaLog).noquote() << "clicked" << m_autosaveName;
-    // Hosts give the pointer's place in coordinates of their own; the pointer is still there.
-    m_clickedAt = QCursor::pos();
+    m_clickedAt = clickPoint(QCursor::pos(), hostPoint);
     reportClick(menuButton);
+}
+
+QPoint NotifierStatusItem::clickPoint(QPoint pointer, QPoint hostPoint) const
+{
+    // On a panel window the pointer is still where it clicked; hosts give its place in
+    // coordinates of their own (device pixels, some none at all).
+    for (const QRect& dock : m_panels.otherDocks())
+        if (logicalRect(dock).first.contains(pointer))
+            return pointer;
+    // A panel that is no window of this display (a Wayland host beside XWayland) leaves the
+    // pointer where the display saw it last: the host's point is the one to go by.
+    if (!hostPoint.isNull()) {
+        const QRect host = logicalRect(QRect(hostPoint, QSize(1, 1))).first;
+        if (!host.isNull())
+            return host.topLeft();
+    }
+    return pointer;
 }

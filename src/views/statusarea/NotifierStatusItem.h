@@ -69,7 +69,10 @@ private:
     bool readPanel() override;
     void checkPanel() override;
     void updateIcon();
-    void onClicked(bool menuButton);
+    void onClicked(bool menuButton, QPoint hostPoint);
+    // Where a click the host reports was: the pointer when it is on a panel window, else the
+    // point the host gives (a Wayland host beside XWayland), else the pointer.
+    QPoint clickPoint(QPoint pointer, QPoint hostPoint) const;
     void choose(const QList<int>& path);
     // Whether neither the panels nor the desktop tell light from dark, so the ink is outlined.
     bool needsOutline() const;

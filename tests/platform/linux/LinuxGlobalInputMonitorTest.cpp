@@ -8,7 +8,7 @@ namespace {
 TEST(LinuxGlobalInputMonitor, WithoutX11RefusesMonitorsAndSeesNoCompositor)
 {
     LinuxGlobalInputMonitor monitor;
-    EXPECT_EQ(monitor.installMouseDownMonitor([] {}), std::nullopt);
+    EXPECT_EQ(monitor.installMouseDownMonitor([](Qt::MouseButton) {}), std::nullopt);
     EXPECT_FALSE(monitor.isCompositing());
     monitor.remove(1);
 }

@@ -91,6 +91,29 @@ TEST(LinuxStatusNotifierTray, FollowsTheWatcherAndItsHost)
     EXPECT_GE(changes, 4);
 }
 
+// KDE's watcher (in kded5) still says a host is registered after the panel that ran it has gone,
+// without a word: once a host's own name has been seen on the bus, a host is there only while
+// one is.
+TEST(LinuxStatusNotifierTray, AHostIsThereWhileItsNameIs)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    FakeWatcher watcher(bus);
+    watcher.host = true;
+    ASSERT_TRUE(watcher.claimName());
+    QDBusConnection panel = bus.connect();
+    ASSERT_TRUE(panel.registerService(QStringLiteral("org.kde.StatusNotifierHost-4242")));
+
+    LinuxStatusNotifierTray tray(bus.connect());
+    ASSERT_TRUE(waitUntil([&] { return tray.hasHost(); }));
+    ASSERT_TRUE(panel.unregisterService(QStringLiteral("org.kde.StatusNotifierHost-4242")));
+    ASSERT_TRUE(waitUntil([&] { return !tray.hasHost(); }));
+    EXPECT_EQ(tray.watcher(), Watcher::answers);
+    // The panel started again, under a name of its own.
+    ASSERT_TRUE(panel.registerService(QStringLiteral("org.kde.StatusNotifierHost-4343")));
+    ASSERT_TRUE(waitUntil([&] { return tray.hasHost(); }));
+}
+
 // A watcher that owns its name and never answers is told apart from one that answers, without
 // waiting for it; it is asked again, and taken up once it answers.
 TEST(LinuxStatusNotifierTray, ASilentWatcherIsToldApartAndAskedAgain)
@@ -127,8 +150,9 @@ TEST(LinuxStatusNotifierTray, HostsThatPlaceTheNewestIconLeftmost)
     const struct {
         const char* program;
         bool newestLeftmost;
-    } cases[] = {{"panel-2-systray", true}, {"panel-14-systray", true}, {"lxqt-panel", false},
-        {"kded5", false}, {"panel--systray", false}, {"xpanel-2-systray", false}, {"", false}};
+    } cases[] = {{"panel-2-systray", true}, {"panel-14-systray", true}, {"gnome-shell", true},
+        {"lxqt-panel", false}, {"kded5", false}, {"plasmashell", false}, {"gnome-shell-x", false},
+        {"panel--systray", false}, {"xpanel-2-systray", false}, {"", false}};
     for (const auto& c : cases)
         EXPECT_EQ(
             LinuxStatusNotifierTray::placesNewestLeftmost(QString::fromLatin1(c.program)), c.newestLeftmost)

@@ -406,4 +406,19 @@ TEST_F(PopoverPanelControllerTest, ASecondClickOnTheIconCloses)
     EXPECT_TRUE(controller.isShown());
 }
 
+// A right click on the icon closes the panel and opens the host's menu; the host reports no
+// activation for it, so the left click that follows at once on the same icon opens the panel.
+TEST_F(PopoverPanelControllerTest, ALeftClickAfterARightClickOnTheIconOpens)
+{
+    configure();
+    const QRect icon = topRight();
+    EXPECT_TRUE(controller.toggle(topRightAnchor()));
+    input.pointer = icon.center();
+    input.press(Qt::RightButton);
+    nextTurns();
+    ASSERT_FALSE(controller.isShown());
+    EXPECT_TRUE(controller.toggle(topRightAnchor()));
+    EXPECT_TRUE(controller.isShown());
+}
+
 } // namespace

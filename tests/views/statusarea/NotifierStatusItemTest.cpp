@@ -12,6 +12,7 @@
 #include "FakeStatusNotifierTray.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QPainter>
@@ -218,6 +219,31 @@ TEST_F(FixedSchemeItem, HostRequestsAreTheItemsClicks)
     emit fake->contextMenuRequested(QPoint(10, 10));
     emit fake->secondaryActivated(QPoint(10, 10));
     EXPECT_EQ(clicks, (std::vector<StatusItemClick> {StatusItemClick::left, StatusItemClick::right}));
+}
+
+// Where the host draws the icon is told by the click: the pointer, where it is on a panel window;
+// the host's point where no panel window is under the pointer (a Wayland panel beside XWayland,
+// which leaves the pointer where the display last saw it); the pointer where the host gives none.
+TEST_F(FixedSchemeItem, TheClickIsWhereThePanelOrElseTheHostSaysItWas)
+{
+    const struct {
+        std::vector<QRect> docks;
+        QPoint host;
+        QRect expected;
+    } cases[] = {
+        {{QRect(0, 0, 800, 24)}, QPoint(300, 10), QRect(488, 0, 24, 24)},
+        {{}, QPoint(300, 10), QRect(299, 9, 2, 2)},
+        {{QRect(0, 560, 800, 40)}, QPoint(300, 10), QRect(299, 9, 2, 2)},
+        {{}, QPoint(), QRect(499, 11, 2, 2)},
+    };
+    NotifierStatusItem& ring = make();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        panels.docks = cases[i].docks;
+        QCursor::setPos(500, 12);
+        ASSERT_EQ(QCursor::pos(), QPoint(500, 12));
+        emit fake->activated(cases[i].host);
+        EXPECT_EQ(ring.screenRect(), cases[i].expected) << i;
+    }
 }
 
 std::vector<std::string> labels(const std::vector<StatusNotifierItem::MenuEntry>& menu)
