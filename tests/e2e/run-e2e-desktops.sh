@@ -34,6 +34,15 @@ if [ "$desktop" = sway ]; then
 fi
 # shellcheck source=e2e-lib.sh
 source "$(dirname "$0")/e2e-lib.sh"
+if [ "$desktop" = sway ]; then
+    # The screen is sway's: settle compares its pictures, not those of the X server it offers.
+    screen_still() {
+        local before
+        before=$(grim - 2>/dev/null | md5sum)
+        sleep 0.3
+        [ "$before" = "$(grim - 2>/dev/null | md5sum)" ]
+    }
+fi
 
 case $desktop in
 gnome | gnome-appindicator) need Xvfb gnome-shell ;;
@@ -142,7 +151,7 @@ icon_count_is() { [ "$(icons | wc -l)" -eq "$1" ]; }
 registered_items() {
     dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
         org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-        string:RegisteredStatusNotifierItems 2>/dev/null | grep -c 'string ":' || true
+        string:RegisteredStatusNotifierItems 2>/dev/null | grep -c 'string "' || true
 }
 tray_holds() { [ "$(registered_items)" -eq "$1" ]; }
 remember_band() {
@@ -160,7 +169,10 @@ click_at() {
         swaymsg -q seat seat0 cursor press "button$3"
         swaymsg -q seat seat0 cursor release "button$3"
     else
-        xdotool mousemove "$1" "$2" sleep 0.3 click "$3"
+        # The host sees the pointer come (and shows it) before the click.
+        xdotool mousemove --sync "$1" "$2"
+        settle
+        xdotool click "$3"
     fi
 }
 # Whether clicks reach the panel: a headless sway has a pointer only where an input device (or a
@@ -189,13 +201,13 @@ choose_layout_at() {
         else
             wait_for 10 menu_asked_since "$mark" || { note "the host asked for no menu on attempt $attempt"; continue; }
         fi
-        sleep 1
+        settle
         screenshot "$out/$name-menu.png"
         press_layout_keys "$index"
         wait_for 10 layout_is "$layout" && return 0
         note "the layout was not chosen on attempt $attempt"
         close_menus
-        sleep 1
+        settle
     done
     fault "right click: no layout could be chosen in the status menu"
     return 1
@@ -252,7 +264,7 @@ check_maximised_clear() {
     id=$(xdotool search --onlyvisible --classname '^mireval-e2e-window$' | head -n1)
     wmctrl -i -r "$id" -b add,maximized_vert,maximized_horz
     wait_for 10 sh -c "xwininfo -id $id | awk '/Height:/ {exit !(\$NF > 300)}'" || fail "the window was not maximised"
-    sleep 0.5
+    settle
     wy=$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ {print $NF}')
     [ "$wy" -ge "$bottom" ] || fault "a maximised window's top at $wy is over the strip ending at $bottom"
     note "a maximised window starts at y $wy, under the strip ending at $bottom"
@@ -276,10 +288,10 @@ start_gnome() {
             org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher | grep -q "boolean true"' ||
             fail "the AppIndicator extension offers no watcher"
     fi
-    # It starts in the overview.
-    sleep 2
+    # It starts in the overview, sliding in.
+    settle 10
     xdotool key Escape
-    sleep 2
+    settle 10
 }
 
 start_kde() {
@@ -305,7 +317,7 @@ start_kde() {
     wait_for 30 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.ListNames | grep -q StatusNotifierHost' || fail "Plasma's tray did not start"
     # Its tray left of the clock and the tray's own icons, on the bottom panel.
-    sleep 3
+    settle 10
     local _x y _w h
     read -r _x y _w h <<<"$(panel_dock '^plasmashell$')"
     kde_tray_band="560 $y 522 $h"
@@ -324,7 +336,7 @@ start_mate() {
     wait_for 60 has_panel_dock '^mate-panel$' || fail "mate-panel showed no panel: $(tail -n 5 "$out/shell.log")"
     wait_for 30 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.ListNames | grep -q StatusNotifierHost' || fail "mate-panel's notification area did not start"
-    sleep 3
+    settle 10
 }
 
 start_sway() {
@@ -358,7 +370,7 @@ start_waybar() {
     pids+=("$panel_pid")
     wait_for 30 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.ListNames | grep -q StatusNotifierHost' || fail "waybar's tray did not start"
-    sleep 2
+    settle 10
 }
 
 start_panel() {
@@ -424,7 +436,7 @@ run() {
     fi
     [ "$desktop" = sway ] || wait_for 30 has_strip || fail "no strip for the rates"
     move_away
-    sleep 2
+    settle
     local _n x y w h
     shoot_zoomed "$name-modular"
     if uses_tray; then
@@ -494,7 +506,7 @@ run() {
         read -r _n x y w h < <(icons | head -n1)
         click_at "$((x + w / 2))" "$((y + h / 2))" 3
         wait_for 10 menu_asked_since "$mark" || fault "a right click opened no status menu"
-        sleep 1
+        settle
         screenshot "$out/$name-menu.png"
         click_at 640 500 1
     elif uses_tray; then
@@ -509,7 +521,7 @@ run() {
             fault "the single-icon layout did not take effect on the strip"
     fi
     move_away
-    sleep 2
+    settle
     shoot_zoomed "$name-singleIcon"
 
     # The panel killed: the items in the strip; started again: back in the tray.
@@ -529,7 +541,7 @@ run() {
         [ -n "$sid" ] && [ "$sy" -ge "$base_top" ] || fault "after GNOME Shell came back the strip is at '$sy', under its bar"
     fi
     move_away
-    sleep 2
+    settle
     shoot_zoomed "$name-panel-back"
     kill -0 "$app" || fail "mireval ended while the panel came and went"
     end_session
