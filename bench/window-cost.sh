@@ -144,11 +144,11 @@ strip_item() {
     done
     return 1
 }
-# tray_holds <n>: the host's watcher lists n items.
+# tray_holds <n>: the host's watcher lists n items (under their own names or their connections').
 tray_holds() {
     [ "$(dbus-send --session --print-reply --reply-timeout=2000 --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
         org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-        string:RegisteredStatusNotifierItems 2>/dev/null | grep -c 'string ":')" -eq "$1" ]
+        string:RegisteredStatusNotifierItems 2>/dev/null | grep -c 'string "')" -eq "$1" ]
 }
 has_watcher() {
     dbus-send --session --print-reply --reply-timeout=2000 --dest=org.freedesktop.DBus /org/freedesktop/DBus \

@@ -3,6 +3,7 @@
 // "host" answers as a watcher with a registered host, and takes the items' registrations;
 // "hostless" answers as a watcher whose host has gone (KDE's while its panel is down). On
 // SIGUSR1 a "host" watcher's host goes and a "hostless" one's comes, with the watcher's signal.
+// Each answer to whether a host is registered is written to stderr.
 //
 // usage: mireval_fake_watcher silent|host|hostless
 #include <QCoreApplication>
@@ -63,12 +64,14 @@ public:
             connection.send(value.isValid()
                     ? message.createReply(QVariant::fromValue(QDBusVariant(value)))
                     : message.createErrorReply(QDBusError::UnknownProperty, arguments[1].toString()));
+            tellAnswered(arguments[1].toString());
         } else if (member == QLatin1StringView("GetAll")) {
             QVariantMap all;
             for (const char* name :
                 {"RegisteredStatusNotifierItems", "IsStatusNotifierHostRegistered", "ProtocolVersion"})
                 all.insert(QLatin1String(name), property(QLatin1String(name)));
             connection.send(message.createReply(all));
+            tellAnswered(QStringLiteral("IsStatusNotifierHostRegistered"));
         } else if (member == QLatin1StringView("RegisterStatusNotifierItem") && arguments.size() == 1) {
             QString item = arguments[0].toString();
             if (!item.startsWith(u':'))
@@ -87,6 +90,14 @@ public:
     bool host;
 
 private:
+    // On stderr, so that a test can wait for the program to have been told whether a host is
+    // there instead of pausing.
+    void tellAnswered(const QString& name) const
+    {
+        if (name == QLatin1StringView("IsStatusNotifierHostRegistered"))
+            std::fprintf(stderr, "mireval_fake_watcher: answered host=%s\n", host ? "yes" : "no");
+    }
+
     QVariant property(const QString& name) const
     {
         if (name == QLatin1StringView("IsStatusNotifierHostRegistered"))

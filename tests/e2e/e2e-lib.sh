@@ -264,6 +264,8 @@ first_item_centre() {
 menu_open() { windows | awk '$6 == "yes" && $5 > 40 {found=1} END {exit !found}'; }
 tooltip_open() { windows | awk '$6 == "yes" && $5 <= 40 && $4 > 64 {found=1} END {exit !found}'; }
 menu_closed() { ! menu_open; }
+# menus_open <n>: the status menu and n - 1 submenus are open.
+menus_open() { [ "$(windows | awk '$6 == "yes" && $5 > 40' | wc -l)" -eq "$1" ]; }
 
 open_menu() {
     local attempt

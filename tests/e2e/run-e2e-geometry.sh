@@ -129,6 +129,8 @@ echo "\$1" >>"$work/opened-urls"
 EOF
 chmod +x "$work/bin/xdg-open"
 prefs_id() { xdotool search --onlyvisible --name '^Mireval 偏好设置$' 2>/dev/null | head -n1; }
+prefs_framed() { xprop -id "$(prefs_id)" _NET_FRAME_EXTENTS | grep -q =; }
+prefs_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(prefs_id)" ]; }
 # "x y width height" of a window.
 geometry_of() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
@@ -141,7 +143,9 @@ open_preferences() {
         sleep 0.2
     done
     wait_for 20 prefs_id || fail "small screen: the menu opened no preferences window"
-    sleep 1.5
+    # Framed by the window manager, placed and drawn.
+    wait_for 10 prefs_framed || fail "small screen: the window manager framed no preferences window"
+    settle
 }
 # small_screen_preferences <appearance> <colour scheme 1 dark | 2 light>
 small_screen_preferences() {
@@ -151,7 +155,7 @@ small_screen_preferences() {
     : >"$work/opened-urls"
     PATH="$work/bin:$PATH" start_program "small-screen-$1"
     wait_for 60 has_strip || fail "small screen ($1): no strip"
-    sleep 2
+    settle
     open_preferences
     prefs=$(prefs_id)
     read -r wx wy ww wh <<<"$(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g' | awk '{print $1, $2, $3, $4}')"
@@ -171,10 +175,10 @@ small_screen_preferences() {
     crop_prefs() { import -window root -crop "${pw}x$ph+$px+$py" +repage "$out/$1.png"; }
     scrolled_to_end() {
         xdotool click --repeat 10 --delay 30 5
-        sleep 0.6
+        settle
         crop_prefs small-screen-$look-prefs-end-before
         xdotool click --repeat 5 --delay 30 5
-        sleep 0.6
+        settle
         crop_prefs small-screen-$look-prefs-end
         [ "$(compare -metric AE "$out/small-screen-$look-prefs-end-before.png" "$out/small-screen-$look-prefs-end.png" null: 2>&1)" = 0 ]
     }
@@ -190,7 +194,7 @@ small_screen_preferences() {
     # Escape closes the window, Ctrl+W too; the program goes on.
     for keys in Escape ctrl+w; do
         xdotool windowactivate --sync "$(prefs_id)" 2>/dev/null || true
-        sleep 0.3
+        wait_for 5 prefs_active || true
         xdotool key "$keys"
         wait_for 10 sh -c '[ -z "$(xdotool search --onlyvisible --name "^Mireval 偏好设置\$" 2>/dev/null)" ]' ||
             fail "small screen ($1): $keys did not close the preferences window"

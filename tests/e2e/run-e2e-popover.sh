@@ -412,20 +412,21 @@ if [ "$backend" = strip ]; then
     wait_for 10 sh -c 'xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q "= 4"' || fail "openbox did not make 4 desktops"
     xdotool set_desktop 1
     wait_for 10 sh -c 'xprop -root _NET_CURRENT_DESKTOP | grep -q "= 1"' || fail "openbox did not show the second desktop"
-    sleep 1
+    # The window manager has hidden the first desktop's windows and shown the second's.
+    settle
     xwininfo -id "$strip_id" | grep -q 'Map State: IsViewable' || fail "the strip is gone on the second desktop"
     xwininfo -id "$other_id" | grep -q 'Map State: IsViewable' && fail "the other program's window is on every desktop"
     xdotool set_desktop_for_window "$other_id" 1
     wait_for 10 sh -c "xwininfo -id $other_id | grep -q 'Map State: IsViewable'" ||
         fail "the other program's window did not come to the second desktop"
-    sleep 0.5
+    settle
     open_panel >/dev/null
     read -r px py pw ph caret <<<"$(check_placement)"
     look_at_open_panel "panel-$name-desktop2"
     xdotool set_desktop_for_window "$other_id" 0
     xdotool set_desktop 0
     wait_for 10 sh -c 'xprop -root _NET_CURRENT_DESKTOP | grep -q "= 0"' || fail "openbox did not show the first desktop"
-    sleep 0.5
+    settle
     note "the strip and the dashboard on the second of four desktops"
 fi
 

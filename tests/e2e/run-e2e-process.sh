@@ -177,7 +177,9 @@ stop "$watcher_pid"
 watcher_pid=$!
 pids+=("$watcher_pid")
 wait_for 20 watcher_there || fail "the hostless watcher did not start"
-sleep 1
+# The program has asked it whether a host is there, and had the answer.
+wait_for 20 grep -q "answered host=no" "$work/watcher.log" || fail "the program did not ask the hostless watcher for a host"
+settle
 strip_shown || fail "the ring left the strip for a watcher without a host"
 kill -s USR1 "$watcher_pid"
 strip_gone() { ! strip_shown; }

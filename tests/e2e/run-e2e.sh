@@ -53,7 +53,7 @@ check_caret_points_down() {
     read -r name x y w h <<<"$(tray_icons | head -n1)"
     xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
     wait_for 20 panel_open || fail "a click on the tray icon opened no dashboard panel"
-    sleep 1
+    settle
     read -r _ px py pw ph _ <<<"$(windows | awk '$6 == "yes" && $4 == 372')"
     [ $((py + ph)) -le "$y" ] || fail "the panel ($py + $ph) does not open above the icon at y $y"
     apex=$((x + w / 2))
@@ -117,14 +117,15 @@ run_appearance() {
     shoot "$name-menu"
     # The layout submenu: its either-or choices carry radio marks, the chosen one's only.
     xdotool key Down
-    sleep 0.2
+    settle
     xdotool key Right
-    sleep 0.6
+    wait_for 10 menus_open 2 || fail "Right opened no layout submenu"
+    settle
     shoot "$name-menu-layouts"
     convert "$out/$name-menu-layouts.png" -crop "480x200+$((screen_width - 480))+0" +repage -filter point \
         -resize 200% "$out/$name-menu-layouts-zoom.png"
     xdotool key Escape
-    sleep 0.3
+    wait_for 10 menus_open 1 || fail "Escape left the layout submenu open"
     xdotool key Escape
     wait_for 10 menu_closed || fail "Escape left the menu open"
     open_menu control
