@@ -515,6 +515,9 @@ run() {
             fault "the panel shows $(icons | wc -l) of $(registered_items) items readably: $(icons | tr '\n' ';')"
     fi
     [ "$desktop" = sway ] || wait_for 30 has_strip || fail "no strip for the rates"
+    # The watcher's own look at the strip may still be under way (it lists every window): let it
+    # have seen the strip this script saw before it is stopped.
+    [ "$desktop" = sway ] || wait_for 30 test -s "$work/strip-seen" || fault "the strip watcher saw no strip"
     stop "$strip_watcher"
     check_start_flash
     move_away
