@@ -252,7 +252,8 @@ check_left_click() {
     settle
     xdotool click 1
     wait_for 20 panel_open || fail "a left click opened no dashboard: $(windows)"
-    read -r _ px py pw ph _ < <(windows | awk '$6 == "yes" && $4 == 372')
+    read -r _ px py pw ph _ < <(windows | awk '$6 == "yes" && $4 == 372') ||
+        fail "the dashboard the left click opened closed again by itself: $(windows | tr '\n' ';')"
     expected=$(LC_ALL=C awk -v cx="$x" -v w="$screen_width" 'BEGIN { e = cx - 186; if (e < 8) e = 8; if (e > w - 380) e = w - 380; print e }')
     [ $((px - expected)) -ge -3 ] && [ $((px - expected)) -le 3 ] ||
         fail "the dashboard for the icon at x $x is at x $px, not $expected"
