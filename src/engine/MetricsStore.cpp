@@ -1,5 +1,6 @@
 #include "engine/MetricsStore.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <algorithm>
@@ -14,6 +15,10 @@
 #include "platform/RepeatingTimer.h"
 #include "platform/SerialExecutor.h"
 #include "platform/TimerFactory.h"
+
+
+// One line per published process scan, for tests that must know a scan has passed.
+Q_LOGGING_CATEGORY(processScanLog, "mireval.processes", QtInfoMsg)
 
 namespace {
 
@@ -338,6 +343,7 @@ void MetricsStore::apply(RawSampleBatch batch)
 void MetricsStore::publishProcesses(ProcessCollector::TopProcesses top)
 {
     m_lastProcessScanSeconds = m_clock.absoluteSeconds();
+    qCDebug(processScanLog) << "process scan published";
     m_topCPUProcesses = std::move(top.topCPU);
     emit topCPUProcessesChanged(m_topCPUProcesses);
     m_topMemoryProcesses = std::move(top.topMemory);

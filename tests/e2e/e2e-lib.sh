@@ -136,6 +136,7 @@ start_portal() {
 }
 
 start_program() {
+    program_log="$out/mireval-$1.log"
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "${run_as[@]}" "$mireval" >>"$out/mireval-$1.log" 2>&1 &
     app=$!
     pids+=("$app")

@@ -120,6 +120,10 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
     for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.2; done
     [ -s "$work/display" ] || fail "Xvfb did not start"
     display=":$(head -n1 "$work/display")"
+    # The server answers the test before the program is asked to use it.
+    for _ in $(seq 300); do DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.2; done
+    DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 ||
+        fail "Xvfb on $display does not answer: $(tail -n 3 "$work/xvfb.log")"
     env -i PATH="$PATH" HOME="$work" XDG_RUNTIME_DIR="$work/run" ASAN_OPTIONS=detect_leaks=0 \
         DISPLAY="$display" WAYLAND_DISPLAY=wayland-0 QT_QPA_PLATFORM=wayland XDG_SESSION_TYPE=wayland \
         "$mireval" >"$work/out" 2>"$work/err" &
@@ -134,7 +138,12 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
         sleep 0.2
     done
     status=0
-    kill -0 "$app" 2>/dev/null || { wait "$app" || status=$?; fail "QT_QPA_PLATFORM=wayland: ended with status ${status:-0}: $(cat "$work/err")"; }
+    kill -0 "$app" 2>/dev/null || {
+        wait "$app" || status=$?
+        server="Xvfb is running"
+        kill -0 "$xvfb" 2>/dev/null || server="Xvfb has ended: $(tail -n 3 "$work/xvfb.log")"
+        fail "QT_QPA_PLATFORM=wayland: ended with status ${status:-0}: $(cat "$work/err") ($server)"
+    }
     [ -n "$shown" ] || fail "QT_QPA_PLATFORM=wayland: no window on the X display"
     kill -TERM "$app"
     status=0

@@ -33,6 +33,8 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 # shellcheck source=tests/e2e/e2e-lib.sh
 source "$(dirname "$0")/e2e-lib.sh"
+# Each process scan the program publishes is logged, so a step can wait until one has passed.
+export QT_LOGGING_RULES="mireval.processes.debug=true"
 need Xvfb openbox xdotool xprop xwininfo import convert dbus-daemon dbus-send
 [ -x /usr/bin/python3 ] || fail "python3 is not installed (scripts/setup installs it)"
 
@@ -206,6 +208,11 @@ await_ready() {
         sleep 0.2
     done
 }
+# The program logs each process scan it publishes (mireval.processes); a scan published twice
+# after a moment was begun after it.
+scans_published() { grep -c 'process scan published' "$program_log" 2>/dev/null || true; }
+scans_at_least() { [ "$(scans_published)" -ge "$1" ]; }
+past_next_scan() { wait_for 30 scans_at_least $(($(scans_published) + 2)); }
 # start_victim <name>: the helper under that name; sets victim (pid) and record. One that does
 # not get its memory (the kernel ended it for want of memory, or it stalled) is started again
 # once there is room, a few times.
@@ -220,7 +227,7 @@ start_victim() {
         pids+=("$victim")
         if await_ready "$victim" "$record.ready"; then
             # Past the next process scan, so no row of an earlier helper is left.
-            sleep 1.5
+            past_next_scan || fail "no process scan was published after the helper got its memory"
             return 0
         fi
         local status=0
@@ -427,6 +434,7 @@ reused_pid() {
         bash "$work/namespace.sh" "$mireval" "$ctl" "$victim_name" "$reuser_name" "$work/victim.py" &
     namespace=$!
     pids+=("$namespace")
+    program_log="$ctl/mireval.log"
     wait_for 60 has_strip || fail "no status strip appeared in the pid namespace: $(tail -n 5 "$ctl/mireval.log")"
     settle
     open_actions_panel
@@ -440,7 +448,7 @@ reused_pid() {
     victim=$(pid_named "$victim_name")
     await_ready "$victim" "$ctl/victim-record.ready" ||
         fail "the helper in the namespace did not get its memory: $(tail -n1 "$ctl/victim.log")"
-    sleep 1.5
+    past_next_scan || fail "no process scan was published after the helper got its memory"
     read_rows
     hover_victim
     check_victim_alone

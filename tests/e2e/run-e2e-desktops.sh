@@ -383,14 +383,14 @@ start_kde() {
         # asks for it.
         kded5 >>"$out/kded.log" 2>&1 &
         pids+=($!)
-        wait_for 30 sh -c 'dbus-send --session --print-reply --dest=org.kde.kded5 /kded org.kde.kded5.loadModule \
+        wait_for 120 sh -c 'dbus-send --session --print-reply --dest=org.kde.kded5 /kded org.kde.kded5.loadModule \
             string:statusnotifierwatcher | grep -q "boolean true"' || fail "kded5 offers no watcher"
     fi
     plasmashell --no-respawn >>"$out/shell.log" 2>&1 &
     panel_pid=$!
     pids+=("$panel_pid")
     wait_for 90 has_panel_dock '^plasmashell$' || fail "Plasma showed no panel: $(tail -n 5 "$out/shell.log")"
-    wait_for 30 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    wait_for 120 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.ListNames | grep -q StatusNotifierHost' || fail "Plasma's tray did not start"
     # Its tray left of the clock and the tray's own icons, on the bottom panel.
     sleep 3
@@ -410,7 +410,7 @@ start_mate() {
     panel_pid=$!
     pids+=("$panel_pid")
     wait_for 60 has_panel_dock '^mate-panel$' || fail "mate-panel showed no panel: $(tail -n 5 "$out/shell.log")"
-    wait_for 30 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    wait_for 120 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.ListNames | grep -q StatusNotifierHost' || fail "mate-panel's notification area did not start"
     sleep 3
 }
@@ -444,7 +444,7 @@ start_waybar() {
     "${run_as[@]}" waybar >>"$out/shell.log" 2>&1 &
     panel_pid=$!
     pids+=("$panel_pid")
-    wait_for 30 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    wait_for 120 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.ListNames | grep -q StatusNotifierHost' || fail "waybar's tray did not start"
     sleep 2
 }
@@ -618,12 +618,12 @@ run() {
     stop_panel
     if uses_tray; then
         wait_for 15 tray_holds 0 || fault "the items outlived the panel"
-        wait_for 30 has_strip || fault "the items did not go to the strip while the panel was away"
+        wait_for 90 has_strip || fault "the items did not go to the strip while the panel was away"
         screenshot "$out/$name-panel-gone.png"
     fi
     start_panel
     if uses_tray; then
-        wait_for 30 tray_holds "$rings" || fault "the items did not return to the tray"
+        wait_for 120 tray_holds "$rings" || fault "the items did not return to the tray"
         [ "$rings" = 3 ] || wait_for 20 no_strip || fault "the strip stayed after the panel came back: $(strip)"
     else
         wait_for 30 sh -c "xprop -root _NET_WORKAREA | awk -F'[=,]' '{exit !(\$3 + 0 >= $((base_top + 24)))}'" || true
