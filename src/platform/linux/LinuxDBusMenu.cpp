@@ -107,6 +107,13 @@ bool LinuxDBusMenu::exportOn(QDBusConnection bus)
     return m_bus.registerVirtualObject(objectPath, m_object.get());
 }
 
+void LinuxDBusMenu::withdraw()
+{
+    if (m_bus.isConnected())
+        m_bus.unregisterObject(objectPath);
+    m_bus = QDBusConnection(QString());
+}
+
 void LinuxDBusMenu::setEntries(const std::vector<StatusNotifierItem::MenuEntry>& entries)
 {
     if (entries == m_entries && m_nodes.size() > 1)

@@ -36,6 +36,8 @@ public:
 
     // Puts the object on `bus` at `path`; false when the bus refused.
     bool exportOn(QDBusConnection bus);
+    // Takes the object off the bus it was put on; hosts that look for menus find none.
+    void withdraw();
     // Takes the menu; tells the hosts when it differs from the last one.
     void setEntries(const std::vector<StatusNotifierItem::MenuEntry>& entries);
 

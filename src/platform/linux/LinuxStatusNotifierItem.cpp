@@ -8,7 +8,11 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -75,6 +79,8 @@ LinuxStatusNotifierItem::LinuxStatusNotifierItem(const QString& address, QObject
         [this](const QDBusMessage& call) { return handle(call); }, [this] { return properties(); });
     m_menu = std::make_unique<LinuxDBusMenu>(LinuxDBusMenu::Callbacks {
         [this](const QList<int>& path) { emit menuEntryChosen(path); }, [this] { emit menuAboutToShow(); }});
+    m_bus.connect(watcherService, watcherPath, watcherService,
+        QStringLiteral("StatusNotifierItemUnregistered"), this, SLOT(onWatcherDropped(QString)));
 }
 
 LinuxStatusNotifierItem::~LinuxStatusNotifierItem()
@@ -202,11 +208,10 @@ void LinuxStatusNotifierItem::show()
     if (!m_bus.registerService(m_service))
         return;
     m_shown = true;
-    // The watcher reads the item when it is told; its answer is not waited for.
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        watcherService, watcherPath, watcherService, QStringLiteral("RegisterStatusNotifierItem"));
-    call << m_service;
-    m_bus.asyncCall(call);
+    ++m_showing;
+    m_registrations = 0;
+    m_recheckPending = false;
+    registerWithWatcher();
 }
 
 void LinuxStatusNotifierItem::hide()
@@ -216,4 +221,76 @@ void LinuxStatusNotifierItem::hide()
     m_shown = false;
     // The watcher sees the name go and drops the item.
     m_bus.unregisterService(m_service);
+    m_bus.unregisterObject(itemPath);
+    m_menu->withdraw();
+    m_exported = false;
+}
+
+void LinuxStatusNotifierItem::registerWithWatcher()
+{
+    ++m_registrations;
+    // The watcher reads the item when it is told; the program does not wait for its answer, but
+    // a refusal is tried again.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        watcherService, watcherPath, watcherService, QStringLiteral("RegisterStatusNotifierItem"));
+    call << m_service;
+    auto* answer = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this,
+        [this, showing = m_showing](QDBusPendingCallWatcher* done) {
+            done->deleteLater();
+            if (done->isError() && m_shown && showing == m_showing)
+                recheckLater();
+        });
+}
+
+bool LinuxStatusNotifierItem::isOurs(const QString& registered) const
+{
+    // Watchers list an item by its name, its name and path, or the connection's unique name.
+    for (const QString& name : {m_service, m_bus.baseService()}) {
+        if (!name.isEmpty()
+            && (registered == name || registered.startsWith(name + u'/')
+                || registered.startsWith(name + u'@')))
+            return true;
+    }
+    return false;
+}
+
+void LinuxStatusNotifierItem::onWatcherDropped(const QString& item)
+{
+    // A host still starting may drop an item it was just given (GNOME Shell's extension, when it
+    // finds the item on the bus as it is being registered).
+    if (m_shown && isOurs(item))
+        recheckLater();
+}
+
+void LinuxStatusNotifierItem::recheckLater()
+{
+    if (m_recheckPending || m_registrations >= maxRegistrations)
+        return;
+    m_recheckPending = true;
+    QTimer::singleShot(recheckDelay, this, [this, showing = m_showing] {
+        if (showing != m_showing)
+            return;
+        m_recheckPending = false;
+        if (!m_shown)
+            return;
+        QDBusMessage get = QDBusMessage::createMethodCall(watcherService, watcherPath,
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << watcherService << QStringLiteral("RegisteredStatusNotifierItems");
+        auto* answer = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+        connect(
+            answer, &QDBusPendingCallWatcher::finished, this, [this, showing](QDBusPendingCallWatcher* done) {
+                done->deleteLater();
+                if (!m_shown || showing != m_showing)
+                    return;
+                const QDBusMessage reply = done->reply();
+                const QStringList listed
+                    = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                    ? reply.arguments().at(0).value<QDBusVariant>().variant().toStringList()
+                    : QStringList();
+                if (std::none_of(
+                        listed.begin(), listed.end(), [this](const QString& entry) { return isOurs(entry); }))
+                    registerWithWatcher();
+            });
+    });
 }

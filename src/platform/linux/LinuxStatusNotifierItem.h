@@ -18,7 +18,9 @@ class LinuxDBusMenu;
 // /StatusNotifierItem and its menu at /MenuBar, registered with the watcher as it is shown.
 // The item is not a menu (ItemIsMenu false): a click is Activate, the other button ContextMenu.
 // Requests of one kind that come faster than a person clicks are dropped, so a peer cannot make
-// the program open windows without end.
+// the program open windows without end. A watcher that refuses or drops the shown item (a host
+// still starting) is asked again, a few times; a withdrawn item is off the bus altogether, so a
+// host that searches the bus for items finds none to show.
 class LinuxStatusNotifierItem final : public StatusNotifierItem {
     Q_OBJECT
 
@@ -26,6 +28,10 @@ public:
     static inline const QString itemPath = QStringLiteral("/StatusNotifierItem");
     // The least time between two requests of one kind that are passed on.
     static constexpr qint64 minRequestInterval = 150; // ms
+    // How long after a refusal or a drop the watcher is looked at again, and how often at most
+    // while the item stays shown.
+    static constexpr int recheckDelay = 1000; // ms
+    static constexpr int maxRegistrations = 5;
 
     // Connects to the bus at `address`, the session bus when empty.
     explicit LinuxStatusNotifierItem(const QString& address = {}, QObject* parent = nullptr);
@@ -42,6 +48,9 @@ public:
     // The bus name the item owns while shown.
     const QString& serviceName() const { return m_service; }
 
+private slots:
+    void onWatcherDropped(const QString& item);
+
 private:
     enum Request { activate, secondary, context, scroll, requestKinds };
 
@@ -50,6 +59,10 @@ private:
     void emitSignal(const char* name);
     // Whether a request of `kind` may pass now.
     bool admit(Request kind);
+    void registerWithWatcher();
+    // Registers again, after a moment, unless the watcher lists the item by then.
+    void recheckLater();
+    bool isOurs(const QString& registered) const;
 
     QString m_connectionName;
     QDBusConnection m_bus {QString()};
@@ -58,6 +71,10 @@ private:
     std::unique_ptr<LinuxDBusMenu> m_menu;
     bool m_exported = false;
     bool m_shown = false;
+    // Counts the times shown, so an answer or a timer of an earlier showing is recognised.
+    int m_showing = 0;
+    int m_registrations = 0;
+    bool m_recheckPending = false;
     QString m_id = QStringLiteral("mireval");
     QString m_title = QStringLiteral("Mireval");
     QString m_toolTip;

@@ -24,14 +24,25 @@ using MenuEntry = StatusNotifierItem::MenuEntry;
 const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
 
-// A watcher that records the items registered with it.
+// A watcher that records the items registered with it, lists those it kept, and can refuse or
+// drop them as a host still starting does.
 class RecordingWatcher {
 public:
     explicit RecordingWatcher(PrivateBus& bus)
         : m_connection(bus.connect())
         , m_object([this](const QDBusMessage& call) {
-            if (call.member() == QLatin1String("RegisterStatusNotifierItem") && call.arguments().size() == 1)
+            if (call.member() == QLatin1String("RegisterStatusNotifierItem")
+                && call.arguments().size() == 1) {
                 registered.push_back(call.arguments().at(0).toString());
+                if (refusals > 0) {
+                    --refusals;
+                    return call.createErrorReply(QStringLiteral("org.gnome.gjs.JSError.ValueError"),
+                        QStringLiteral("Argument two may not be null"));
+                }
+                listed.append(registered.back());
+            }
+            if (call.member() == QLatin1String("Get"))
+                return call.createReply(QVariant::fromValue(QDBusVariant(listed)));
             return call.createReply();
         })
     {
@@ -39,7 +50,18 @@ public:
         m_connection.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
     }
 
+    void drop(const QString& item)
+    {
+        listed.removeAll(item);
+        m_connection.send(QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"),
+                              QStringLiteral("org.kde.StatusNotifierWatcher"),
+                              QStringLiteral("StatusNotifierItemUnregistered"))
+            << item);
+    }
+
     std::vector<QString> registered;
+    QStringList listed;
+    int refusals = 0;
 
 private:
     QDBusConnection m_connection;
@@ -160,6 +182,44 @@ TEST_F(LinuxStatusNotifierItemTest, RegistersUnderItsOwnNameAndIsNoMenu)
     item.show();
     ASSERT_TRUE(waitUntil([&] { return watcher.registered.size() == 2; }));
     EXPECT_TRUE(host.connection.interface()->isServiceRegistered(service).value());
+}
+
+// A watcher that refuses the item, or drops it as it starts (GNOME Shell's extension, racing its
+// own search of the bus), is asked again until it keeps it; a withdrawn item leaves nothing on the
+// bus for a host that searches it.
+TEST_F(LinuxStatusNotifierItemTest, IsRegisteredAgainWhenRefusedOrDroppedAndLeavesNoObjectWhenHidden)
+{
+    watcher.refusals = 2;
+    LinuxStatusNotifierItem item(bus.address());
+    const QString service = item.serviceName();
+    item.show();
+    ASSERT_TRUE(waitUntil([&] { return watcher.listed.contains(service); }, std::chrono::seconds(30)));
+    EXPECT_EQ(watcher.registered.size(), 3u);
+
+    watcher.drop(service);
+    ASSERT_TRUE(waitUntil([&] { return watcher.listed.contains(service); }, std::chrono::seconds(30)));
+    EXPECT_EQ(watcher.registered.size(), 4u);
+
+    const QString unique = host.connection.interface()->serviceOwner(service).value();
+    ASSERT_FALSE(unique.isEmpty());
+    item.hide();
+    for (const QString& path : {QStringLiteral("/StatusNotifierItem"), QStringLiteral("/MenuBar")}) {
+        const QDBusMessage reply = host.call(unique, path,
+            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+        EXPECT_TRUE(reply.type() == QDBusMessage::ErrorMessage
+            || !reply.arguments().value(0).toString().contains(QStringLiteral("org.kde.StatusNotifierItem")))
+            << path.toStdString();
+    }
+    EXPECT_EQ(host.call(unique, QStringLiteral("/StatusNotifierItem"),
+                      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                      {itemInterface, QStringLiteral("Id")})
+                  .type(),
+        QDBusMessage::ErrorMessage);
+
+    // Shown again, it is whole again.
+    item.show();
+    ASSERT_TRUE(waitUntil([&] { return watcher.registered.size() == 5u; }));
+    EXPECT_EQ(host.property(service, QStringLiteral("ItemIsMenu")), QVariant(false));
 }
 
 // The icon travels at each size as given, alpha first; hosts hear of a new icon, tool tip or title
