@@ -3,12 +3,15 @@
 // PNG sheets in the folder (the current one unless told): compact.png, compact-dark.png,
 // single-icon.png, modules.png, bad-readings.png; and tray-slots.png, the tray images (lone rings,
 // module rings) as square tray slots of 16 to 24 pixels show them, on light, dark and blue panels,
-// ten times enlarged pixel for pixel. For looking at what the renderer draws.
+// ten times enlarged pixel for pixel; scaled-slots.png, the module images as a host that scales one
+// image to its icon height shows them (waybar), 16 to 22 pixels high. For looking at what the
+// renderer draws.
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QtMath>
 
 #include <cmath>
 #include <cstdio>
@@ -159,6 +162,68 @@ bool saveTraySlots(const QDir& folder, const MenuBarReadings& r)
     return true;
 }
 
+// The module images as a host that takes one image and scales it to its own icon height, keeping
+// its width in proportion (waybar), shows them: drawn for a slot 16 pixels high, shown 16 to 22
+// pixels high (rows), on a light, a dark and a blue panel, ten times enlarged without smoothing.
+bool saveScaledSlots(const QDir& folder, const MenuBarReadings& r)
+{
+    constexpr int scale = 10;
+    constexpr int gap = 6;
+    constexpr qreal drawnHeight = 16;
+    const std::vector<int> heights {16, 18, 20, 22};
+    const struct {
+        QColor colour;
+        bool dark;
+    } panels[] = {{QColor(236, 236, 240), false}, {QColor(40, 40, 46), true}, {QColor(41, 128, 185), true}};
+    MemoryKeyValueStore defaults;
+    AppSettings settings(defaults);
+    settings.setModularStyle(ModuleDisplayStyle::ring);
+    const std::vector<Kind> kinds {Kind::cpu, Kind::memory, Kind::thermal, Kind::network};
+    std::vector<std::vector<QImage>> drawn;
+    int rowWidth = gap;
+    for (const auto& panel : panels) {
+        std::vector<QImage> images;
+        for (const Kind kind : kinds) {
+            QImage image = R::renderModule(kind, r, settings, panel.dark, drawnHeight / R::imageHeight).image;
+            image.setDevicePixelRatio(1);
+            rowWidth += qCeil(image.width() * heights.back() / drawnHeight) + gap;
+            images.push_back(image);
+        }
+        drawn.push_back(images);
+    }
+    int sheetHeight = 0;
+    for (const int h : heights)
+        sheetHeight += h + gap;
+    QImage sheet(rowWidth * scale, sheetHeight * scale, QImage::Format_RGB32);
+    sheet.fill(QColor(128, 128, 128));
+    QPainter painter(&sheet);
+    int y = gap / 2;
+    for (const int height : heights) {
+        int x = gap / 2;
+        for (size_t p = 0; p < std::size(panels); ++p) {
+            for (const QImage& image : drawn[p]) {
+                const QImage shown = image.height() == height
+                    ? image
+                    : image.scaledToHeight(height, Qt::SmoothTransformation);
+                QImage slot(shown.width() + 4, height, QImage::Format_RGB32);
+                slot.fill(panels[p].colour);
+                QPainter(&slot).drawImage(2, 0, shown);
+                painter.drawImage(QRect(x * scale, y * scale, slot.width() * scale, height * scale), slot);
+                x += slot.width() + gap;
+            }
+        }
+        y += height + gap;
+    }
+    painter.end();
+    const QString file = folder.filePath(QStringLiteral("scaled-slots.png"));
+    if (!sheet.save(file)) {
+        std::fprintf(stderr, "status-item-sheets: cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
 // Every sheet; false when one could not be written.
 bool saveSheets(const QDir& folder)
 {
@@ -259,6 +324,7 @@ bool saveSheets(const QDir& folder)
         broken.push_back(row);
     }
     ok = saveSheet(folder, QStringLiteral("bad-readings.png"), broken) && ok;
+    ok = saveScaledSlots(folder, r) && ok;
     return saveTraySlots(folder, r) && ok;
 }
 
