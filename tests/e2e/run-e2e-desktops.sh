@@ -182,22 +182,26 @@ check_start_flash() {
 
 # --- clicks, menus, the dashboard ----------------------------------------------------------------
 
+# sway's pointer: a command to the virtual pointer, once it has been carried out.
+pointer_do() {
+    local answer
+    echo "$*" >&"${pointer[1]}" && read -r -t 20 answer <&"${pointer[0]}" && [ "$answer" = ok ] ||
+        fail "the virtual pointer did not carry out '$*': $(tail -n 3 "$out/pointer.log")"
+}
 click_at() {
     if [ "$desktop" = sway ]; then
-        swaymsg -q seat seat0 cursor set "$1" "$2"
-        swaymsg -q seat seat0 cursor press "button$3"
-        swaymsg -q seat seat0 cursor release "button$3"
+        pointer_do click "$1" "$2" "$3"
     else
         xdotool mousemove "$1" "$2" sleep 0.3 click "$3"
     fi
 }
-# Whether clicks reach the panel: a headless sway has a pointer only where an input device (or a
-# virtual pointer) gives its seat one.
+# Whether clicks reach the panel: a headless sway has a pointer only where an input device (here
+# the virtual pointer) gives its seat one.
 can_click() {
     [ "$desktop" != sway ] || swaymsg -t get_seats | grep -q '"capabilities": [1-9]'
 }
 move_away() {
-    if [ "$desktop" = sway ]; then swaymsg -q seat seat0 cursor set 640 500; else xdotool mousemove 640 500; fi
+    if [ "$desktop" = sway ]; then pointer_do move 640 500; else xdotool mousemove 640 500; fi
 }
 
 # The host opened the item's menu: it asks the program for the menu's entries over the bus.
@@ -438,6 +442,10 @@ JSON
     for socket in /tmp/.X11-unix/X*; do export DISPLAY=":${socket##*/X}"; done
     # Its X server lets in only the desktop's user; the test looks on as well.
     wait_for 30 "${run_as[@]}" xhost +si:localuser:root || fail "XWayland did not start"
+    # A headless seat has no pointer of its own: a virtual one, kept for the whole session.
+    coproc pointer { exec python3 "$(dirname "$0")/virtual-pointer.py" "$width" "$height" 2>>"$out/pointer.log"; }
+    pids+=("$pointer_PID")
+    wait_for 20 can_click || fail "the virtual pointer gave the seat no pointer: $(tail -n 3 "$out/pointer.log")"
     note "sway on $WAYLAND_DISPLAY, XWayland on $DISPLAY"
 }
 start_waybar() {
