@@ -182,15 +182,11 @@ check_start_flash() {
 
 # --- clicks, menus, the dashboard ----------------------------------------------------------------
 
-# sway's pointer: a command to the virtual pointer, once it has been carried out.
-pointer_do() {
-    local answer
-    echo "$*" >&"${pointer[1]}" && read -r -t 20 answer <&"${pointer[0]}" && [ "$answer" = ok ] ||
-        fail "the virtual pointer did not carry out '$*': $(tail -n 3 "$out/pointer.log")"
-}
 click_at() {
     if [ "$desktop" = sway ]; then
-        pointer_do click "$1" "$2" "$3"
+        swaymsg -q seat seat0 cursor set "$1" "$2"
+        swaymsg -q seat seat0 cursor press "button$3"
+        swaymsg -q seat seat0 cursor release "button$3"
     else
         xdotool mousemove "$1" "$2" sleep 0.3 click "$3"
     fi
@@ -201,7 +197,7 @@ can_click() {
     [ "$desktop" != sway ] || swaymsg -t get_seats | grep -q '"capabilities": [1-9]'
 }
 move_away() {
-    if [ "$desktop" = sway ]; then pointer_do move 640 500; else xdotool mousemove 640 500; fi
+    if [ "$desktop" = sway ]; then swaymsg -q seat seat0 cursor set 640 500; else xdotool mousemove 640 500; fi
 }
 
 # The host opened the item's menu: it asks the program for the menu's entries over the bus.
@@ -234,6 +230,55 @@ press_host_layout_keys() {
         settle
     done
     xdotool key Return
+}
+
+# sway: the box "left top width height" of the near-white pixels under the bar in columns `from` to
+# `to` of a screenshot: waybar's menus (light, where the desktop and the program's windows are
+# dark); empty without any.
+light_box() {
+    local png=$1 from=${2:-0} to=${3:-$width} geometry
+    [ "$to" -gt "$from" ] || return 0
+    geometry=$(convert "$png" -crop "$((to - from))x$((height - 26))+$from+26" +repage -colorspace gray \
+        -threshold 97% -format %@ info: 2>/dev/null)
+    # (ImageMagick's box of what differs from the corner: the whole crop when nothing does)
+    [[ $geometry =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
+    [ "${BASH_REMATCH[1]}" -lt "$((to - from))" ] || return 0
+    echo "$((BASH_REMATCH[3] + from)) $((BASH_REMATCH[4] + 26)) ${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
+}
+menu_drawn() {
+    screenshot "$work/menu.png"
+    [ -n "$(light_box "$work/menu.png" "$@")" ]
+}
+# sway: a right click on the item at (x, y) opens waybar's menu of it; the pointer opens its layout
+# submenu (the first entry) and chooses the single-icon layout, the middle one of the three there.
+choose_layout_by_pointer() {
+    local x=$1 y=$2 mark mx my mw mh sx sy sw sh
+    mark=$(menu_events)
+    click_at "$x" "$y" 3
+    wait_for 10 menu_asked_since "$mark" || { fault "a right click opened no status menu"; return 1; }
+    wait_for 10 menu_drawn || { fault "waybar drew no menu after the right click"; return 1; }
+    screenshot "$out/$name-menu.png"
+    read -r mx my mw mh <<<"$(light_box "$out/$name-menu.png")"
+    swaymsg -q seat seat0 cursor set "$((mx + mw / 2))" "$((my + 16))"
+    # The submenu beside the menu, on whichever side has room.
+    if ! wait_for 10 menu_drawn 0 "$mx" && ! wait_for 1 menu_drawn "$((mx + mw))"; then
+        fault "the layout submenu did not open"
+        return 1
+    fi
+    screenshot "$out/$name-submenu.png"
+    read -r sx sy sw sh <<<"$(light_box "$out/$name-submenu.png" 0 "$mx")"
+    [ -n "$sx" ] || read -r sx sy sw sh <<<"$(light_box "$out/$name-submenu.png" "$((mx + mw))")"
+    # GTK takes a release as a choice only once the submenu has been up for a moment, which it
+    # reckons in the events' time: the entry is hovered first and clicked, once more if need be.
+    local attempt
+    swaymsg -q seat seat0 cursor set "$((sx + sw / 2))" "$((sy + sh / 2))"
+    for attempt in 1 2 3; do
+        click_at "$((sx + sw / 2))" "$((sy + sh / 2))" 1
+        wait_for 3 layout_is singleIcon && return 0
+        note "the entry was not taken on click $attempt"
+    done
+    fault "the single-icon layout chosen in waybar's menu was not taken"
+    return 1
 }
 
 # Right click on the item at (x, y), then the layout at `index` in the layout submenu, by keys.
@@ -442,10 +487,13 @@ JSON
     for socket in /tmp/.X11-unix/X*; do export DISPLAY=":${socket##*/X}"; done
     # Its X server lets in only the desktop's user; the test looks on as well.
     wait_for 30 "${run_as[@]}" xhost +si:localuser:root || fail "XWayland did not start"
-    # A headless seat has no pointer of its own: a virtual one, kept for the whole session.
-    coproc pointer { exec python3 "$(dirname "$0")/virtual-pointer.py" "$width" "$height" 2>>"$out/pointer.log"; }
+    # A headless seat has no pointer of its own: a virtual one, kept for the whole session, which
+    # the clicks (swaymsg seat seat0 cursor ...) move.
+    local ready
+    coproc pointer { exec python3 "$(dirname "$0")/virtual-pointer.py" 2>>"$out/pointer.log"; }
     pids+=("$pointer_PID")
-    wait_for 20 can_click || fail "the virtual pointer gave the seat no pointer: $(tail -n 3 "$out/pointer.log")"
+    read -r -t 20 ready <&"${pointer[0]}" && [ "$ready" = ready ] && wait_for 20 can_click ||
+        fail "the virtual pointer gave the seat no pointer: $(tail -n 3 "$out/pointer.log")"
     note "sway on $WAYLAND_DISPLAY, XWayland on $DISPLAY"
 }
 start_waybar() {
@@ -503,6 +551,8 @@ run() {
     [ "$desktop" = sway ] || base_top=$(xprop -root _NET_WORKAREA | awk -F'[=,]' '{print $3 + 0}')
     uses_tray && remember_band
     write_settings modular ring '["cpu","memory","thermal","network"]'
+    # (the program runs as the desktop's user there, who saves its settings over this file)
+    [ "$desktop" != sway ] || chown "$bus_user" "$(settings_file)"
     start_program "$appearance"
     # A watcher of the program's windows from launch on: where the strip stood and how wide.
     watch_strip >"$work/strip-seen" 2>/dev/null &
@@ -598,15 +648,11 @@ run() {
     if ! can_click; then
         :
     elif [ "$desktop" = sway ]; then
-        # Keys cannot be sent to waybar's menu here: the right click is checked, not the choice.
-        local mark
-        mark=$(menu_events)
         read -r _n x y w h < <(icons | head -n1)
-        click_at "$((x + w / 2))" "$((y + h / 2))" 3
-        wait_for 10 menu_asked_since "$mark" || fault "a right click opened no status menu"
-        sleep 1
-        screenshot "$out/$name-menu.png"
-        click_at 640 500 1
+        if choose_layout_by_pointer "$((x + w / 2))" "$((y + h / 2))"; then
+            rings=1
+            wait_for 20 tray_holds 1 || fault "the single-icon layout did not take effect"
+        fi
     elif uses_tray; then
         read -r _n x y w h < <(icons | head -n1)
         if choose_layout_at "$((x + w / 2))" "$((y + h / 2))" 1 singleIcon; then

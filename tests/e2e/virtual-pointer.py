@@ -1,23 +1,18 @@
 #!/usr/bin/env python3
 """A pointer for a wlroots compositor that has none (a headless sway): one virtual pointer
-(wlr-virtual-pointer), kept for as long as this runs, so that the seat has a pointer and its
-clients (XWayland, the bar) get clicks. It speaks the Wayland wire protocol itself, needing nothing
-beyond Python. The pointer is never destroyed by a request but goes with the connection: sway 1.7
-on wlroots 0.15 crashes on the request (as with wlroots' own one-shot example client).
+(wlr-virtual-pointer), kept until this ends, so that the seat has a pointer and its clients
+(XWayland, the bar and its menus) get the clicks the compositor is told to make (swaymsg seat
+seat0 cursor ...). It speaks the Wayland wire protocol itself, needing nothing beyond Python, and
+never destroys the pointer by a request but lets it go with the connection: sway 1.7 on wlroots
+0.15 crashes on that request, as wlroots' own one-shot example client sends it.
 
-usage: virtual-pointer.py <layout width> <layout height>; reads commands on standard input, one a
-line, and answers each with "ok" once the compositor has handled it:
-  move <x> <y>              the pointer to that point of the output layout
-  press|release <button>    1 left, 2 middle, 3 right
-  click <x> <y> <button>    move, press and release
+usage: virtual-pointer.py; says "ready" once the compositor has made the pointer, and keeps it
+until its standard input ends or it is ended.
 """
 import os
 import socket
 import struct
 import sys
-import time
-
-BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}
 
 
 class Wayland:
@@ -84,27 +79,8 @@ def main():
     wl.send(manager, 0, struct.pack("<II", seat, pointer))
     wl.roundtrip()
 
-    # Absolute moves are given in a box that the compositor maps onto its whole output layout.
-    width, height = int(sys.argv[1]), int(sys.argv[2])
-
-    def event(opcode, payload=b""):
-        # Each event with its frame, handled before the next is sent (a click's press and release
-        # reach the client as two).
-        wl.send(pointer, opcode, struct.pack("<I", int(time.monotonic() * 1000) & 0xFFFFFFFF) + payload)
-        wl.send(pointer, 4)
-        wl.roundtrip()
-
-    for line in sys.stdin:
-        words = line.split()
-        if not words:
-            continue
-        if words[0] in ("move", "click"):
-            event(1, struct.pack("<IIII", int(words[1]), int(words[2]), width, height))
-        if words[0] in ("press", "click"):
-            event(2, struct.pack("<II", BUTTONS[int(words[-1])], 1))
-        if words[0] in ("release", "click"):
-            event(2, struct.pack("<II", BUTTONS[int(words[-1])], 0))
-        print("ok", flush=True)
+    print("ready", flush=True)
+    sys.stdin.read()
 
 if __name__ == "__main__":
     main()
