@@ -232,17 +232,21 @@ press_host_layout_keys() {
     xdotool key Return
 }
 
-# sway: the box "left top width height" of the near-white pixels under the bar in columns `from` to
-# `to` of a screenshot: waybar's menus (light, where the desktop and the program's windows are
-# dark); empty without any.
+# sway: the box "left top width height" of what turned near-white under the bar since the shot
+# `before`, in columns `from` to `to` of the shot `png`: a menu of waybar's, light where the
+# desktop is dark, and where the program's windows show no more than they did; empty without any.
 light_box() {
-    local png=$1 from=${2:-0} to=${3:-$width} geometry
+    local png=$1 before=$2 from=${3:-0} to=${4:-$width} crop geometry
     [ "$to" -gt "$from" ] || return 0
-    geometry=$(convert "$png" -crop "$((to - from))x$((height - 26))+$from+26" +repage -colorspace gray \
-        -threshold 97% -format %@ info: 2>/dev/null)
-    # (ImageMagick's box of what differs from the corner: the whole crop when nothing does)
+    crop="$((to - from))x$((height - 26))+$from+26"
+    geometry=$(convert \( "$png" -crop "$crop" +repage -colorspace gray -threshold 97% \) \
+        \( "$png" "$before" -compose difference -composite -crop "$crop" +repage -colorspace gray -threshold 4% \) \
+        -compose multiply -composite -format %@ info: 2>/dev/null)
+    # (ImageMagick's box of what differs from the corner, empty or the whole crop when nothing
+    # does; a menu is larger than a stray pixel)
     [[ $geometry =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
-    [ "${BASH_REMATCH[1]}" -lt "$((to - from))" ] || return 0
+    [ "${BASH_REMATCH[1]}" -lt "$((to - from))" ] && [ "${BASH_REMATCH[1]}" -ge 20 ] &&
+        [ "${BASH_REMATCH[2]}" -ge 20 ] || return 0
     echo "$((BASH_REMATCH[3] + from)) $((BASH_REMATCH[4] + 26)) ${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
 }
 menu_drawn() {
@@ -252,30 +256,31 @@ menu_drawn() {
 # sway: a right click on the item at (x, y) opens waybar's menu of it; the pointer opens its layout
 # submenu (the first entry) and chooses the single-icon layout, the middle one of the three there.
 choose_layout_by_pointer() {
-    local x=$1 y=$2 mark mx my mw mh sx sy sw sh
+    local x=$1 y=$2 mark mx my mw mh sx sy sw sh attempt
     mark=$(menu_events)
+    screenshot "$work/no-menu.png"
     click_at "$x" "$y" 3
     wait_for 10 menu_asked_since "$mark" || { fault "a right click opened no status menu"; return 1; }
-    wait_for 10 menu_drawn || { fault "waybar drew no menu after the right click"; return 1; }
+    wait_for 10 menu_drawn "$work/no-menu.png" || { fault "waybar drew no menu after the right click"; return 1; }
     screenshot "$out/$name-menu.png"
-    read -r mx my mw mh <<<"$(light_box "$out/$name-menu.png")"
-    swaymsg -q seat seat0 cursor set "$((mx + mw / 2))" "$((my + 16))"
+    read -r mx my mw mh <<<"$(light_box "$out/$name-menu.png" "$work/no-menu.png")"
+    swaymsg -q seat seat0 cursor set "$((mx + mw / 2))" "$((my + 6))"
     # The submenu beside the menu, on whichever side has room.
-    if ! wait_for 10 menu_drawn 0 "$mx" && ! wait_for 1 menu_drawn "$((mx + mw))"; then
+    if ! wait_for 10 menu_drawn "$out/$name-menu.png" 0 "$mx" &&
+        ! wait_for 1 menu_drawn "$out/$name-menu.png" "$((mx + mw))"; then
         fault "the layout submenu did not open"
         return 1
     fi
     screenshot "$out/$name-submenu.png"
-    read -r sx sy sw sh <<<"$(light_box "$out/$name-submenu.png" 0 "$mx")"
-    [ -n "$sx" ] || read -r sx sy sw sh <<<"$(light_box "$out/$name-submenu.png" "$((mx + mw))")"
+    read -r sx sy sw sh <<<"$(light_box "$out/$name-submenu.png" "$out/$name-menu.png" 0 "$mx")"
+    [ -n "$sx" ] || read -r sx sy sw sh <<<"$(light_box "$out/$name-submenu.png" "$out/$name-menu.png" "$((mx + mw))")"
     # GTK takes a release as a choice only once the submenu has been up for a moment, which it
     # reckons in the events' time: the entry is hovered first and clicked, once more if need be.
-    local attempt
     swaymsg -q seat seat0 cursor set "$((sx + sw / 2))" "$((sy + sh / 2))"
     for attempt in 1 2 3; do
         click_at "$((sx + sw / 2))" "$((sy + sh / 2))" 1
         wait_for 3 layout_is singleIcon && return 0
-        note "the entry was not taken on click $attempt"
+        note "the entry at $((sx + sw / 2)),$((sy + sh / 2)) was not taken on click $attempt"
     done
     fault "the single-icon layout chosen in waybar's menu was not taken"
     return 1
