@@ -65,6 +65,26 @@ std::vector<Kind> allCasesVector()
 
 using Sample = std::pair<StatusItemImage, bool>; // the image and whether its menu bar is dark
 
+// The panels the tray sheets show the images on: light, dark and blue (waybar's tray).
+struct Panel {
+    QColor colour;
+    bool dark;
+};
+const Panel trayPanels[]
+    = {{QColor(236, 236, 240), false}, {QColor(40, 40, 46), true}, {QColor(41, 128, 185), true}};
+
+// Saves `sheet` as `name` in the folder and says where; false when it cannot be written.
+bool saveTo(const QDir& folder, const QString& name, const QImage& sheet)
+{
+    const QString file = folder.filePath(name);
+    if (!sheet.save(file)) {
+        std::fprintf(stderr, "status-item-sheets: cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
 // Rows of images, each on its own menu bar, four times enlarged.
 bool saveSheet(const QDir& folder, const QString& name, const std::vector<std::vector<Sample>>& rows)
 {
@@ -92,13 +112,7 @@ bool saveSheet(const QDir& folder, const QString& name, const std::vector<std::v
         }
     }
     painter.end();
-    const QString file = folder.filePath(name);
-    if (!sheet.save(file)) {
-        std::fprintf(stderr, "status-item-sheets: cannot write %s\n", qPrintable(file));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(file));
-    return true;
+    return saveTo(folder, name, sheet);
 }
 
 // The images a tray shows in square slots of a few sizes (rows), each drawn for its slot as the
@@ -108,10 +122,7 @@ bool saveTraySlots(const QDir& folder, const MenuBarReadings& r)
     constexpr int scale = 10;
     constexpr int gap = 4;
     const std::vector<int> sides {16, 18, 20, 22, 24};
-    const struct {
-        QColor colour;
-        bool dark;
-    } panels[] = {{QColor(236, 236, 240), false}, {QColor(40, 40, 46), true}, {QColor(41, 128, 185), true}};
+    const auto& panels = trayPanels;
     MemoryKeyValueStore defaults;
     AppSettings settings(defaults);
     settings.setSingleIconItems({Kind::cpu});
@@ -153,13 +164,7 @@ bool saveTraySlots(const QDir& folder, const MenuBarReadings& r)
         }
     }
     painter.end();
-    const QString file = folder.filePath(QStringLiteral("tray-slots.png"));
-    if (!sheet.save(file)) {
-        std::fprintf(stderr, "status-item-sheets: cannot write %s\n", qPrintable(file));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(file));
-    return true;
+    return saveTo(folder, QStringLiteral("tray-slots.png"), sheet);
 }
 
 // The module images as a host that takes one image and scales it to its own icon height, keeping
@@ -171,10 +176,7 @@ bool saveScaledSlots(const QDir& folder, const MenuBarReadings& r)
     constexpr int gap = 6;
     constexpr qreal drawnHeight = 16;
     const std::vector<int> heights {16, 18, 20, 22};
-    const struct {
-        QColor colour;
-        bool dark;
-    } panels[] = {{QColor(236, 236, 240), false}, {QColor(40, 40, 46), true}, {QColor(41, 128, 185), true}};
+    const auto& panels = trayPanels;
     MemoryKeyValueStore defaults;
     AppSettings settings(defaults);
     settings.setModularStyle(ModuleDisplayStyle::ring);
@@ -215,13 +217,7 @@ bool saveScaledSlots(const QDir& folder, const MenuBarReadings& r)
         y += height + gap;
     }
     painter.end();
-    const QString file = folder.filePath(QStringLiteral("scaled-slots.png"));
-    if (!sheet.save(file)) {
-        std::fprintf(stderr, "status-item-sheets: cannot write %s\n", qPrintable(file));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(file));
-    return true;
+    return saveTo(folder, QStringLiteral("scaled-slots.png"), sheet);
 }
 
 // Every sheet; false when one could not be written.
