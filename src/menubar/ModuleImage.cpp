@@ -1,5 +1,6 @@
 #include "menubar/ModuleImage.h"
 
+#include "menubar/SmallSlotRates.h"
 #include "menubar/SmallSlotRing.h"
 #include "menubar/StatusImageCanvas.h"
 #include "menubar/StatusImageShapes.h"
@@ -70,6 +71,17 @@ StatusItemImage ModuleImage::render(MenuBarModuleKind kind, const MenuBarReading
             = R::measureWidth(QStringLiteral("999M"), R::roundedFont(8.6, QFont::Bold, true));
         const qreal column = std::ceil(sample);
         const bool useBits = settings.networkSpeedInBits();
+        const QString down = rateText(readings.network.downloadBytesPerSec, useBits);
+        const QString upRate = rateText(readings.network.uploadBytesPerSec, useBits);
+        if (SmallSlotRates::applies(pixelRatio)) {
+            const ImageSetup small {.width = SmallSlotRates::widthPt(pixelRatio),
+                .isDarkMenuBar = isDarkMenuBar,
+                .pixelRatio = pixelRatio,
+                .isTemplate = true};
+            return makeImage(small, pal, [&](QPainter& painter) {
+                SmallSlotRates::draw(painter, pixelRatio, down, upRate, pal.base);
+            });
+        }
         const ImageSetup setup {.width = R::moduleWidth(kind, settings.modularStyle(), sample),
             .isDarkMenuBar = isDarkMenuBar,
             .pixelRatio = pixelRatio,
@@ -77,11 +89,9 @@ StatusItemImage ModuleImage::render(MenuBarModuleKind kind, const MenuBarReading
         return makeImage(setup, pal, [&](QPainter& painter) {
             constexpr qreal a = 5 + 6.2 / 2;
             strokeArrow(painter, a, 17.65, 12.95, 14.95, 12.75, 1.48, pal.base);
-            const QString down = rateText(readings.network.downloadBytesPerSec, useBits);
             R::drawCenteredInBand(painter, down, downFont, pal.base, 13.2, column, 15.1,
                 R::rateAlignment(down, downFont, column));
             strokeArrow(painter, a, 4.35, 9.05, 7.05, 9.25, 1.48, pal.subtle);
-            const QString upRate = rateText(readings.network.uploadBytesPerSec, useBits);
             R::drawCenteredInBand(painter, upRate, upFont, pal.subtle, 13.2, column, 6.9,
                 R::rateAlignment(upRate, upFont, column));
         });

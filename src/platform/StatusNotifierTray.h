@@ -32,6 +32,10 @@ public:
     // Whether the host puts each icon that registers to the left of those already there (rather
     // than to their right).
     virtual bool placesNewestLeftmost() const = 0;
+    // Whether the host shows the largest image an icon offers, scaled to its own icon height with
+    // the width in proportion, whatever other sizes are offered (waybar), rather than the image
+    // drawn for its slot.
+    virtual bool scalesLargestIcon() const = 0;
     // A new icon for the hosts of this tray, not shown yet.
     virtual std::unique_ptr<StatusNotifierItem> makeItem() = 0;
 

@@ -191,8 +191,8 @@ click_at() {
         xdotool mousemove "$1" "$2" sleep 0.3 click "$3"
     fi
 }
-# Whether clicks reach the panel: a headless sway has a pointer only where an input device (or a
-# virtual pointer) gives its seat one.
+# Whether clicks reach the panel: a headless sway has a pointer only where an input device (here
+# the virtual pointer) gives its seat one.
 can_click() {
     [ "$desktop" != sway ] || swaymsg -t get_seats | grep -q '"capabilities": [1-9]'
 }
@@ -230,6 +230,60 @@ press_host_layout_keys() {
         settle
     done
     xdotool key Return
+}
+
+# sway: the box "left top width height" of what turned near-white under the bar since the shot
+# `before`, in columns `from` to `to` of the shot `png`: a menu of waybar's, light where the
+# desktop is dark, and where the program's windows show no more than they did; empty without any.
+light_box() {
+    local png=$1 before=$2 from=${3:-0} to=${4:-$width} crop geometry
+    [ "$to" -gt "$from" ] || return 0
+    crop="$((to - from))x$((height - 26))+$from+26"
+    geometry=$(convert \( "$png" -crop "$crop" +repage -colorspace gray -threshold 97% \) \
+        \( "$png" "$before" -compose difference -composite -crop "$crop" +repage -colorspace gray -threshold 4% \) \
+        -compose multiply -composite -format %@ info: 2>/dev/null)
+    # (ImageMagick's box of what differs from the corner, empty or the whole crop when nothing
+    # does; a menu is larger than a stray pixel)
+    [[ $geometry =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
+    [ "${BASH_REMATCH[1]}" -lt "$((to - from))" ] && [ "${BASH_REMATCH[1]}" -ge 20 ] &&
+        [ "${BASH_REMATCH[2]}" -ge 20 ] || return 0
+    echo "$((BASH_REMATCH[3] + from)) $((BASH_REMATCH[4] + 26)) ${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
+}
+menu_drawn() {
+    screenshot "$work/menu.png"
+    [ -n "$(light_box "$work/menu.png" "$@")" ]
+}
+# sway: a right click on the item at (x, y) opens waybar's menu of it; the pointer opens its layout
+# submenu (the first entry) and chooses the single-icon layout, the middle one of the three there.
+choose_layout_by_pointer() {
+    local x=$1 y=$2 mark mx my mw mh sx sy sw sh attempt
+    mark=$(menu_events)
+    screenshot "$work/no-menu.png"
+    click_at "$x" "$y" 3
+    wait_for 10 menu_asked_since "$mark" || { fault "a right click opened no status menu"; return 1; }
+    wait_for 10 menu_drawn "$work/no-menu.png" || { fault "waybar drew no menu after the right click"; return 1; }
+    screenshot "$out/$name-menu.png"
+    read -r mx my mw mh <<<"$(light_box "$out/$name-menu.png" "$work/no-menu.png")"
+    swaymsg -q seat seat0 cursor set "$((mx + mw / 2))" "$((my + 6))"
+    # The submenu beside the menu, on whichever side has room.
+    if ! wait_for 10 menu_drawn "$out/$name-menu.png" 0 "$mx" &&
+        ! wait_for 1 menu_drawn "$out/$name-menu.png" "$((mx + mw))"; then
+        fault "the layout submenu did not open"
+        return 1
+    fi
+    screenshot "$out/$name-submenu.png"
+    read -r sx sy sw sh <<<"$(light_box "$out/$name-submenu.png" "$out/$name-menu.png" 0 "$mx")"
+    [ -n "$sx" ] || read -r sx sy sw sh <<<"$(light_box "$out/$name-submenu.png" "$out/$name-menu.png" "$((mx + mw))")"
+    # GTK takes a release as a choice only once the submenu has been up for a moment, which it
+    # reckons in the events' time: the entry is hovered first and clicked, once more if need be.
+    swaymsg -q seat seat0 cursor set "$((sx + sw / 2))" "$((sy + sh / 2))"
+    for attempt in 1 2 3; do
+        click_at "$((sx + sw / 2))" "$((sy + sh / 2))" 1
+        wait_for 3 layout_is singleIcon && return 0
+        note "the entry at $((sx + sw / 2)),$((sy + sh / 2)) was not taken on click $attempt"
+    done
+    fault "the single-icon layout chosen in waybar's menu was not taken"
+    return 1
 }
 
 # Right click on the item at (x, y), then the layout at `index` in the layout submenu, by keys.
@@ -438,6 +492,13 @@ JSON
     for socket in /tmp/.X11-unix/X*; do export DISPLAY=":${socket##*/X}"; done
     # Its X server lets in only the desktop's user; the test looks on as well.
     wait_for 30 "${run_as[@]}" xhost +si:localuser:root || fail "XWayland did not start"
+    # A headless seat has no pointer of its own: a virtual one, kept for the whole session, which
+    # the clicks (swaymsg seat seat0 cursor ...) move.
+    local ready
+    coproc pointer { exec python3 "$(dirname "$0")/virtual-pointer.py" 2>>"$out/pointer.log"; }
+    pids+=("$pointer_PID")
+    read -r -t 20 ready <&"${pointer[0]}" && [ "$ready" = ready ] && wait_for 20 can_click ||
+        fail "the virtual pointer gave the seat no pointer: $(tail -n 3 "$out/pointer.log")"
     note "sway on $WAYLAND_DISPLAY, XWayland on $DISPLAY"
 }
 start_waybar() {
@@ -495,6 +556,8 @@ run() {
     [ "$desktop" = sway ] || base_top=$(xprop -root _NET_WORKAREA | awk -F'[=,]' '{print $3 + 0}')
     uses_tray && remember_band
     write_settings modular ring '["cpu","memory","thermal","network"]'
+    # (the program runs as the desktop's user there, who saves its settings over this file)
+    [ "$desktop" != sway ] || chown "$bus_user" "$(settings_file)"
     start_program "$appearance"
     # A watcher of the program's windows from launch on: where the strip stood and how wide.
     watch_strip >"$work/strip-seen" 2>/dev/null &
@@ -590,15 +653,11 @@ run() {
     if ! can_click; then
         :
     elif [ "$desktop" = sway ]; then
-        # Keys cannot be sent to waybar's menu here: the right click is checked, not the choice.
-        local mark
-        mark=$(menu_events)
         read -r _n x y w h < <(icons | head -n1)
-        click_at "$((x + w / 2))" "$((y + h / 2))" 3
-        wait_for 10 menu_asked_since "$mark" || fault "a right click opened no status menu"
-        sleep 1
-        screenshot "$out/$name-menu.png"
-        click_at 640 500 1
+        if choose_layout_by_pointer "$((x + w / 2))" "$((y + h / 2))"; then
+            rings=1
+            wait_for 20 tray_holds 1 || fault "the single-icon layout did not take effect"
+        fi
     elif uses_tray; then
         read -r _n x y w h < <(icons | head -n1)
         if choose_layout_at "$((x + w / 2))" "$((y + h / 2))" 1 singleIcon; then

@@ -14,6 +14,7 @@ public:
     Watcher watcher() const override { return state; }
     bool hasHost() const override { return state == Watcher::answers && host; }
     bool placesNewestLeftmost() const override { return newestLeftmost; }
+    bool scalesLargestIcon() const override { return scalesLargest; }
     std::unique_ptr<StatusNotifierItem> makeItem() override
     {
         auto item = std::make_unique<FakeStatusNotifierItem>();
@@ -35,6 +36,7 @@ public:
     Watcher state = Watcher::answers;
     bool host = true;
     bool newestLeftmost = false;
+    bool scalesLargest = false;
     // Every item made, in order; those deleted since are null.
     std::vector<QPointer<FakeStatusNotifierItem>> made;
 };

@@ -3,12 +3,15 @@
 // PNG sheets in the folder (the current one unless told): compact.png, compact-dark.png,
 // single-icon.png, modules.png, bad-readings.png; and tray-slots.png, the tray images (lone rings,
 // module rings) as square tray slots of 16 to 24 pixels show them, on light, dark and blue panels,
-// ten times enlarged pixel for pixel. For looking at what the renderer draws.
+// ten times enlarged pixel for pixel; scaled-slots.png, the module images as a host that scales one
+// image to its icon height shows them (waybar), 16 to 22 pixels high. For looking at what the
+// renderer draws.
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QtMath>
 
 #include <cmath>
 #include <cstdio>
@@ -62,6 +65,26 @@ std::vector<Kind> allCasesVector()
 
 using Sample = std::pair<StatusItemImage, bool>; // the image and whether its menu bar is dark
 
+// The panels the tray sheets show the images on: light, dark and blue (waybar's tray).
+struct Panel {
+    QColor colour;
+    bool dark;
+};
+const Panel trayPanels[]
+    = {{QColor(236, 236, 240), false}, {QColor(40, 40, 46), true}, {QColor(41, 128, 185), true}};
+
+// Saves `sheet` as `name` in the folder and says where; false when it cannot be written.
+bool saveTo(const QDir& folder, const QString& name, const QImage& sheet)
+{
+    const QString file = folder.filePath(name);
+    if (!sheet.save(file)) {
+        std::fprintf(stderr, "status-item-sheets: cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
 // Rows of images, each on its own menu bar, four times enlarged.
 bool saveSheet(const QDir& folder, const QString& name, const std::vector<std::vector<Sample>>& rows)
 {
@@ -89,13 +112,7 @@ bool saveSheet(const QDir& folder, const QString& name, const std::vector<std::v
         }
     }
     painter.end();
-    const QString file = folder.filePath(name);
-    if (!sheet.save(file)) {
-        std::fprintf(stderr, "status-item-sheets: cannot write %s\n", qPrintable(file));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(file));
-    return true;
+    return saveTo(folder, name, sheet);
 }
 
 // The images a tray shows in square slots of a few sizes (rows), each drawn for its slot as the
@@ -105,10 +122,7 @@ bool saveTraySlots(const QDir& folder, const MenuBarReadings& r)
     constexpr int scale = 10;
     constexpr int gap = 4;
     const std::vector<int> sides {16, 18, 20, 22, 24};
-    const struct {
-        QColor colour;
-        bool dark;
-    } panels[] = {{QColor(236, 236, 240), false}, {QColor(40, 40, 46), true}, {QColor(41, 128, 185), true}};
+    const auto& panels = trayPanels;
     MemoryKeyValueStore defaults;
     AppSettings settings(defaults);
     settings.setSingleIconItems({Kind::cpu});
@@ -150,13 +164,60 @@ bool saveTraySlots(const QDir& folder, const MenuBarReadings& r)
         }
     }
     painter.end();
-    const QString file = folder.filePath(QStringLiteral("tray-slots.png"));
-    if (!sheet.save(file)) {
-        std::fprintf(stderr, "status-item-sheets: cannot write %s\n", qPrintable(file));
-        return false;
+    return saveTo(folder, QStringLiteral("tray-slots.png"), sheet);
+}
+
+// The module images as a host that takes one image and scales it to its own icon height, keeping
+// its width in proportion (waybar), shows them: drawn for a slot 16 pixels high, shown 16 to 22
+// pixels high (rows), on a light, a dark and a blue panel, ten times enlarged without smoothing.
+bool saveScaledSlots(const QDir& folder, const MenuBarReadings& r)
+{
+    constexpr int scale = 10;
+    constexpr int gap = 6;
+    constexpr qreal drawnHeight = 16;
+    const std::vector<int> heights {16, 18, 20, 22};
+    const auto& panels = trayPanels;
+    MemoryKeyValueStore defaults;
+    AppSettings settings(defaults);
+    settings.setModularStyle(ModuleDisplayStyle::ring);
+    const std::vector<Kind> kinds {Kind::cpu, Kind::memory, Kind::thermal, Kind::network};
+    std::vector<std::vector<QImage>> drawn;
+    int rowWidth = gap;
+    for (const auto& panel : panels) {
+        std::vector<QImage> images;
+        for (const Kind kind : kinds) {
+            QImage image = R::renderModule(kind, r, settings, panel.dark, drawnHeight / R::imageHeight).image;
+            image.setDevicePixelRatio(1);
+            rowWidth += qCeil(image.width() * heights.back() / drawnHeight) + gap;
+            images.push_back(image);
+        }
+        drawn.push_back(images);
     }
-    std::printf("%s\n", qPrintable(file));
-    return true;
+    int sheetHeight = 0;
+    for (const int h : heights)
+        sheetHeight += h + gap;
+    QImage sheet(rowWidth * scale, sheetHeight * scale, QImage::Format_RGB32);
+    sheet.fill(QColor(128, 128, 128));
+    QPainter painter(&sheet);
+    int y = gap / 2;
+    for (const int height : heights) {
+        int x = gap / 2;
+        for (size_t p = 0; p < std::size(panels); ++p) {
+            for (const QImage& image : drawn[p]) {
+                const QImage shown = image.height() == height
+                    ? image
+                    : image.scaledToHeight(height, Qt::SmoothTransformation);
+                QImage slot(shown.width() + 4, height, QImage::Format_RGB32);
+                slot.fill(panels[p].colour);
+                QPainter(&slot).drawImage(2, 0, shown);
+                painter.drawImage(QRect(x * scale, y * scale, slot.width() * scale, height * scale), slot);
+                x += slot.width() + gap;
+            }
+        }
+        y += height + gap;
+    }
+    painter.end();
+    return saveTo(folder, QStringLiteral("scaled-slots.png"), sheet);
 }
 
 // Every sheet; false when one could not be written.
@@ -259,6 +320,7 @@ bool saveSheets(const QDir& folder)
         broken.push_back(row);
     }
     ok = saveSheet(folder, QStringLiteral("bad-readings.png"), broken) && ok;
+    ok = saveScaledSlots(folder, r) && ok;
     return saveTraySlots(folder, r) && ok;
 }
 

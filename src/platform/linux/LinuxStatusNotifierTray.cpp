@@ -40,6 +40,11 @@ bool LinuxStatusNotifierTray::placesNewestLeftmost(const QString& program)
     return xfceStatusTray.match(program).hasMatch() || program == QLatin1String("gnome-shell");
 }
 
+bool LinuxStatusNotifierTray::scalesLargestIcon(const QString& program)
+{
+    return program == QLatin1String("waybar");
+}
+
 void LinuxStatusNotifierTray::subscribe()
 {
     m_name = new DBusNameOwner(m_bus.connection(), watcherService, this);
@@ -100,7 +105,7 @@ void LinuxStatusNotifierTray::follow(const QString& owner)
     m_programRead = false;
     m_heldHost.reset();
     // A new watcher has no host, and is not known to answer, until it says otherwise.
-    update(owner.isEmpty() ? Watcher::absent : Watcher::unknown, false, false);
+    update(owner.isEmpty() ? Watcher::absent : Watcher::unknown, false, false, false);
     if (!m_owner.isEmpty()) {
         ask();
         readProgram();
@@ -134,11 +139,11 @@ void LinuxStatusNotifierTray::ask()
             const QDBusPendingReply<QDBusVariant> reply = *finished;
             const QDBusError::ErrorType error = reply.isError() ? reply.error().type() : QDBusError::NoError;
             if (error == QDBusError::NoReply || error == QDBusError::Timeout) {
-                update(Watcher::silent, false, m_newestLeftmost);
+                update(Watcher::silent, false, m_newestLeftmost, m_scalesLargest);
                 m_askTimer.start();
             } else if (error == QDBusError::ServiceUnknown || error == QDBusError::Disconnected) {
                 // Gone: the bus's owner change follows.
-                update(Watcher::absent, false, m_newestLeftmost);
+                update(Watcher::absent, false, m_newestLeftmost, m_scalesLargest);
             } else {
                 // Any other answer, an error included, shows a watcher at work; only a true
                 // property says a host shows the icons.
@@ -148,7 +153,7 @@ void LinuxStatusNotifierTray::ask()
                 if (!m_programRead)
                     m_heldHost = hasHost;
                 else
-                    update(Watcher::answers, hasHost, m_newestLeftmost);
+                    update(Watcher::answers, hasHost, m_newestLeftmost, m_scalesLargest);
             }
             if (std::exchange(m_askAgain, false))
                 ask();
@@ -177,19 +182,21 @@ void LinuxStatusNotifierTray::readProgram()
             m_programRead = true;
             const std::optional<bool> held = std::exchange(m_heldHost, std::nullopt);
             if (held)
-                update(Watcher::answers, *held, placesNewestLeftmost(program));
+                update(Watcher::answers, *held, placesNewestLeftmost(program), scalesLargestIcon(program));
             else
-                update(m_state, m_hasHost, placesNewestLeftmost(program));
+                update(m_state, m_hasHost, placesNewestLeftmost(program), scalesLargestIcon(program));
         });
 }
 
-void LinuxStatusNotifierTray::update(Watcher state, bool hasHost, bool newestLeftmost)
+void LinuxStatusNotifierTray::update(Watcher state, bool hasHost, bool newestLeftmost, bool scalesLargest)
 {
-    if (state == m_state && hasHost == m_hasHost && newestLeftmost == m_newestLeftmost)
+    if (state == m_state && hasHost == m_hasHost && newestLeftmost == m_newestLeftmost
+        && scalesLargest == m_scalesLargest)
         return;
     m_state = state;
     m_hasHost = hasHost;
     m_newestLeftmost = newestLeftmost;
+    m_scalesLargest = scalesLargest;
     emit changed();
 }
 

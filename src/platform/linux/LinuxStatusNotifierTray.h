@@ -35,6 +35,7 @@ public:
     Watcher watcher() const override { return m_state; }
     bool hasHost() const override;
     bool placesNewestLeftmost() const override { return m_newestLeftmost; }
+    bool scalesLargestIcon() const override { return m_scalesLargest; }
     std::unique_ptr<StatusNotifierItem> makeItem() override;
 
     void attach(QDBusConnection bus) { m_bus.attach(std::move(bus)); }
@@ -45,6 +46,9 @@ public:
     // extension (each new icon goes to the same place in the bar, left of those before);
     // lxqt-panel and KDE Plasma add them at the end.
     static bool placesNewestLeftmost(const QString& program);
+    // Whether the host of a watcher that runs as `program` shows the largest image of an icon,
+    // scaled to its icon height: waybar does, at 16 pixels unless its settings say otherwise.
+    static bool scalesLargestIcon(const QString& program);
 
 private slots:
     void onHostSignal(const QDBusMessage& message);
@@ -55,7 +59,7 @@ private:
     void follow(const QString& owner);
     void ask();
     void readProgram();
-    void update(Watcher state, bool hasHost, bool newestLeftmost);
+    void update(Watcher state, bool hasHost, bool newestLeftmost, bool scalesLargest);
 
     LateBus m_bus;
     DBusNameOwner* m_name = nullptr;
@@ -63,6 +67,7 @@ private:
     Watcher m_state = Watcher::unknown;
     bool m_hasHost = false;
     bool m_newestLeftmost = false;
+    bool m_scalesLargest = false;
     // Whether the watcher's program has been read (or could not be), and a watcher's answer held
     // until it is: the items are placed once, in the order its host keeps.
     bool m_programRead = false;

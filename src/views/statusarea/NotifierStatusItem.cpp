@@ -1,7 +1,9 @@
 #include "views/statusarea/NotifierStatusItem.h"
 
+#include "menubar/StatusItemRenderer.h"
 #include "platform/DesktopColorScheme.h"
 #include "platform/DesktopPanels.h"
+#include "platform/StatusNotifierTray.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -43,9 +45,9 @@ std::pair<QRect, QScreen*> logicalRect(const QRect& device)
 }
 
 // The pixels as the protocol carries them: ARGB32, alpha first in each pixel.
-StatusNotifierItem::Pixmap pixmapOf(const QPixmap& square)
+StatusNotifierItem::Pixmap pixmapOf(const QImage& drawn)
 {
-    const QImage image = square.toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image = drawn.convertToFormat(QImage::Format_ARGB32);
     StatusNotifierItem::Pixmap pixmap {image.width(), image.height(), {}};
     pixmap.argb.resize(qsizetype(image.width()) * image.height() * 4);
     auto* out = reinterpret_cast<quint32*>(pixmap.argb.data());
@@ -60,13 +62,22 @@ StatusNotifierItem::Pixmap pixmapOf(const QPixmap& square)
 } // namespace
 
 NotifierStatusItem::NotifierStatusItem(std::unique_ptr<StatusNotifierItem> published, QString autosaveName,
-    const DesktopColorScheme& colorScheme, const DesktopPanels& panels, MenuSource menuSource,
-    QObject* parent)
+    const DesktopColorScheme& colorScheme, const DesktopPanels& panels, const StatusNotifierTray& tray,
+    MenuSource menuSource, QObject* parent)
     : TrayIcon(std::move(autosaveName), colorScheme, parent)
     , m_published(std::move(published))
     , m_panels(panels)
+    , m_tray(tray)
+    , m_forScalingHost(tray.scalesLargestIcon())
     , m_menuSource(std::move(menuSource))
 {
+    // A host of the other kind took the watcher: drawn again for it.
+    connect(&tray, &StatusNotifierTray::changed, this, [this] {
+        if (m_tray.scalesLargestIcon() == m_forScalingHost)
+            return;
+        m_forScalingHost = m_tray.scalesLargestIcon();
+        emit appearanceChanged();
+    });
     m_published->setIdentity(idFor(m_autosaveName), m_autosaveName);
     connect(m_published.get(), &StatusNotifierItem::activated, this,
         [this](QPoint hostPoint) { onClicked(false, hostPoint); });
@@ -95,11 +106,16 @@ qreal NotifierStatusItem::ratioFor(int side) const
 
 qreal NotifierStatusItem::devicePixelRatio() const
 {
+    // As high as the host's icons, whatever the width: the host keeps the proportions.
+    if (m_forScalingHost)
+        return scaledIconHeight / StatusItemRenderer::imageHeight * screenRatio();
     return ratioFor(iconSides.front());
 }
 
 std::vector<qreal> NotifierStatusItem::alternativePixelRatios() const
 {
+    if (m_forScalingHost)
+        return {};
     std::vector<qreal> ratios;
     for (std::size_t i = 1; i < iconSides.size(); ++i)
         ratios.push_back(ratioFor(iconSides[i]));
@@ -129,16 +145,22 @@ bool NotifierStatusItem::needsOutline() const
 void NotifierStatusItem::updateIcon()
 {
     m_shownOutline = needsOutline();
-    m_published->setIcon(iconOf(m_image, screenRatio(), m_shownOutline));
+    m_published->setIcon(iconOf(m_image, screenRatio(), m_shownOutline, m_forScalingHost));
 }
 
 std::vector<StatusNotifierItem::Pixmap> NotifierStatusItem::iconOf(
-    const StatusItemImage& image, qreal screenRatio, bool outline)
+    const StatusItemImage& image, qreal screenRatio, bool outline, bool forScalingHost)
 {
+    // Any larger image would be the one shown, scaled down until it no longer reads.
+    if (forScalingHost) {
+        if (image.image.isNull())
+            return {};
+        return {pixmapOf(outline ? outlined(image.image) : image.image)};
+    }
     std::vector<StatusNotifierItem::Pixmap> sizes;
     const auto add = [&](const QImage& drawn, int side) {
         const StatusNotifierItem::Pixmap pixmap
-            = pixmapOf(fittedSquare(outline ? outlined(drawn) : drawn, side, screenRatio));
+            = pixmapOf(fittedSquare(outline ? outlined(drawn) : drawn, side, screenRatio).toImage());
         // Two sides may come to the same pixels; hosts pick by size, so each size once.
         if (std::none_of(sizes.begin(), sizes.end(), [&](const auto& p) { return p.width == pixmap.width; }))
             sizes.push_back(pixmap);

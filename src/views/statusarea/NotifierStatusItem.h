@@ -13,11 +13,13 @@
 
 class DesktopColorScheme;
 class DesktopPanels;
+class StatusNotifierTray;
 
 // A status item as an icon of a status-notifier host: a panel that draws the icon itself from
 // what the program publishes on the session bus and keeps the icon's place to itself. The item
-// publishes its image at every size hosts ask for, so the host picks one rather than scaling,
-// and the status menu as the icon's own menu, which the host opens on a right click. Whether it
+// publishes its image at every size hosts ask for, so the host picks one rather than scaling (to a
+// host that scales the largest image whatever is offered, only the image drawn for its smallest
+// icons), and the status menu as the icon's own menu, which the host opens on a right click. Whether it
 // is drawn for a dark or a light panel follows the pixels of the desktop's panels (their dock
 // windows), then the desktop's colour-scheme preference; when neither tells, the light ink gets
 // a dark outline that reads on either.
@@ -30,11 +32,15 @@ public:
     // The sides, in points, of the square images published: those hosts ask for. The first is
     // the image's own size, the others its alternatives.
     static constexpr std::array<int, 4> iconSides {22, 16, 24, 32};
+    // The height, in points, of the one image a host that scales the largest image is given: its
+    // icons are 16 pixels high unless its settings make them larger, and an image drawn for that
+    // height still reads when scaled up, while one drawn larger does not when scaled down.
+    static constexpr int scaledIconHeight = 16;
 
-    // Publishes through `published`, which it keeps.
+    // Publishes through `published`, which it keeps, to the hosts of `tray`.
     NotifierStatusItem(std::unique_ptr<StatusNotifierItem> published, QString autosaveName,
-        const DesktopColorScheme& colorScheme, const DesktopPanels& panels, MenuSource menuSource,
-        QObject* parent = nullptr);
+        const DesktopColorScheme& colorScheme, const DesktopPanels& panels, const StatusNotifierTray& tray,
+        MenuSource menuSource, QObject* parent = nullptr);
     ~NotifierStatusItem() override;
 
     void setImage(const StatusItemImage& image) override;
@@ -53,9 +59,10 @@ public:
     static std::optional<bool> isDarkPanel(const std::vector<QImage>& docks);
     // `image` with a dark outline around its ink, wide enough to read on any panel.
     static QImage outlined(const QImage& image);
-    // The icon published: the image and its alternatives, each centred in its square, as ARGB32.
+    // The icon published, as ARGB32: the image and its alternatives, each centred in its square;
+    // for a host that scales the largest image, the image alone, as wide as drawn.
     static std::vector<StatusNotifierItem::Pixmap> iconOf(
-        const StatusItemImage& image, qreal screenRatio, bool outline);
+        const StatusItemImage& image, qreal screenRatio, bool outline, bool forScalingHost = false);
     // The menu as hosts are given it.
     static std::vector<StatusNotifierItem::MenuEntry> menuOf(const std::vector<StatusMenuEntry>& entries);
     // What hosts sort the icon shown under `name` by: an id and a title of the program's own that
@@ -80,6 +87,9 @@ private:
 
     std::unique_ptr<StatusNotifierItem> m_published;
     const DesktopPanels& m_panels;
+    const StatusNotifierTray& m_tray;
+    // Whether the image was asked for as a host that scales the largest image shows it.
+    bool m_forScalingHost = false;
     MenuSource m_menuSource;
     std::vector<StatusMenuEntry> m_entries;
     StatusItemImage m_image;

@@ -128,7 +128,7 @@ StatusItem* TrayStatusBar::insertItem(const QString& autosaveName, std::size_t i
     std::unique_ptr<TrayIcon> icon;
     if (m_kind == Kind::notifier)
         icon = std::make_unique<NotifierStatusItem>(
-            m_notifierTray.makeItem(), autosaveName, m_colorScheme, m_panels, m_menuSource);
+            m_notifierTray.makeItem(), autosaveName, m_colorScheme, m_panels, m_notifierTray, m_menuSource);
     else {
         // Qt looks for a tray over the bus as the first embedded icon is made.
         m_qtLooked = true;

@@ -144,19 +144,23 @@ TEST(LinuxStatusNotifierTray, ASilentWatcherIsToldApartAndAskedAgain)
     ASSERT_TRUE(waitUntil([&] { return tray.hasHost(); }, std::chrono::seconds(20)));
 }
 
-// Which hosts put a program's newest icon leftmost, by the program that runs the watcher.
+// Which hosts put a program's newest icon leftmost, and which show the largest image scaled, by the
+// program that runs the watcher.
 TEST(LinuxStatusNotifierTray, HostsThatPlaceTheNewestIconLeftmost)
 {
     const struct {
         const char* program;
         bool newestLeftmost;
+        bool scalesLargest = false;
     } cases[] = {{"panel-2-systray", true}, {"panel-14-systray", true}, {"gnome-shell", true},
         {"lxqt-panel", false}, {"kded5", false}, {"plasmashell", false}, {"gnome-shell-x", false},
-        {"panel--systray", false}, {"xpanel-2-systray", false}, {"", false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(
-            LinuxStatusNotifierTray::placesNewestLeftmost(QString::fromLatin1(c.program)), c.newestLeftmost)
-            << c.program;
+        {"panel--systray", false}, {"xpanel-2-systray", false}, {"", false}, {"waybar", false, true},
+        {"waybar-x", false}, {"swaybar", false}};
+    for (const auto& c : cases) {
+        const QString program = QString::fromLatin1(c.program);
+        EXPECT_EQ(LinuxStatusNotifierTray::placesNewestLeftmost(program), c.newestLeftmost) << c.program;
+        EXPECT_EQ(LinuxStatusNotifierTray::scalesLargestIcon(program), c.scalesLargest) << c.program;
+    }
 }
 
 // Without a bus there is no watcher, and so no host.

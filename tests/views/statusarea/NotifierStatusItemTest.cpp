@@ -172,12 +172,13 @@ protected:
         auto published = std::make_unique<FakeStatusNotifierItem>();
         fake = published.get();
         item = std::make_unique<NotifierStatusItem>(
-            std::move(published), QStringLiteral("Mireval.Primary"), scheme, panels, std::move(source));
+            std::move(published), QStringLiteral("Mireval.Primary"), scheme, panels, tray, std::move(source));
         return *item;
     }
 
     FixedColorScheme scheme;
     FakeDesktopPanels panels;
+    FakeStatusNotifierTray tray;
     FakeStatusNotifierItem* fake = nullptr;
     std::unique_ptr<NotifierStatusItem> item;
 };
@@ -191,6 +192,41 @@ TEST_F(FixedSchemeItem, AsksForTheImageAtEachSizesRatio)
     ring.setImage(image);
     EXPECT_DOUBLE_EQ(ring.devicePixelRatio(), 22.0 / 26);
     EXPECT_EQ(ring.alternativePixelRatios(), (std::vector<qreal> {16.0 / 26, 24.0 / 26, 32.0 / 26}));
+}
+
+// A host that shows the largest image scaled to its icon height (waybar) is given one image, drawn
+// for its smallest icons at the screen's ratio and as wide as drawn: any larger one would be the
+// one shown, scaled down until it no longer reads. A host of the other kind taking the watcher has
+// the item drawn again for it.
+TEST_F(FixedSchemeItem, AHostThatScalesTheLargestImageGetsOnlyTheSmallest)
+{
+    tray.scalesLargest = true;
+    NotifierStatusItem& rates = make();
+    int redraws = 0;
+    QObject::connect(&rates, &StatusItem::appearanceChanged, [&] { ++redraws; });
+    StatusItemImage image;
+    image.widthPt = 40;
+    rates.setImage(image);
+    EXPECT_DOUBLE_EQ(rates.devicePixelRatio(), 16.0 / 22);
+    EXPECT_TRUE(rates.alternativePixelRatios().empty());
+    for (const qreal screenRatio : {1.0, 2.0}) {
+        image.image = QImage(QSize(29, 16) * screenRatio, QImage::Format_ARGB32_Premultiplied);
+        image.image.fill(QColor(0x12, 0x34, 0x56));
+        image.image.setDevicePixelRatio(16.0 / 22 * screenRatio);
+        image.alternatives = {filledSquare(16, screenRatio, Qt::red)};
+        const auto published = NotifierStatusItem::iconOf(image, screenRatio, false, true);
+        ASSERT_EQ(published.size(), 1u);
+        EXPECT_EQ(published[0].width, 29 * screenRatio);
+        EXPECT_EQ(published[0].height, 16 * screenRatio);
+        EXPECT_EQ(published[0].argb.mid(0, 4), QByteArray::fromHex("ff123456"));
+    }
+    tray.scalesLargest = false;
+    emit tray.changed();
+    EXPECT_EQ(redraws, 1);
+    EXPECT_DOUBLE_EQ(rates.devicePixelRatio(), 22.0 / 40);
+    EXPECT_EQ(rates.alternativePixelRatios().size(), 3u);
+    emit tray.changed();
+    EXPECT_EQ(redraws, 1);
 }
 
 // A sample that changes nothing on screen is not published again; one that does is.

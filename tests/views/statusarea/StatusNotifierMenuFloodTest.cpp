@@ -45,7 +45,8 @@ TEST(StatusNotifierMenuFlood, ThousandsOfRequestsLeaveOneMenu)
     const std::vector<StatusMenuEntry> entries {StatusMenuEntry::item(QStringLiteral("暂停监控"), [] {})};
     auto exported = std::make_unique<LinuxStatusNotifierItem>(bus.address());
     const QString service = exported->serviceName();
-    NotifierStatusItem item(std::move(exported), QStringLiteral("Mireval.Primary"), scheme, panels, {});
+    NotifierStatusItem item(
+        std::move(exported), QStringLiteral("Mireval.Primary"), scheme, panels, notifier, {});
     // What the status-bar controller does with a right click.
     QObject::connect(&item, &StatusItem::clicked, [&](StatusItemClick click) {
         if (click == StatusItemClick::right)
