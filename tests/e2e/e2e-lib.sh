@@ -145,7 +145,7 @@ start_program() {
 # Mapped windows of the program: "id x y width height override-redirect types" per line.
 windows() {
     local id geometry
-    for id in $(xdotool search --onlyvisible --class '^mireval$' 2>/dev/null); do
+    for id in $(find_windows --onlyvisible --class '^mireval$'); do
         geometry=$(xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
             /Width:/ {w=$NF} /Height:/ {h=$NF} /Override Redirect/ {o=$NF} END {print x, y, w, h, o}')
         echo "$id $geometry $(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | sed 's/.*= //; s/ //g')"

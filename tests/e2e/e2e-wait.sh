@@ -1,6 +1,6 @@
-# Waits for a settled screen, for the end-to-end scripts (sourced): instead of a fixed pause, the
-# state a script is about to read or photograph has stopped changing, however loaded the machine.
-# Needs ImageMagick's import and DISPLAY set.
+# Waits for a settled screen and finds windows, for the end-to-end scripts (sourced): instead of a
+# fixed pause, the state a script is about to read or photograph has stopped changing, however
+# loaded the machine. Needs ImageMagick's import, xdotool and DISPLAY set.
 
 # screen_still: the screen shows the same picture twice, a moment apart.
 screen_still() {
@@ -19,3 +19,22 @@ settle() {
         [ $SECONDS -lt $end ] || return 0
     done
 }
+
+# find_windows <xdotool search arguments...>: the ids of the windows found, one a line; false when
+# none. xdotool ends its search with an X error (and a partial list) when a window it looks at
+# goes away meanwhile (a tooltip, a menu closing), which a busy desktop does all the time: such a
+# search is made again.
+find_windows() {
+    local out attempt
+    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+        if out=$(xdotool search "$@" 2>&1); then
+            printf '%s\n' "$out" | grep -E '^[0-9]+$'
+            return
+        fi
+        case $out in *"X Error"*) continue ;; esac
+        return 1
+    done
+    return 1
+}
+# no_windows <xdotool search arguments...>: true when the search finds none.
+no_windows() { [ -z "$(find_windows "$@")" ]; }

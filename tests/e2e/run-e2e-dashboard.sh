@@ -147,7 +147,7 @@ looks() {
 }
 
 # ---- actions
-hud_shown() { [ -n "$(xdotool search --onlyvisible --name '^Mireval HUD$' 2>/dev/null)" ]; }
+hud_shown() { [ -n "$(find_windows --onlyvisible --name '^Mireval HUD$')" ]; }
 
 # The colour of one screen pixel as "r g b".
 pixel() {
@@ -759,7 +759,7 @@ actions() {
     open_panel
     click_header_button 1
     wait_for 10 panel_closed || fail "the HUD button left the panel open"
-    wait_for 10 sh -c '[ -z "$(xdotool search --onlyvisible --name "^Mireval HUD\$" 2>/dev/null)" ]' ||
+    wait_for 10 no_windows --onlyvisible --name '^Mireval HUD$' ||
         fail "the HUD button did not hide the HUD"
     note "HUD button: shown, then hidden, the panel closed each time"
 
@@ -767,7 +767,7 @@ actions() {
     open_panel
     click_header_button 2
     wait_for 10 panel_closed || fail "the preferences button left the panel open"
-    wait_for 20 sh -c '[ -n "$(xdotool search --onlyvisible --name "^Mireval 偏好设置\$" 2>/dev/null)" ]' ||
+    wait_for 20 find_windows --onlyvisible --name '^Mireval 偏好设置$' ||
         fail "the preferences button opened no preferences window"
     settle
     shoot preferences-from-dashboard

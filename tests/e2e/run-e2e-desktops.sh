@@ -88,7 +88,7 @@ band() {
 # The widest dock window of the desktop's panel program (class `$1`): "x y width height".
 panel_dock() {
     local id
-    for id in $(xdotool search --onlyvisible --class "$1" 2>/dev/null); do
+    for id in $(find_windows --onlyvisible --class "$1"); do
         xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK || continue
         xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
@@ -390,8 +390,8 @@ check_maximised_clear() {
     xmessage -name mireval-e2e-window "a window" >/dev/null 2>&1 &
     local window_pid=$!
     pids+=("$window_pid")
-    wait_for 20 sh -c 'xdotool search --onlyvisible --classname "^mireval-e2e-window$"' || fail "no window to maximise"
-    id=$(xdotool search --onlyvisible --classname '^mireval-e2e-window$' | head -n1)
+    wait_for 20 find_windows --onlyvisible --classname '^mireval-e2e-window$' || fail "no window to maximise"
+    id=$(find_windows --onlyvisible --classname '^mireval-e2e-window$' | head -n1)
     wmctrl -i -r "$id" -b add,maximized_vert,maximized_horz
     wait_for 10 sh -c "xwininfo -id $id | awk '/Height:/ {exit !(\$NF > 300)}'" || fail "the window was not maximised"
     sleep 0.5

@@ -31,8 +31,8 @@ xprop -id "$id" _NET_WM_STRUT_PARTIAL | grep -q "= 0, 0, 24, 0, 0, 0, 0, 0, $x, 
     fail "no band reserved: $(xprop -id "$id" _NET_WM_STRUT_PARTIAL)"
 xmessage "a maximised window" &
 pids+=($!)
-wait_for 20 sh -c 'xdotool search --onlyvisible --class "^xmessage$" | grep -q .' || fail "the test window did not open"
-window=$(xdotool search --onlyvisible --class '^xmessage$' | head -n1)
+wait_for 20 find_windows --onlyvisible --class '^xmessage$' || fail "the test window did not open"
+window=$(find_windows --onlyvisible --class '^xmessage$' | head -n1)
 wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz || fail "wmctrl could not maximise the test window"
 settle
 # The window's frame (its title bar) lies above the window itself.
@@ -128,7 +128,7 @@ cat >"$work/bin/xdg-open" <<EOF
 echo "\$1" >>"$work/opened-urls"
 EOF
 chmod +x "$work/bin/xdg-open"
-prefs_id() { xdotool search --onlyvisible --name '^Mireval 偏好设置$' 2>/dev/null | head -n1; }
+prefs_id() { find_windows --onlyvisible --name '^Mireval 偏好设置$' | head -n1; }
 prefs_framed() { xprop -id "$(prefs_id)" _NET_FRAME_EXTENTS | grep -q =; }
 prefs_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(prefs_id)" ]; }
 # "x y width height" of a window.
@@ -196,7 +196,7 @@ small_screen_preferences() {
         xdotool windowactivate --sync "$(prefs_id)" 2>/dev/null || true
         wait_for 5 prefs_active || true
         xdotool key "$keys"
-        wait_for 10 sh -c '[ -z "$(xdotool search --onlyvisible --name "^Mireval 偏好设置\$" 2>/dev/null)" ]' ||
+        wait_for 10 no_windows --onlyvisible --name '^Mireval 偏好设置$' ||
             fail "small screen ($1): $keys did not close the preferences window"
         kill -0 "$app" || fail "small screen ($1): closing the preferences ended the program"
         [ "$keys" = Escape ] && open_preferences

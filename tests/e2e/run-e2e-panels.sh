@@ -156,7 +156,7 @@ CONF
 # The panel's dock window: "id x y width height".
 has_dock() {
     local id
-    for id in $(xdotool search --onlyvisible --class "^(xfce4-panel|lxqt-panel|lxpanel)$" 2>/dev/null); do
+    for id in $(find_windows --onlyvisible --class "^(xfce4-panel|lxqt-panel|lxpanel)$"); do
         xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK && return 0
     done
     return 1
@@ -216,7 +216,7 @@ host_menu_open() {
         return
     fi
     local id
-    for id in $(xdotool search --onlyvisible --classname "^(wrapper-2.0|lxqt-panel)$" 2>/dev/null); do
+    for id in $(find_windows --onlyvisible --classname "^(wrapper-2.0|lxqt-panel)$"); do
         xwininfo -id "$id" 2>/dev/null | awk '/Height:/ {h=$NF} /Map State/ {m=$NF} /Override Redirect/ {o=$NF}
             END {exit !(h > 60 && m == "IsViewable" && o == "yes")}' && return 0
     done

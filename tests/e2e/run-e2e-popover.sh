@@ -126,14 +126,14 @@ XML
     xmessage -xrm '*background: #3a6ea5' -xrm '*foreground: white' -geometry "$screen_size+0+0" \
         "another program" >/dev/null 2>&1 &
     pids+=($!)
-    wait_for 20 sh -c 'xdotool search --onlyvisible --class "^xmessage$" | grep -q .' || fail "xmessage did not start"
+    wait_for 20 find_windows --onlyvisible --class '^xmessage$' || fail "xmessage did not start"
     note "display $DISPLAY"
 }
 
 # Mapped windows of the program: "id x y width height override-redirect" per line.
 windows() {
     local id
-    for id in $(xdotool search --onlyvisible --class '^mireval$' 2>/dev/null); do
+    for id in $(find_windows --onlyvisible --class '^mireval$'); do
         echo "$id $(geometry "$id")"
     done
 }
@@ -179,7 +179,7 @@ first_item_centre() {
 # The panel: the program's override-redirect window 372 wide, mapped or not.
 panel_id() {
     local id
-    for id in $(xdotool search --class '^mireval$' 2>/dev/null); do
+    for id in $(find_windows --class '^mireval$'); do
         geometry "$id" | awk -v id="$id" '$3 == 372 && $5 == "yes" {print id; found=1} END {exit !found}' && return 0
     done
     return 1
@@ -407,7 +407,7 @@ if [ "$backend" = strip ]; then
     if xprop -root _NET_SUPPORTED | grep -q _NET_WM_STATE_STICKY; then
         xprop -id "$strip_id" _NET_WM_STATE | grep -q _NET_WM_STATE_STICKY || fail "the strip is not sticky"
     fi
-    other_id=$(xdotool search --onlyvisible --class '^xmessage$' | head -n1)
+    other_id=$(find_windows --onlyvisible --class '^xmessage$' | head -n1)
     xdotool set_num_desktops 4
     wait_for 10 sh -c 'xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q "= 4"' || fail "openbox did not make 4 desktops"
     xdotool set_desktop 1

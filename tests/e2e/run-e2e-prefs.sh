@@ -36,7 +36,7 @@ wait_for 20 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus
     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications | grep -q "boolean true"' ||
     fail "the notification recorder did not start"
 
-window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
+window_named() { find_windows --onlyvisible --name "^$1\$" | head -n1; }
 prefs_id() { window_named 'Mireval 偏好设置'; }
 geometry_of() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}

@@ -77,14 +77,14 @@ settings_dir() { echo "$XDG_CONFIG_HOME/mireval"; }
 # The strip: the program's dock window (there is no tray host here).
 strip_shown() {
     local id
-    for id in $(xdotool search --onlyvisible --class '^mireval$' 2>/dev/null); do
+    for id in $(find_windows --onlyvisible --class '^mireval$'); do
         xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK && return 0
     done
     return 1
 }
 strip_geometry() {
     local id
-    for id in $(xdotool search --onlyvisible --class '^mireval$' 2>/dev/null); do
+    for id in $(find_windows --onlyvisible --class '^mireval$'); do
         if xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK; then
             xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
                 /Height:/ {h=$NF} END {print x, y, h}'
@@ -94,7 +94,7 @@ strip_geometry() {
 }
 menu_open() {
     local id
-    for id in $(xdotool search --onlyvisible --class '^mireval$' 2>/dev/null); do
+    for id in $(find_windows --onlyvisible --class '^mireval$'); do
         xwininfo -id "$id" | awk '/Override Redirect State: yes/ {o=1} /Height:/ {h=$NF} END {exit !(o && h > 40)}' &&
             return 0
     done

@@ -93,7 +93,7 @@ wait_for 20 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus
     fail "the portal stand-in did not start"
 
 # The id of the program's mapped window named exactly $1, if any.
-window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
+window_named() { find_windows --onlyvisible --name "^$1\$" | head -n1; }
 hud_id() { window_named 'Mireval HUD'; }
 prefs_id() { window_named 'Mireval 偏好设置'; }
 # "x y width height" of a window.
@@ -103,7 +103,7 @@ geometry_of() {
 }
 strip_centre() {
     local id
-    for id in $(xdotool search --onlyvisible --class '^mireval$' 2>/dev/null); do
+    for id in $(find_windows --onlyvisible --class '^mireval$'); do
         if xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK; then
             read -r x y w h <<<"$(geometry_of "$id")"
             echo "$((x + 14)) $((y + h / 2))"
@@ -114,7 +114,7 @@ strip_centre() {
 }
 menu_open() {
     local id
-    for id in $(xdotool search --onlyvisible --class '^mireval$' 2>/dev/null); do
+    for id in $(find_windows --onlyvisible --class '^mireval$'); do
         xwininfo -id "$id" | grep -q 'Override Redirect State: yes' || continue
         [ "$(xwininfo -id "$id" | awk '/Height:/ {print $NF}')" -gt 40 ] && return 0
     done
@@ -282,7 +282,7 @@ note "dragged to $dx,$dy; kept inside at $cx,$cy"
 
 # The HUD entry hides it and shows it again where it was left.
 menu_entry_from_end 5
-wait_for 10 sh -c '[ -z "$(xdotool search --onlyvisible --name "^Mireval HUD\$" 2>/dev/null)" ]' ||
+wait_for 10 no_windows --onlyvisible --name '^Mireval HUD$' ||
     fail "the HUD entry did not hide the HUD"
 menu_entry_from_end 5
 wait_for 10 hud_id || fail "the HUD did not come back"
@@ -339,7 +339,7 @@ settle
 read -r px py pw ph <<<"$(geometry_of "$prefs")"
 xdotool windowactivate --sync "$prefs" 2>/dev/null || true
 xdotool key alt+F4
-wait_for 10 sh -c '[ -z "$(xdotool search --onlyvisible --name "^Mireval 偏好设置\$" 2>/dev/null)" ]' ||
+wait_for 10 no_windows --onlyvisible --name '^Mireval 偏好设置$' ||
     fail "the preferences window did not close"
 kill -0 "$app" || fail "closing the preferences window ended the program"
 later=$(opens_after_ms)
