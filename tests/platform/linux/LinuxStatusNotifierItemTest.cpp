@@ -230,6 +230,8 @@ TEST_F(LinuxStatusNotifierItemTest, PublishesTheIconAndTellsOnlyOfChanges)
     const QString service = item.serviceName();
     item.show();
     host.listen(service);
+    // A call to the bus after the host's match rules: the bus has them before the item sends.
+    host.connection.interface()->isServiceRegistered(service);
     const std::vector<StatusNotifierItem::Pixmap> icon {square(22, '\x11'), square(16, '\x22')};
     item.setIcon(icon);
     item.setIcon(icon);
@@ -240,7 +242,7 @@ TEST_F(LinuxStatusNotifierItemTest, PublishesTheIconAndTellsOnlyOfChanges)
     item.setIdentity(QStringLiteral("a"), QStringLiteral("A"));
     // A round trip to the item: every signal sent before it has arrived.
     host.property(service, QStringLiteral("Id"));
-    ASSERT_TRUE(waitUntil([&] { return host.signals_.size() >= 4; }));
+    ASSERT_TRUE(waitUntil([&] { return host.signals_.size() >= 4; }, std::chrono::seconds(30)));
     host.property(service, QStringLiteral("Id"));
     QCoreApplication::processEvents();
     EXPECT_EQ(host.count(QStringLiteral("NewIcon")), 2);
