@@ -23,6 +23,7 @@ need() {
 work=$(mktemp -d)
 pids=()
 started=0
+bus_count=0
 # The command the desktop's programs run under (another user's, where the desktop needs one).
 run_as=()
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
@@ -46,39 +47,8 @@ wait_for() {
 # shellcheck source=e2e-wait.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-wait.sh"
 
-# start_bus <session|system> [service...]: a bus of that kind whose only activatable services are
-# the named ones of those installed, so that no test depends on what else is installed (desktops
-# add services that claim notifications and the portal); sets bus_address.
-start_bus() {
-    local kind=$1 n service
-    shift
-    n=bus$((++started))
-    mkdir -p "$work/services-$n"
-    for service in "$@"; do
-        cp "/usr/share/dbus-1/services/$service.service" "$work/services-$n/" || fail "no D-Bus service $service"
-    done
-    cat >"$work/bus-$n.conf" <<XML
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>$kind</type>
-  <listen>unix:path=$work/bus-$n.socket</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>$work/services-$n</servicedir>
-  <policy context="default">
-    <allow user="root"/>
-    <allow user="$(id -un "${bus_user:-$(id -u)}")"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-XML
-    "${run_as[@]}" dbus-daemon --config-file="$work/bus-$n.conf" --nofork --print-address=4 4>"$work/bus-$n" 2>/dev/null &
-    pids+=($!)
-    wait_for 20 test -s "$work/bus-$n" || fail "no $kind bus"
-    bus_address=$(head -n1 "$work/bus-$n")
-}
+# shellcheck source=e2e-bus.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e-bus.sh"
 
 # start_session <width> <height> [service...]: X server (it picks a free display itself) and a
 # session bus offering those services.

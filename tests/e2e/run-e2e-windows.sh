@@ -39,6 +39,8 @@ trap cleanup EXIT
 
 # shellcheck source=e2e-wait.sh
 source "$(dirname "$0")/e2e-wait.sh"
+# shellcheck source=e2e-bus.sh
+source "$(dirname "$0")/e2e-bus.sh"
 wait_for() {
     local limit=$1
     shift
@@ -54,10 +56,8 @@ pids+=($!)
 wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
 
-dbus-daemon --session --nofork --print-address=4 4>"$work/bus" 2>/dev/null &
-pids+=($!)
-wait_for 20 test -s "$work/bus" || fail "no session bus"
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+start_bus session
+DBUS_SESSION_BUS_ADDRESS=$bus_address
 export DBUS_SESSION_BUS_ADDRESS
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_SESSION_TYPE GTK_THEME XDG_CURRENT_DESKTOP DESKTOP_SESSION
