@@ -43,9 +43,9 @@ std::pair<QRect, QScreen*> logicalRect(const QRect& device)
 }
 
 // The pixels as the protocol carries them: ARGB32, alpha first in each pixel.
-StatusNotifierItem::Pixmap pixmapOf(const QPixmap& square)
+StatusNotifierItem::Pixmap pixmapOf(const QImage& square)
 {
-    const QImage image = square.toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image = square.convertToFormat(QImage::Format_ARGB32);
     StatusNotifierItem::Pixmap pixmap {image.width(), image.height(), {}};
     pixmap.argb.resize(qsizetype(image.width()) * image.height() * 4);
     auto* out = reinterpret_cast<quint32*>(pixmap.argb.data());
@@ -138,7 +138,7 @@ std::vector<StatusNotifierItem::Pixmap> NotifierStatusItem::iconOf(
     std::vector<StatusNotifierItem::Pixmap> sizes;
     const auto add = [&](const QImage& drawn, int side) {
         const StatusNotifierItem::Pixmap pixmap
-            = pixmapOf(fittedSquare(outline ? outlined(drawn) : drawn, side, screenRatio));
+            = pixmapOf(fittedImage(outline ? outlined(drawn) : drawn, side, screenRatio));
         // Two sides may come to the same pixels; hosts pick by size, so each size once.
         if (std::none_of(sizes.begin(), sizes.end(), [&](const auto& p) { return p.width == pixmap.width; }))
             sizes.push_back(pixmap);
