@@ -46,14 +46,13 @@ std::pair<QRect, QScreen*> logicalRect(const QRect& device)
 StatusNotifierItem::Pixmap pixmapOf(const QImage& square)
 {
     const QImage image = square.convertToFormat(QImage::Format_ARGB32);
-    StatusNotifierItem::Pixmap pixmap {image.width(), image.height(), {}};
-    pixmap.argb.resize(qsizetype(image.width()) * image.height() * 4);
-    auto* out = reinterpret_cast<quint32*>(pixmap.argb.data());
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            *out++ = qToBigEndian<quint32>(row[x]);
-    }
+    const int width = image.width();
+    const int height = image.height();
+    StatusNotifierItem::Pixmap pixmap {width, height, {}};
+    const qsizetype rowBytes = qsizetype(width) * 4;
+    pixmap.argb.resize(rowBytes * height);
+    for (int y = 0; y < height; ++y)
+        qToBigEndian<quint32>(image.constScanLine(y), width, pixmap.argb.data() + y * rowBytes);
     return pixmap;
 }
 
