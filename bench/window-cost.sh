@@ -13,11 +13,15 @@
 # resident memory from VmRSS in /proc/<pid>/status (at the end and its peak over the stretch);
 # "load" is the machine's one-minute load average over the stretch, for comparing runs. On a
 # machine others use at the same time, compare the ratios to btop and htop, not the percentages.
+# Where the processor's counters can be read, the instructions the program and btop ran in user
+# space over the same stretch are counted too ("Minstr/min", "÷btop instr"): that ratio moves
+# little with the machine's load, though still with how often the readings change what is shown.
 #
 # usage: bench/window-cost.sh <mireval> [seconds per case=65] [runs=3]
 set -euo pipefail
 . "$(dirname "$0")/thread-time.sh"
 . "$(dirname "$0")/machine-load.sh"
+. "$(dirname "$0")/instruction-count.sh"
 mireval=${1:?program (an optimised build)}
 seconds=${2:-65}
 runs=${3:-3}
@@ -37,6 +41,7 @@ stop() {
     fi
 }
 cleanup() {
+    stop_counting
     stop_load
     stop "$program_pid"
     stop "$host_pid"
@@ -46,6 +51,8 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+counting=no
+counting_instructions && counting=yes
 
 # await <command...>: polls for up to 30 s until the command succeeds.
 await() {
@@ -201,6 +208,7 @@ load1() { cut -d' ' -f1 /proc/loadavg; }
 measure() {
     local p t0 t1 peak_now=0 now load_sum=0
     for p in "$program_pid" "$btop_pid" "$htop_pid"; do thread_times "$p" >"$work/$p.start"; done
+    [ "$counting" = no ] || start_counting "$work" "$program_pid" "$btop_pid"
     t0=$(date +%s.%N)
     for _ in $(seq "$seconds"); do
         sleep 1
@@ -212,18 +220,28 @@ measure() {
     m=$(time_since "$work/$program_pid.start" "$program_pid")
     b=$(time_since "$work/$btop_pid.start" "$btop_pid")
     h=$(time_since "$work/$htop_pid.start" "$htop_pid")
+    stop_counting
+    local mi= bi=
+    if [ "$counting" = yes ]; then
+        mi=$(instructions "$work" "$program_pid")
+        bi=$(instructions "$work" "$btop_pid")
+    fi
     t1=$(date +%s.%N)
     peak=$peak_now
     awk -v mode="$1" -v run="$2" -v name="$3" -v m="$m" -v b="$b" -v h="$h" -v t0="$t0" -v t1="$t1" \
         -v rss="$(rss_kib "$program_pid")" -v peak="$peak_now" -v brss="$(rss_kib "$btop_pid")" \
-        -v hrss="$(rss_kib "$htop_pid")" -v load="$load_sum" -v n="$seconds" -v results="$work/results" 'BEGIN {
+        -v hrss="$(rss_kib "$htop_pid")" -v load="$load_sum" -v n="$seconds" -v mi="$mi" -v bi="$bi" \
+        -v results="$work/results" 'BEGIN {
         wall = t1 - t0
         mc = 100 * m / 1e9 / wall; bc = 100 * b / 1e9 / wall; hc = 100 * h / 1e9 / wall
-        printf "| %-6s | %d | %-24s | %5.0f | %7.3f | %7.3f | %7.3f | %6.3f | %6.3f | %6.1f | %6.1f | %6.1f | %6.1f | %5.1f |\n",
-            mode, run, name, wall, mc, bc, hc, (bc > 0 ? mc / bc : 0), (hc > 0 ? mc / hc : 0),
+        counted = mi != "" && bi > 0
+        minstr = counted ? sprintf("%8.1f", mi / 1e6 * 60 / wall) : "       -"
+        ri = counted ? sprintf("%.4f", mi / bi) : "-"
+        printf "| %-6s | %d | %-24s | %5.0f | %7.3f | %7.3f | %7.3f | %6.3f | %6.3f | %s | %6s | %6.1f | %6.1f | %6.1f | %6.1f | %5.1f |\n",
+            mode, run, name, wall, mc, bc, hc, (bc > 0 ? mc / bc : 0), (hc > 0 ? mc / hc : 0), minstr, ri,
             rss / 1024, peak / 1024, brss / 1024, hrss / 1024, load / n
-        printf "%s\t%s\t%.4f\t%.4f\t%.4f\t%.1f\n", mode, name, mc, (bc > 0 ? mc / bc : 0), (hc > 0 ? mc / hc : 0),
-            rss / 1024 >>results
+        printf "%s\t%s\t%.4f\t%.4f\t%.4f\t%.1f\t%s\n", mode, name, mc, (bc > 0 ? mc / bc : 0), (hc > 0 ? mc / hc : 0),
+            rss / 1024, ri >>results
     }'
 }
 
@@ -269,8 +287,8 @@ one_run() {
     stop_host
 }
 
-echo "| mode   | run | case                     | s     | mireval %CPU | btop %CPU | htop %CPU | ÷btop | ÷htop | RSS MB | peak MB | btop MB | htop MB | load |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| mode   | run | case                     | s     | mireval %CPU | btop %CPU | htop %CPU | ÷btop | ÷htop | Minstr/min | ÷btop instr | RSS MB | peak MB | btop MB | htop MB | load |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 for run in $(seq "$runs"); do
     one_run quiet "$run"
     start_load
@@ -281,8 +299,8 @@ done
 
 echo
 echo "Over $runs runs of $seconds s a case (min / median):"
-echo "| mode   | case                     | mireval %CPU | ÷btop | ÷htop | RSS MB (median) |"
-echo "|---|---|---|---|---|---|"
+echo "| mode   | case                     | mireval %CPU | ÷btop | ÷htop | ÷btop instr (median) | RSS MB (median) |"
+echo "|---|---|---|---|---|---|---|"
 sort -t$'\t' -k1,1r -k2,2 -s "$work/results" | awk -F'\t' '
     function sorted(list, n,    i, j, t) {
         for (i = 2; i <= n; i++) for (j = i; j > 1 && list[j - 1] > list[j]; j--) { t = list[j]; list[j] = list[j - 1]; list[j - 1] = t }
@@ -291,13 +309,14 @@ sort -t$'\t' -k1,1r -k2,2 -s "$work/results" | awk -F'\t' '
     function flush(    n) {
         if (key == "") return
         n = count
-        sorted(mc, n); sorted(rb, n); sorted(rh, n); sorted(rss, n)
-        printf "| %-6s | %-24s | %.3f / %.3f | %.3f / %.3f | %.3f / %.3f | %.1f |\n",
-            mode, name, mc[1], median(mc, n), rb[1], median(rb, n), rh[1], median(rh, n), median(rss, n)
+        sorted(mc, n); sorted(rb, n); sorted(rh, n); sorted(rss, n); sorted(ri, n)
+        printf "| %-6s | %-24s | %.3f / %.3f | %.3f / %.3f | %.3f / %.3f | %s | %.1f |\n",
+            mode, name, mc[1], median(mc, n), rb[1], median(rb, n), rh[1], median(rh, n),
+            (ri[1] == "-" ? "-" : sprintf("%.4f", median(ri, n))), median(rss, n)
         printf "%s\t%s\t%.4f\n", mode, name, median(rb, n) >"/dev/stderr"
     }
     { if ($1 "\t" $2 != key) { flush(); key = $1 "\t" $2; mode = $1; name = $2; count = 0 }
-      count++; mc[count] = $3; rb[count] = $4; rh[count] = $5; rss[count] = $6 }
+      count++; mc[count] = $3; rb[count] = $4; rh[count] = $5; rss[count] = $6; ri[count] = ($7 == "-" ? "-" : $7 + 0) }
     END { flush() }' 2>"$work/medians"
 
 echo

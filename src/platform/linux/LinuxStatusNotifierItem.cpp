@@ -76,7 +76,8 @@ LinuxStatusNotifierItem::LinuxStatusNotifierItem(const QString& address, QObject
                               : QDBusConnection::connectToBus(address, m_connectionName);
     m_object = std::make_unique<DBusExportedObject>(
         itemInterface, QLatin1String(introspection),
-        [this](const QDBusMessage& call) { return handle(call); }, [this] { return properties(); });
+        [this](const QDBusMessage& call) { return handle(call); }, [this] { return m_properties; });
+    m_properties = initialProperties();
     m_menu = std::make_unique<LinuxDBusMenu>(LinuxDBusMenu::Callbacks {
         [this](const QList<int>& path) { emit menuEntryChosen(path); }, [this] { emit menuAboutToShow(); }});
     m_bus.connect(watcherService, watcherPath, watcherService,
@@ -93,7 +94,7 @@ LinuxStatusNotifierItem::~LinuxStatusNotifierItem()
     QDBusConnection::disconnectFromBus(m_connectionName);
 }
 
-QVariantMap LinuxStatusNotifierItem::properties() const
+QVariantMap LinuxStatusNotifierItem::initialProperties() const
 {
     const DBusIconPixmapList none;
     return {
@@ -113,8 +114,13 @@ QVariantMap LinuxStatusNotifierItem::properties() const
         {QStringLiteral("AttentionIconName"), QString()},
         {QStringLiteral("AttentionIconPixmap"), QVariant::fromValue(none)},
         {QStringLiteral("AttentionMovieName"), QString()},
-        {QStringLiteral("ToolTip"), QVariant::fromValue(DBusToolTip {QString(), {}, m_toolTip, QString()})},
+        {QStringLiteral("ToolTip"), toolTipValue()},
     };
+}
+
+QVariant LinuxStatusNotifierItem::toolTipValue() const
+{
+    return QVariant::fromValue(DBusToolTip {QString(), {}, m_toolTip, QString()});
 }
 
 bool LinuxStatusNotifierItem::admit(Request kind)
@@ -169,9 +175,11 @@ void LinuxStatusNotifierItem::emitSignal(const char* name)
 void LinuxStatusNotifierItem::setIdentity(const QString& id, const QString& title)
 {
     m_id = id;
+    m_properties[QStringLiteral("Id")] = m_id;
     if (title == m_title)
         return;
     m_title = title;
+    m_properties[QStringLiteral("Title")] = m_title;
     emitSignal("NewTitle");
 }
 
@@ -180,6 +188,7 @@ void LinuxStatusNotifierItem::setIcon(const std::vector<Pixmap>& sizes)
     if (sizes == m_icon)
         return;
     m_icon = sizes;
+    m_properties[QStringLiteral("IconPixmap")] = QVariant::fromValue(onBus(m_icon));
     emitSignal("NewIcon");
 }
 
@@ -188,6 +197,7 @@ void LinuxStatusNotifierItem::setToolTip(const QString& text)
     if (text == m_toolTip)
         return;
     m_toolTip = text;
+    m_properties[QStringLiteral("ToolTip")] = toolTipValue();
     emitSignal("NewToolTip");
 }
 

@@ -55,7 +55,8 @@ private:
     enum Request { activate, secondary, context, scroll, requestKinds };
 
     QDBusMessage handle(const QDBusMessage& call);
-    QVariantMap properties() const;
+    QVariantMap initialProperties() const;
+    QVariant toolTipValue() const;
     void emitSignal(const char* name);
     // Whether a request of `kind` may pass now.
     bool admit(Request kind);
@@ -79,5 +80,8 @@ private:
     QString m_title = QStringLiteral("Mireval");
     QString m_toolTip;
     std::vector<Pixmap> m_icon;
+    // What hosts read, kept as it is sent: hosts read it after every change they are told of,
+    // so it is encoded once per change rather than on each read.
+    QVariantMap m_properties;
     std::array<QElapsedTimer, requestKinds> m_lastRequest;
 };

@@ -48,14 +48,13 @@ std::pair<QRect, QScreen*> logicalRect(const QRect& device)
 StatusNotifierItem::Pixmap pixmapOf(const QImage& drawn)
 {
     const QImage image = drawn.convertToFormat(QImage::Format_ARGB32);
-    StatusNotifierItem::Pixmap pixmap {image.width(), image.height(), {}};
-    pixmap.argb.resize(qsizetype(image.width()) * image.height() * 4);
-    auto* out = reinterpret_cast<quint32*>(pixmap.argb.data());
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            *out++ = qToBigEndian<quint32>(row[x]);
-    }
+    const int width = image.width();
+    const int height = image.height();
+    StatusNotifierItem::Pixmap pixmap {width, height, {}};
+    const qsizetype rowBytes = qsizetype(width) * 4;
+    pixmap.argb.resize(rowBytes * height);
+    for (int y = 0; y < height; ++y)
+        qToBigEndian<quint32>(image.constScanLine(y), width, pixmap.argb.data() + y * rowBytes);
     return pixmap;
 }
 
@@ -160,7 +159,7 @@ std::vector<StatusNotifierItem::Pixmap> NotifierStatusItem::iconOf(
     std::vector<StatusNotifierItem::Pixmap> sizes;
     const auto add = [&](const QImage& drawn, int side) {
         const StatusNotifierItem::Pixmap pixmap
-            = pixmapOf(fittedSquare(outline ? outlined(drawn) : drawn, side, screenRatio).toImage());
+            = pixmapOf(fittedImage(outline ? outlined(drawn) : drawn, side, screenRatio));
         // Two sides may come to the same pixels; hosts pick by size, so each size once.
         if (std::none_of(sizes.begin(), sizes.end(), [&](const auto& p) { return p.width == pixmap.width; }))
             sizes.push_back(pixmap);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -109,30 +110,43 @@ qreal TrayIcon::fittingRatio(int side, qreal widthPt, qreal screenRatio)
 
 QPixmap TrayIcon::fittedSquare(const QImage& image, int side, qreal screenRatio)
 {
+    QPixmap result = QPixmap::fromImage(fittedImage(image, side, screenRatio));
+    result.setDevicePixelRatio(std::max<qreal>(screenRatio, 1));
+    return result;
+}
+
+QImage TrayIcon::fittedImage(const QImage& image, int side, qreal screenRatio)
+{
     const qreal ratio = std::max<qreal>(screenRatio, 1);
-    QPixmap square(QSize(side, side) * ratio);
-    square.setDevicePixelRatio(ratio);
-    square.fill(Qt::transparent);
-    if (image.isNull() || side <= 0)
-        return square;
+    QImage canvas(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    if (image.isNull() || side <= 0) {
+        canvas.setDevicePixelRatio(ratio);
+        return canvas;
+    }
     // In device pixels: an image drawn at the slot's ratio fits as it is.
     const QSizeF pixels = image.size();
-    const qreal scale = std::min({1.0, square.width() / pixels.width(), square.height() / pixels.height()});
+    const qreal scale = std::min({1.0, canvas.width() / pixels.width(), canvas.height() / pixels.height()});
     const QSizeF drawn = pixels * scale;
-    const QPointF topLeft(
-        std::floor((square.width() - drawn.width()) / 2), std::floor((square.height() - drawn.height()) / 2));
-    QImage canvas = square.toImage();
-    canvas.setDevicePixelRatio(1);
-    {
+    const QPoint topLeft(int(std::floor((canvas.width() - drawn.width()) / 2)),
+        int(std::floor((canvas.height() - drawn.height()) / 2)));
+    if (scale == 1) {
+        // Over transparent pixels an unscaled image comes out as it is: copied row by row, as
+        // the host is given it on every sample.
+        const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const auto bytes = std::size_t(source.width()) * sizeof(QRgb);
+        for (int y = 0; y < source.height(); ++y)
+            std::memcpy(canvas.scanLine(topLeft.y() + y) + topLeft.x() * sizeof(QRgb),
+                source.constScanLine(y), bytes);
+    } else {
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         QImage source = image;
         source.setDevicePixelRatio(1);
         painter.drawImage(QRectF(topLeft, drawn), source);
     }
-    QPixmap result = QPixmap::fromImage(canvas);
-    result.setDevicePixelRatio(ratio);
-    return result;
+    canvas.setDevicePixelRatio(ratio);
+    return canvas;
 }
 
 std::optional<bool> TrayIcon::isDarkBehind(const QImage& behind, const QImage& icon)

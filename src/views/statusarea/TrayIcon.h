@@ -45,6 +45,8 @@ public:
     // The image centred in a square of `side` points at `screenRatio`, copied pixel for pixel
     // when it was drawn for that square, else scaled to fit.
     static QPixmap fittedSquare(const QImage& image, int side, qreal screenRatio);
+    // The same square as an image (ARGB32, premultiplied), for hosts that take the pixels.
+    static QImage fittedImage(const QImage& image, int side, qreal screenRatio);
     // Whether `behind` (what the screen shows in the icon's place) is dark, judged by the mean
     // luminance of its pixels where `icon` (the same size) is transparent; nothing when too few
     // pixels show the panel.

@@ -165,6 +165,35 @@ TEST(NotifierIcon, PublishedAtEverySizeHostsAskFor)
     }
 }
 
+// Hosts take straight (not premultiplied) alpha: a half-covered pixel of the drawn image keeps
+// its colour, whether the image was drawn premultiplied or not, and whether it is copied as drawn
+// or scaled into its square.
+TEST(NotifierIcon, PartlyCoveredPixelsKeepTheirColour)
+{
+    const QColor ink(0x20, 0x40, 0x60, 0x80);
+    const struct {
+        QImage::Format format;
+        int drawnSide;
+    } cases[] = {
+        {QImage::Format_ARGB32_Premultiplied, 22}, {QImage::Format_ARGB32, 22}, {QImage::Format_ARGB32, 44}};
+    for (const auto& c : cases) {
+        QImage drawn(c.drawnSide, c.drawnSide, c.format);
+        drawn.fill(ink);
+        drawn.setDevicePixelRatio(c.drawnSide / 22.0);
+        StatusItemImage image;
+        image.widthPt = 22;
+        image.image = drawn;
+        const std::vector<StatusNotifierItem::Pixmap> sizes = NotifierStatusItem::iconOf(image, 1, false);
+        ASSERT_FALSE(sizes.empty());
+        const QByteArray& argb = sizes.front().argb;
+        const qsizetype middle = (qsizetype(sizes.front().width) * sizes.front().height / 2 + 11) * 4;
+        const int expected[] = {ink.alpha(), ink.red(), ink.green(), ink.blue()};
+        for (int channel = 0; channel < 4; ++channel)
+            EXPECT_NEAR(quint8(argb[middle + channel]), expected[channel], 2)
+                << c.format << " " << c.drawnSide << " channel " << channel;
+    }
+}
+
 class FixedSchemeItem : public ::testing::Test {
 protected:
     NotifierStatusItem& make(NotifierStatusItem::MenuSource source = {})
