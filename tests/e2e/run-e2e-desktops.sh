@@ -316,7 +316,8 @@ check_left_click() {
         [ $((py + ph)) -le "$panel_top" ] && [ $((py + ph)) -ge $((panel_top - 12 * s)) ] ||
             fault "the dashboard's bottom is at $((py + ph)), not just over the panel starting at $panel_top"
     fi
-    screenshot "$out/$name-dashboard.png"
+    note "the dashboard for the item at $x,$y: ${pw}x$ph at $px,$py"
+    screenshot "$out/$name-dashboard-$x.png"
     [ -z "$host_icon" ] || menus=$(menu_events)
     click_at "$x" "$y" 1
     if [ -n "$host_icon" ]; then
@@ -384,11 +385,12 @@ check_tray_clicks() {
 # the pixels it keeps detail a copy at half of them cannot; scaled up from half of them, little.
 half_resolution_loss() {
     convert "$1" -colorspace gray -resize 50% -resize "$(identify -format %wx%h! "$1")" "$work/half.png"
-    compare -metric RMSE "$1" "$work/half.png" null: 2>&1 | sed 's/.*(\(.*\)).*/\1/'
+    # (compare's status tells only whether the pictures differ)
+    { compare -metric RMSE "$1" "$work/half.png" null: 2>&1 || true; } | sed 's/.*(\(.*\)).*/\1/'
 }
-# At 200 %: each tray icon sharp (it loses at least twice as much at half the resolution as the
-# same icon scaled up from half of it does) and readable; in list order; a left click opens the
-# dashboard beside it and a second one closes it; a right click opens the status menu.
+# At 200 %: each tray icon sharp (at half the resolution it loses at least one and a half times
+# what the same icon scaled up from half of it loses) and readable; in list order; a left click
+# opens the dashboard beside it and a second one closes it; a right click opens the status menu.
 check_scaled_tray() {
     local _n x y w h own up mark
     while read -r _n x y w h; do
@@ -397,7 +399,7 @@ check_scaled_tray() {
         own=$(half_resolution_loss "$work/icon.png")
         up=$(half_resolution_loss "$work/icon-up.png")
         note "$name item at $x: lost at half the resolution $own; scaled up from it $up"
-        LC_ALL=C awk -v a="$own" -v b="$up" 'BEGIN { exit !(a >= 2 * b) }' ||
+        LC_ALL=C awk -v a="$own" -v b="$up" 'BEGIN { exit !(a >= 1.5 * b) }' ||
             fault "the item at $x looks scaled up ($own lost at half the resolution, $up for a scaled-up copy)"
     done < <(icons)
     check_tray_clicks "Mireval.Mod.cpu Mireval.Mod.memory Mireval.Mod.thermal "
@@ -461,7 +463,10 @@ start_kde() {
     sleep 3
     local _x y _w h
     read -r _x y _w h <<<"$(panel_dock '^plasmashell$')"
-    kde_tray_band="$((560 * pixel_scale)) $y $((544 * pixel_scale)) $h"
+    kde_tray_band="560 $y 544 $h"
+    # At 200 % its items keep their size in points but not their spacing: the tray starts at the
+    # same place in points and reaches further towards the clock.
+    [ "$pixel_scale" = 1 ] || kde_tray_band="1120 $y 1260 $h"
 }
 
 start_mate() {

@@ -24,6 +24,8 @@ namespace {
 constexpr int backingAlpha = 235;
 constexpr int backingShadeOf255 = 24;
 constexpr double backingReach = 0.11;
+// How many of the screen's top rows are read for a bar that is no window.
+constexpr int windowlessBarRows = 2;
 
 // A dock's rectangle in device pixels as Qt's global coordinates, with its screen; no screen
 // when it lies on none.
@@ -304,6 +306,15 @@ bool NotifierStatusItem::readPanel()
         if (m_clickedAt && panel.contains(*m_clickedAt))
             clicked.push_back(shot);
         shots.push_back(std::move(shot));
+    }
+    // No panel window, yet the top of the screen is kept from windows: a bar the compositor
+    // draws itself (GNOME's, whose tray extension shows the icons there). Its top rows tell its
+    // colour; the desktop's preference does not (GNOME's bar stays dark in a light scheme).
+    if (shots.empty()) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen != nullptr && screen->availableGeometry().top() > screen->geometry().top())
+            shots.push_back(
+                screen->grabWindow(0, 0, 0, screen->geometry().width(), windowlessBarRows).toImage());
     }
     const std::optional<bool> dark = isDarkPanel(clicked.empty() ? shots : clicked);
     if (dark == m_panelDark)
