@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QWindow>
 #include <QtEndian>
 
 #include <algorithm>
@@ -42,6 +43,17 @@ std::pair<QRect, QScreen*> logicalRect(const QRect& device)
         }
     }
     return {QRect(), nullptr};
+}
+
+// Whether one of the program's own windows (its strip) stands at the screen's top edge: then it
+// is what keeps the top from other windows, and there is no bar above it.
+bool ownWindowAtTop(const QScreen& screen)
+{
+    const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.begin(), windows.end(), [&screen](const QWindow* window) {
+        return window->isVisible() && window->screen() == &screen
+            && window->geometry().top() == screen.geometry().top();
+    });
 }
 
 // The pixels as the protocol carries them: ARGB32, alpha first in each pixel.
@@ -312,7 +324,8 @@ bool NotifierStatusItem::readPanel()
     // colour; the desktop's preference does not (GNOME's bar stays dark in a light scheme).
     if (shots.empty()) {
         QScreen* screen = QGuiApplication::primaryScreen();
-        if (screen != nullptr && screen->availableGeometry().top() > screen->geometry().top())
+        if (screen != nullptr && screen->availableGeometry().top() > screen->geometry().top()
+            && !ownWindowAtTop(*screen))
             shots.push_back(
                 screen->grabWindow(0, 0, 0, screen->geometry().width(), windowlessBarRows).toImage());
     }
