@@ -202,11 +202,34 @@ void LinuxStatusNotifierItem::show()
     if (!m_bus.registerService(m_service))
         return;
     m_shown = true;
+    m_reregistrations = 0;
+    if (!m_followsWatcher) {
+        m_followsWatcher = m_bus.connect(watcherService, watcherPath, watcherService,
+            QStringLiteral("StatusNotifierItemUnregistered"), this, SLOT(onItemUnregistered(QString)));
+    }
+    registerWithWatcher();
+}
+
+void LinuxStatusNotifierItem::registerWithWatcher()
+{
     // The watcher reads the item when it is told; its answer is not waited for.
     QDBusMessage call = QDBusMessage::createMethodCall(
         watcherService, watcherPath, watcherService, QStringLiteral("RegisterStatusNotifierItem"));
     call << m_service;
     m_bus.asyncCall(call);
+}
+
+void LinuxStatusNotifierItem::onItemUnregistered(const QString& id)
+{
+    // Watchers name an item by its bus name, alone or followed by its path ("/..." or "@/...").
+    const auto names = [&id](const QString& service) {
+        return id == service || id.startsWith(service + u'/') || id.startsWith(service + u'@');
+    };
+    if (!m_shown || !(names(m_service) || names(m_bus.baseService()))
+        || m_reregistrations >= maxReregistrations)
+        return;
+    ++m_reregistrations;
+    registerWithWatcher();
 }
 
 void LinuxStatusNotifierItem::hide()

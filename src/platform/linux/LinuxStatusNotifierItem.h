@@ -18,7 +18,9 @@ class LinuxDBusMenu;
 // /StatusNotifierItem and its menu at /MenuBar, registered with the watcher as it is shown.
 // The item is not a menu (ItemIsMenu false): a click is Activate, the other button ContextMenu.
 // Requests of one kind that come faster than a person clicks are dropped, so a peer cannot make
-// the program open windows without end.
+// the program open windows without end. A watcher that drops the item while it is shown (GNOME's
+// tray extension does when setting it up fails on a busy machine) is told of it again, up to
+// `maxReregistrations` times each time it is shown.
 class LinuxStatusNotifierItem final : public StatusNotifierItem {
     Q_OBJECT
 
@@ -26,6 +28,7 @@ public:
     static inline const QString itemPath = QStringLiteral("/StatusNotifierItem");
     // The least time between two requests of one kind that are passed on.
     static constexpr qint64 minRequestInterval = 150; // ms
+    static constexpr int maxReregistrations = 3;
 
     // Connects to the bus at `address`, the session bus when empty.
     explicit LinuxStatusNotifierItem(const QString& address = {}, QObject* parent = nullptr);
@@ -42,6 +45,9 @@ public:
     // The bus name the item owns while shown.
     const QString& serviceName() const { return m_service; }
 
+private slots:
+    void onItemUnregistered(const QString& id);
+
 private:
     enum Request { activate, secondary, context, scroll, requestKinds };
 
@@ -50,6 +56,7 @@ private:
     void emitSignal(const char* name);
     // Whether a request of `kind` may pass now.
     bool admit(Request kind);
+    void registerWithWatcher();
 
     QString m_connectionName;
     QDBusConnection m_bus {QString()};
@@ -58,6 +65,8 @@ private:
     std::unique_ptr<LinuxDBusMenu> m_menu;
     bool m_exported = false;
     bool m_shown = false;
+    bool m_followsWatcher = false;
+    int m_reregistrations = 0;
     QString m_id = QStringLiteral("mireval");
     QString m_title = QStringLiteral("Mireval");
     QString m_toolTip;

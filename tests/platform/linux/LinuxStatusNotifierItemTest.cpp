@@ -39,6 +39,16 @@ public:
         m_connection.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
     }
 
+    // Says the item named `id` was dropped.
+    void dropped(const QString& id)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"),
+            QStringLiteral("org.kde.StatusNotifierWatcher"),
+            QStringLiteral("StatusNotifierItemUnregistered"));
+        signal << id;
+        m_connection.send(signal);
+    }
+
     std::vector<QString> registered;
 
 private:
@@ -160,6 +170,49 @@ TEST_F(LinuxStatusNotifierItemTest, RegistersUnderItsOwnNameAndIsNoMenu)
     item.show();
     ASSERT_TRUE(waitUntil([&] { return watcher.registered.size() == 2; }));
     EXPECT_TRUE(host.connection.interface()->isServiceRegistered(service).value());
+}
+
+// A watcher that drops the shown item (GNOME's extension, when setting it up failed) is told of it
+// again, a few times for each show; an item of another program, or a withdrawn one, is not.
+TEST_F(LinuxStatusNotifierItemTest, ToldAgainWhenTheWatcherDropsItWhileShown)
+{
+    LinuxStatusNotifierItem item(bus.address());
+    const QString service = item.serviceName();
+    item.show();
+    ASSERT_TRUE(waitUntil([&] { return watcher.registered.size() == 1; }));
+    // A call the item answers after the signals sent before it: what they did is done by then. Its
+    // connection's own name answers also while the item is withdrawn.
+    const QString connection = host.connection.interface()->serviceOwner(service).value();
+    const auto handled = [&] { host.property(connection, QStringLiteral("Id")); };
+
+    const QString ids[] = {service, service + QStringLiteral("/StatusNotifierItem"),
+        service + QStringLiteral("@/StatusNotifierItem")};
+    for (const QString& id : ids) {
+        const std::size_t before = watcher.registered.size();
+        watcher.dropped(id);
+        ASSERT_TRUE(waitUntil([&] { return watcher.registered.size() == before + 1; })) << id.toStdString();
+        EXPECT_EQ(watcher.registered.back(), service);
+    }
+    // Three times for this show: no more.
+    watcher.dropped(service);
+    watcher.dropped(QStringLiteral("org.kde.StatusNotifierItem-1-1"));
+    handled();
+    EXPECT_EQ(watcher.registered.size(), 4u);
+
+    item.hide();
+    item.show();
+    ASSERT_TRUE(waitUntil([&] { return watcher.registered.size() == 5; }));
+    watcher.dropped(QStringLiteral("org.kde.StatusNotifierItem-1-1"));
+    watcher.dropped(service + QStringLiteral("-other"));
+    handled();
+    EXPECT_EQ(watcher.registered.size(), 5u);
+    watcher.dropped(service);
+    ASSERT_TRUE(waitUntil([&] { return watcher.registered.size() == 6; }));
+
+    item.hide();
+    watcher.dropped(service);
+    handled();
+    EXPECT_EQ(watcher.registered.size(), 6u);
 }
 
 // The icon travels at each size as given, alpha first; hosts hear of a new icon, tool tip or title
