@@ -10,6 +10,7 @@
 #include "views/hud/FloatingHUDController.h"
 #include "views/preferences/PreferencesWindowController.h"
 #include "views/statusarea/RoutingStatusBar.h"
+#include "views/statusarea/StatusItemArea.h"
 #include "views/theme/AppearanceResolver.h"
 #include "views/theme/KestroTheme.h"
 
@@ -61,6 +62,12 @@ void AppDelegate::applicationDidFinishLaunching()
     m_statusBarController = std::make_unique<StatusBarController>(
         store(), *m_statusBar, StatusBarController::SystemActions::desktop(productPage()));
     const QPointer<AppDelegate> self(this);
+    // A dashboard for a tray icon hangs right under the desktop's bar, over the strip if need be.
+    m_popover.setOwnBand([self] {
+        AppDelegate* delegate = self.data();
+        return delegate != nullptr && delegate->m_statusBar ? delegate->m_statusBar->strip().reservedBand()
+                                                            : QRect();
+    });
     m_statusBarController->setOnTogglePopover([self](StatusItem& item) {
         if (AppDelegate* delegate = self.data())
             delegate->togglePopover(item);
@@ -108,7 +115,7 @@ void AppDelegate::anotherInstanceStarted()
         togglePopover(*item);
 }
 
-std::unique_ptr<StatusBar> AppDelegate::makeStatusBar()
+std::unique_ptr<RoutingStatusBar> AppDelegate::makeStatusBar()
 {
     // Each item goes to the tray or the program's own strip, wherever it can be read, and moves
     // as the layout or the tray host changes.

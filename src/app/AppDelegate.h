@@ -23,6 +23,7 @@
 class FloatingHUDController;
 class MetricsStore;
 class PreferencesWindowController;
+class RoutingStatusBar;
 class StatusBar;
 class StatusBarController;
 class StatusItem;
@@ -72,7 +73,7 @@ private:
     void observeSystemSleepWake();
     void makeWindowControllers();
     void observeHUDSettings();
-    std::unique_ptr<StatusBar> makeStatusBar();
+    std::unique_ptr<RoutingStatusBar> makeStatusBar();
     // The page the status menu and the preferences offer.
     static ProductPage productPage();
 
@@ -95,6 +96,6 @@ private:
     std::unique_ptr<PreferencesWindowController> m_preferencesController;
     // The strip's band along the top edge; declared before the bar that uses it.
     LinuxPanelReservation m_panelReservation;
-    std::unique_ptr<StatusBar> m_statusBar;
+    std::unique_ptr<RoutingStatusBar> m_statusBar;
     std::unique_ptr<StatusBarController> m_statusBarController;
 };

@@ -209,9 +209,9 @@ shoot_area() {
 }
 
 # The centre of the leftmost item: the strip's first item, else the first tray icon.
-# A plain click opens the dashboard panel (an override-redirect window 372 wide) and Escape
-# closes it; run-e2e-popover.sh checks the panel in full.
-panel_open() { windows | awk '$6 == "yes" && $4 == 372 {found=1} END {exit !found}'; }
+# A plain click opens the dashboard panel (an override-redirect window 372 points wide, times
+# `pixel_scale` in pixels) and Escape closes it; run-e2e-popover.sh checks the panel in full.
+panel_open() { windows | awk -v w="$((372 * ${pixel_scale:-1}))" '$6 == "yes" && $4 == w {found=1} END {exit !found}'; }
 panel_closed() { ! panel_open; }
 check_plain_click_opens_panel() {
     # shellcheck disable=SC2046

@@ -38,12 +38,13 @@ source "$(dirname "$0")/e2e-lib.sh"
 case $desktop in
 gnome | gnome-appindicator) need Xvfb gnome-shell ;;
 kde)
-    need Xvfb kwin_x11 kded5 plasmashell lookandfeeltool
+    need Xvfb kwin_x11 kded5 plasmashell lookandfeeltool xrdb
     # Plasma's desktop needs the activity manager.
     services=(org.kde.ActivityManager)
     ;;
 mate)
-    need Xvfb mate-panel marco
+    # xsettingsd stands in for mate-settings-daemon: it publishes the GTK theme.
+    need Xvfb mate-panel marco xsettingsd
     # The panel's applets are services of the bus.
     services=(org.mate.panel.applet.NotificationAreaAppletFactory org.mate.panel.applet.ClockAppletFactory
         org.mate.panel.applet.WnckletFactory)
@@ -63,6 +64,9 @@ fi
 export QT_LOGGING_RULES="mireval.statusarea.debug=true"
 width=1280
 height=800
+# Device pixels per point of the session (KDE's run at 200 %): the geometry read from X is in
+# device pixels.
+pixel_scale=1
 
 # A check that failed: noted with a screenshot; the run goes on, so that it tells every fault of
 # the desktop, and fails at its end.
@@ -107,12 +111,13 @@ screenshot() {
 # A screenshot, with the top right corner (the strip) and the tray's band enlarged.
 shoot_zoomed() {
     local name=$1 x y w h
+    local side=$((440 * pixel_scale)) zoom=$((400 / pixel_scale))%
     screenshot "$out/$name.png"
-    convert "$out/$name.png" -crop "440x$((base_top + 40))+$((width - 440))+0" +repage -filter point \
-        -resize 400% "$out/$name-top-zoom.png"
+    convert "$out/$name.png" -crop "${side}x$((base_top + 40 * pixel_scale))+$((width - side))+0" +repage -filter point \
+        -resize "$zoom" "$out/$name-top-zoom.png"
     if uses_tray; then
         read -r x y w h <<<"$(band)"
-        convert "$out/$name.png" -crop "${w}x${h}+${x}+${y}" +repage -filter point -resize 400% "$out/$name-tray-zoom.png"
+        convert "$out/$name.png" -crop "${w}x${h}+${x}+${y}" +repage -filter point -resize "$zoom" "$out/$name-tray-zoom.png"
     fi
 }
 
@@ -136,7 +141,7 @@ icons() {
         ink_runs "$out/band-now.png" "$((tx + 1))" 5 "$((tw - 2))" 16 | awk -v x="$x" -v y="$y" -v h="$h" '{print "?", $2 + x, y, $4, h}'
         return
     fi
-    ink_runs "$out/band-changed.png" 0 0 "$w" "$h" | awk -v x="$x" -v y="$y" '$4 <= 32 {print "?", $2 + x, $3 + y, $4, $5}'
+    ink_runs "$out/band-changed.png" 0 0 "$w" "$h" | awk -v x="$x" -v y="$y" -v s="$pixel_scale" '$4 <= 32 * s {print "?", $2 + x, $3 + y, $4, $5}'
 }
 icon_count_is() { [ "$(icons | wc -l)" -eq "$1" ]; }
 registered_items() {
@@ -314,12 +319,13 @@ choose_layout_at() {
     return 1
 }
 
-dashboard() { windows | awk '$6 == "yes" && $4 == 372 {print $2, $3, $4, $5}' | head -n1; }
+dashboard() { windows | awk -v w="$((372 * pixel_scale))" '$6 == "yes" && $4 == w {print $2, $3, $4, $5}' | head -n1; }
 
 # A left click on the item at (x, y) opens the dashboard next to it, fully on screen, not over
 # the panel the item is in (from `panel_top` to `panel_bottom`); a second click on the item
 # closes it. Sets
 # clicked_item to the item the program says was clicked, for icons the host draws.
+menu_or_panel() { menu_asked_since "$1" || panel_open; }
 check_left_click() {
     local x=$1 y=$2 panel_top=$3 panel_bottom=$4 px py pw ph mark expected
     clicked_item=""
@@ -331,15 +337,21 @@ check_left_click() {
         # and sends Activate only on a double click, whatever the item says (ItemIsMenu is not
         # read): what is true there is checked, the menu on a left click and the dashboard on a
         # double click.
+        # Until it has read the icon's menu, the extension has none to show, and a single click
+        # may reach the program (a loaded machine): the dashboard it opens is what a user wants.
         local menus
         menus=$(menu_events)
         click_at "$x" "$y" 1
-        wait_for 10 menu_asked_since "$menus" || fault "a left click at $x,$y opened no menu"
-        # (the shell shows it a moment after asking for its entries)
-        settle
-        close_menus
-        settle
-        xdotool mousemove "$x" "$y" sleep 0.3 click --repeat 2 --delay 60 1
+        if wait_for 10 menu_or_panel "$menus" && panel_open; then
+            note "a left click at $x,$y opened the dashboard: the extension had no menu for the icon yet"
+        else
+            menu_asked_since "$menus" || fault "a left click at $x,$y opened no menu"
+            # (the shell shows it a moment after asking for its entries)
+            settle
+            close_menus
+            settle
+            xdotool mousemove "$x" "$y" sleep 0.3 click --repeat 2 --delay 60 1
+        fi
     else
         click_at "$x" "$y" 1
     fi
@@ -353,24 +365,26 @@ check_left_click() {
     if [ "$desktop" = sway ]; then
         # waybar tells where in its icon the click fell, not where on the screen, and no X client
         # sees where waybar is: the dashboard's place is noted, not checked (the README says so).
-        note "the dashboard for the item at $x,$y opened at $px,$py ($pw x $ph)"
+        :
     else
-        # Centred on the item, or as near as the screen's margins let it.
-        expected=$(LC_ALL=C awk -v cx="$x" -v w="$width" 'BEGIN { e = cx - 186; if (e < 8) e = 8; if (e > w - 380) e = w - 380; print e }')
-        [ $((px - expected)) -ge -4 ] && [ $((px - expected)) -le 4 ] ||
+        # Centred on the item, or as near as the screen's margins let it (in points, times the scale).
+        local s=$pixel_scale
+        expected=$(LC_ALL=C awk -v cx="$x" -v w="$width" -v s="$s" 'BEGIN { e = cx - 186 * s; if (e < 8 * s) e = 8 * s; if (e > w - 380 * s) e = w - 380 * s; print e }')
+        [ $((px - expected)) -ge $((-4 * s)) ] && [ $((px - expected)) -le $((4 * s)) ] ||
             fault "the dashboard for the item at x $x is at x $px, not $expected"
         [ "$px" -ge 0 ] && [ $((px + pw)) -le "$width" ] && [ "$py" -ge 0 ] && [ $((py + ph)) -le "$height" ] ||
             fault "the dashboard ($pw x $ph at $px,$py) is not fully on the screen"
         if [ "$panel_top" -lt $((height / 2)) ]; then
-            [ "$py" -ge "$panel_bottom" ] && [ "$py" -le $((panel_bottom + 12)) ] ||
+            [ "$py" -ge "$panel_bottom" ] && [ "$py" -le $((panel_bottom + 12 * s)) ] ||
                 fault "the dashboard's top is at $py, not just under the panel ending at $panel_bottom"
         else
             # Over a bottom panel: its bottom just above the panel's top.
-            [ $((py + ph)) -le "$panel_top" ] && [ $((py + ph)) -ge $((panel_top - 12)) ] ||
+            [ $((py + ph)) -le "$panel_top" ] && [ $((py + ph)) -ge $((panel_top - 12 * s)) ] ||
                 fault "the dashboard's bottom is at $((py + ph)), not just over the panel starting at $panel_top"
         fi
     fi
-    screenshot "$out/$name-dashboard.png"
+    note "the dashboard for the item at $x,$y: ${pw}x$ph at $px,$py"
+    screenshot "$out/$name-dashboard-$x.png"
     [ -z "$host_icon" ] || menus=$(menu_events)
     click_at "$x" "$y" 1
     if [ -n "$host_icon" ]; then
@@ -407,11 +421,71 @@ check_maximised_clear() {
     stop "$window_pid"
 }
 
+# The ink of each item in the strip of the screenshot `$1` (the runs of columns that differ
+# from the strip's background), against the strip.
+check_strip_items_ink() {
+    local sid sx sy sw sh _n x y w h
+    read -r sid sx sy sw sh <<<"$(strip)"
+    [ -n "$sid" ] || return 0
+    while read -r _n x y w h; do
+        (check_ink "$1" "$x" "$y" "$w" "$h" "$name strip item at $x") || fault "the strip's item at $x cannot be read"
+    done < <(ink_runs "$1" "$sx" "$sy" "$sw" "$sh")
+}
+
+# A left click on each tray icon opens the dashboard next to it and a second one closes it; the
+# program names the items clicked in list order `$1`.
+check_tray_clicks() {
+    local names="" hang _n x y w h
+    while read -r _n x y w h; do
+        hang=$((y + h))
+        # GNOME's bar is no window: the dashboard hangs right under it (the top of the work area
+        # before the program's strip took its band), over the strip if need be.
+        [ "$desktop" != gnome-appindicator ] || hang=$base_top
+        check_left_click "$((x + w / 2))" "$((y + h / 2))" "$y" "$hang" tray
+        names+="$clicked_item "
+    done < <(icons)
+    [ "$names" = "$1" ] || fault "the items stand as '$names', not '$1'"
+    note "items left to right: $names"
+}
+
+# What a copy at half the resolution loses of the picture `$1` (RMSE, 0 to 1): drawn for twice
+# the pixels it keeps detail a copy at half of them cannot; scaled up from half of them, little.
+half_resolution_loss() {
+    convert "$1" -colorspace gray -resize 50% -resize "$(identify -format %wx%h! "$1")" "$work/half.png"
+    # (compare's status tells only whether the pictures differ)
+    { compare -metric RMSE "$1" "$work/half.png" null: 2>&1 || true; } | sed 's/.*(\(.*\)).*/\1/'
+}
+# At 200 %: each tray icon sharp (at half the resolution it loses at least one and a half times
+# what the same icon scaled up from half of it loses) and readable; in list order; a left click
+# opens the dashboard beside it and a second one closes it; a right click opens the status menu.
+check_scaled_tray() {
+    local _n x y w h own up mark
+    while read -r _n x y w h; do
+        convert "$out/$name-modular.png" -crop "$((w + 4))x${h}+$((x - 2))+${y}" +repage -colorspace gray "$work/icon.png"
+        convert "$work/icon.png" -resize 50% -resize "$((w + 4))x${h}!" "$work/icon-up.png"
+        own=$(half_resolution_loss "$work/icon.png")
+        up=$(half_resolution_loss "$work/icon-up.png")
+        note "$name item at $x: lost at half the resolution $own; scaled up from it $up"
+        LC_ALL=C awk -v a="$own" -v b="$up" 'BEGIN { exit !(a >= 1.5 * b) }' ||
+            fault "the item at $x looks scaled up ($own lost at half the resolution, $up for a scaled-up copy)"
+    done < <(icons)
+    check_tray_clicks "Mireval.Mod.cpu Mireval.Mod.memory Mireval.Mod.thermal "
+    read -r _n x y w h < <(icons | head -n1)
+    mark=$(menu_events)
+    click_at "$((x + w / 2))" "$((y + h / 2))" 3
+    wait_for 10 menu_asked_since "$mark" || fault "a right click at 200 % opened no status menu"
+    settle
+    screenshot "$out/$name-menu.png"
+    close_menus
+}
+
 # --- the desktops ----------------------------------------------------------------------------
 
 start_gnome() {
     gsettings set org.gnome.mutter dynamic-workspaces false
     gsettings set org.gnome.desktop.wm.preferences num-workspaces 2
+    # The desktop's light or dark (the portal stand-in tells the program the same).
+    gsettings set org.gnome.desktop.interface color-scheme "$([ "$appearance" = dark ] && echo prefer-dark || echo default)"
     if [ "$desktop" = gnome-appindicator ]; then
         gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
     fi
@@ -457,6 +531,9 @@ start_kde() {
     local _x y _w h
     read -r _x y _w h <<<"$(panel_dock '^plasmashell$')"
     kde_tray_band="560 $y 544 $h"
+    # At 200 % its items keep their size in points but not their spacing: the tray starts at the
+    # same place in points and reaches further towards the clock.
+    [ "$pixel_scale" = 1 ] || kde_tray_band="1120 $y 1260 $h"
 }
 
 start_mate() {
@@ -465,6 +542,14 @@ start_mate() {
         marco --replace >>"$out/marco.log" 2>&1 &
         pids+=($!)
         wait_for 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "marco did not start"
+        # The GTK theme, light or dark, as MATE's settings daemon publishes it: the panel is drawn
+        # in it, and the program reads its name.
+        local theme=Adwaita
+        [ "$appearance" = light ] || theme=Adwaita-dark
+        printf 'Net/ThemeName "%s"\n' "$theme" >"$work/xsettingsd.conf"
+        xsettingsd -c "$work/xsettingsd.conf" >>"$out/xsettingsd-$appearance.log" 2>&1 &
+        pids+=($!)
+        wait_for 30 grep -q "Took ownership of selection" "$out/xsettingsd-$appearance.log" || fail "xsettingsd did not start"
     fi
     mate-panel >>"$out/shell.log" 2>&1 &
     panel_pid=$!
@@ -535,17 +620,28 @@ end_session() {
 
 # --- one run ---------------------------------------------------------------------------------
 
+# run <light|dark> <all|ink|scaled>: every check; the ink of the items only; or, at 200 %, the
+# items' ink and sharpness, their order, the clicks on them and their menu.
 run() {
     appearance=$1
-    local scheme
+    local mode=$2 scheme
     case $appearance in
     light) scheme=2 ;;
     dark) scheme=1 ;;
     esac
     name="$desktop-$appearance"
     log="$out/mireval-$appearance.log"
-    note "--- $appearance"
-    use_home "$appearance"
+    if [ "$mode" = scaled ]; then
+        # A Plasma session at 200 %: twice the pixels on a screen of the same size in points, the
+        # scale for Qt's programs (Plasma's own shell included) and the fonts' resolution.
+        pixel_scale=2 width=2560 height=1600 name+="-200" log="$out/mireval-$appearance-200.log"
+        export QT_SCREEN_SCALE_FACTORS=2 PLASMA_USE_QT_SCALING=1
+    else
+        pixel_scale=1 width=1280 height=800
+        unset QT_SCREEN_SCALE_FACTORS PLASMA_USE_QT_SCALING
+    fi
+    note "--- $appearance ($mode)"
+    use_home "$appearance-$mode"
     export GSETTINGS_BACKEND=keyfile LIBGL_ALWAYS_SOFTWARE=1 XDG_CURRENT_DESKTOP=$desktop
     if [ "$desktop" = sway ]; then
         start_sway
@@ -553,6 +649,7 @@ run() {
         start_session "$width" "$height" "${services[@]}"
         start_bus system
         export DBUS_SYSTEM_BUS_ADDRESS=$bus_address XDG_SESSION_TYPE=x11
+        [ "$pixel_scale" = 1 ] || echo "Xft.dpi: $((96 * pixel_scale))" | xrdb -merge
     fi
     dbus-monitor --session "interface='com.canonical.dbusmenu'" >"$work/dbusmenu.log" 2>&1 &
     pids+=($!)
@@ -564,7 +661,7 @@ run() {
     write_settings modular ring '["cpu","memory","thermal","network"]'
     # (the program runs as the desktop's user there, who saves its settings over this file)
     [ "$desktop" != sway ] || chown "$bus_user" "$(settings_file)"
-    start_program "$appearance"
+    start_program "$appearance${name#"$desktop-$appearance"}"
     # A watcher of the program's windows from launch on: where the strip stood and how wide.
     watch_strip >"$work/strip-seen" 2>/dev/null &
     local strip_watcher=$!
@@ -599,9 +696,15 @@ run() {
                 fault "the item at $x cannot be read on its panel"
         done < <(icons)
     fi
+    check_strip_items_ink "$out/$name-modular.png"
 
     # The second appearance only for the ink.
-    if [ "$2" = ink ]; then
+    if [ "$mode" = ink ]; then
+        end_session
+        return
+    fi
+    if [ "$mode" = scaled ]; then
+        check_scaled_tray
         end_session
         return
     fi
@@ -630,17 +733,7 @@ run() {
     if ! can_click; then
         note "no pointer on this seat: the clicks on the panel are not checked"
     elif uses_tray; then
-        local hang
-        while read -r _n x y w h; do
-            hang=$((y + h))
-            # GNOME's bar is no window: its extent is not known to the program, which hangs the
-            # dashboard from the top of the work area, under its own strip there.
-            [ "$desktop" != gnome-appindicator ] || hang=$(xprop -root _NET_WORKAREA | awk -F'[=,]' '{print $3 + 0}')
-            check_left_click "$((x + w / 2))" "$((y + h / 2))" "$y" "$hang" tray
-            names+="$clicked_item "
-        done < <(icons)
-        [ "$names" = "$expected" ] || fault "the items stand as '$names', not '$expected'"
-        note "items left to right: $names"
+        check_tray_clicks "$expected"
     fi
     [ -z "$sid" ] || check_left_click "$((sx + 14))" "$((sy + sh / 2))" "$sy" "$((sy + sh))"
     if [ "$desktop" = sway ] && can_click; then
@@ -705,9 +798,11 @@ run() {
 
 case $desktop in
 # The second appearance only for the ink: the panel's colour, not the desktop's preference,
-# decides it.
-kde) run light all && run dark ink ;;
-*) run dark all ;;
+# decides it. KDE once more at 200 %.
+kde) run light all && run dark ink && run dark scaled ;;
+mate) run light all && run dark ink ;;
+sway) run dark all ;;
+*) run dark all && run light ink ;;
 esac
 note "screenshots in $out"
 [ ${#faults[@]} -eq 0 ] || fail "${#faults[@]} faults: $(printf '%s; ' "${faults[@]}")"

@@ -127,8 +127,8 @@ void PopoverPanelController::show(Anchor anchor)
 void PopoverPanelController::place()
 {
     const QRectF anchor(m_anchor ? m_anchor() : QRect());
-    const PopoverPlacement placement
-        = PopoverPlacement::place(anchor, visibleFrameAt(anchor.center().toPoint()));
+    const PopoverPlacement placement = PopoverPlacement::place(
+        anchor, visibleFrameAt(anchor.center().toPoint()), QRectF(m_ownBand ? m_ownBand() : QRect()));
     m_panel->setCaretOffset(placement.caretOffset);
     m_panel->setCaretBelow(placement.caretBelow);
     m_panel->setGeometry(QRect(static_cast<int>(std::lround(placement.frame.x())),

@@ -56,6 +56,10 @@ public:
     bool toggle(Anchor anchor, const std::function<void()>& beforeShow = {});
 
     bool isShown() const;
+    // The band the program's own strip keeps out of the work area at the top, in global
+    // coordinates (empty while it keeps none): a panel hung from an icon elsewhere, in the
+    // desktop's bar, goes right under that bar and may cover the strip.
+    void setOwnBand(std::function<QRect()> band) { m_ownBand = std::move(band); }
     void setOnDidClose(std::function<void()> callback) { m_onDidClose = std::move(callback); }
 
     // The window, once configured.
@@ -75,6 +79,7 @@ private:
     std::unique_ptr<PopoverBubbleContainer> m_panel;
     QPropertyAnimation* m_fade = nullptr;
     Anchor m_anchor;
+    std::function<QRect()> m_ownBand;
     std::optional<GlobalInputMonitor::Token> m_globalMouseMonitor;
     std::unique_ptr<LocalKeyMonitor> m_localKeyMonitor;
     // Tab, Shift+Tab, Space and Return for the panel's controls while it is shown.

@@ -1,10 +1,25 @@
 #include "views/dashboard/PopoverPlacement.h"
 
 #include <algorithm>
+#include <cmath>
 
-PopoverPlacement PopoverPlacement::place(const QRectF& anchor, const std::optional<QRectF>& visibleFrame)
+QRectF PopoverPlacement::withoutOwnBand(
+    const QRectF& visibleFrame, const QRectF& ownBand, const QRectF& anchor)
 {
-    const QRectF vf = visibleFrame.value_or(fallbackVisibleFrame);
+    // Only a band that the frame's top rests on was taken out of it (rounding to logical pixels
+    // may leave a pixel between them); an anchor in the strip keeps the panel under the strip.
+    if (ownBand.isEmpty() || ownBand.intersects(anchor) || std::abs(visibleFrame.top() - ownBand.bottom()) > 1
+        || ownBand.top() >= visibleFrame.top())
+        return visibleFrame;
+    QRectF frame = visibleFrame;
+    frame.setTop(ownBand.top());
+    return frame;
+}
+
+PopoverPlacement PopoverPlacement::place(
+    const QRectF& anchor, const std::optional<QRectF>& visibleFrame, const QRectF& ownBand)
+{
+    const QRectF vf = withoutOwnBand(visibleFrame.value_or(fallbackVisibleFrame), ownBand, anchor);
     const qreal height = std::min(std::max(vf.height() - 28, minimumHeight), maximumHeight);
     const qreal halfWidth = panelWidth / 2;
 

@@ -32,7 +32,14 @@ struct PopoverPlacement {
     // edges of `visibleFrame` (the right edge wins on a frame too narrow for both; the bottom one
     // pushes the panel up over the anchor on a short screen), 540 to 636 points high. Under an
     // anchor that is a point clicked above `visibleFrame`, never above its top edge.
-    static PopoverPlacement place(const QRectF& anchor, const std::optional<QRectF>& visibleFrame);
+    // `ownBand` is the band the program's own strip keeps out of `visibleFrame` at its top: an
+    // anchor outside it (a tray icon in the desktop's bar) hangs the panel right under that bar,
+    // over the strip, as if the strip reserved nothing.
+    static PopoverPlacement place(
+        const QRectF& anchor, const std::optional<QRectF>& visibleFrame, const QRectF& ownBand = {});
+    // `visibleFrame` without the strip's `ownBand`, for a panel hung from `anchor`: its top moved
+    // up to the band's top where the band ends the frame's top and the anchor is outside it.
+    static QRectF withoutOwnBand(const QRectF& visibleFrame, const QRectF& ownBand, const QRectF& anchor);
 
     friend bool operator==(const PopoverPlacement&, const PopoverPlacement&) = default;
 };

@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QWindow>
 #include <QtEndian>
 
 #include <algorithm>
@@ -26,6 +27,8 @@ namespace {
 constexpr int backingAlpha = 235;
 constexpr int backingShadeOf255 = 24;
 constexpr double backingReach = 0.11;
+// How many of the screen's top rows are read for a bar that is no window.
+constexpr int windowlessBarRows = 2;
 
 // A dock's rectangle in device pixels as Qt's global coordinates, with its screen; no screen
 // when it lies on none.
@@ -42,6 +45,17 @@ std::pair<QRect, QScreen*> logicalRect(const QRect& device)
         }
     }
     return {QRect(), nullptr};
+}
+
+// Whether one of the program's own windows (its strip) stands at the screen's top edge: then it
+// is what keeps the top from other windows, and there is no bar above it.
+bool ownWindowAtTop(const QScreen& screen)
+{
+    const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.begin(), windows.end(), [&screen](const QWindow* window) {
+        return window->isVisible() && window->screen() == &screen
+            && window->geometry().top() == screen.geometry().top();
+    });
 }
 
 // The pixels as the protocol carries them: ARGB32, alpha first in each pixel.
@@ -325,6 +339,16 @@ bool NotifierStatusItem::readPanel()
         if (m_clickedAt && panel.contains(*m_clickedAt))
             clicked.push_back(shot);
         shots.push_back(std::move(shot));
+    }
+    // No panel window, yet the top of the screen is kept from windows: a bar the compositor
+    // draws itself (GNOME's, whose tray extension shows the icons there). Its top rows tell its
+    // colour; the desktop's preference does not (GNOME's bar stays dark in a light scheme).
+    if (shots.empty()) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen != nullptr && screen->availableGeometry().top() > screen->geometry().top()
+            && !ownWindowAtTop(*screen))
+            shots.push_back(
+                screen->grabWindow(0, 0, 0, screen->geometry().width(), windowlessBarRows).toImage());
     }
     const std::optional<bool> dark = isDarkPanel(clicked.empty() ? shots : clicked);
     if (dark == m_panelDark)

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <functional>
 
+#include <QRect>
+
 #include "menubar/StatusBar.h"
 
 // One place status items can be shown in (the tray, the program's own strip), as the routing
@@ -23,4 +25,7 @@ public:
     virtual void setOnAvailabilityChanged(std::function<void()> callback) = 0;
     // Panels of the desktop may have come or gone; an area placed beside them looks again.
     virtual void desktopPanelsChanged() { }
+    // The band the area keeps out of the desktop's work area, in global logical coordinates;
+    // empty where it keeps none.
+    virtual QRect reservedBand() const { return {}; }
 };

@@ -273,6 +273,11 @@ int StripStatusBar::topEdge(int workAreaTop, std::optional<int> othersTop, std::
     return othersTop ? std::max(top, *othersTop) : top;
 }
 
+QRect StripStatusBar::reservedBand() const
+{
+    return m_reserved.isEmpty() || !isVisible() ? QRect() : geometry();
+}
+
 void StripStatusBar::desktopPanelsChanged()
 {
     // Placed again once the window manager has taken in the panels there are now.

@@ -45,6 +45,8 @@ public:
     void setOnAvailabilityChanged(std::function<void()>) override { }
     // Takes its place again under the panels there are now.
     void desktopPanelsChanged() override;
+    // Where the strip stands while its band is reserved.
+    QRect reservedBand() const override;
     void popUpMenu(const std::vector<StatusMenuEntry>& entries, StatusItem& anchor) override;
 
     QColor background() const;

@@ -68,6 +68,35 @@ TEST(PopoverPlacement, CaretPointsAtTheAnchorCentreWhileWithinItsLimit)
     }
 }
 
+// The strip's own band is no bar to hang under: a panel for an icon in the desktop's bar goes
+// right under that bar, over the strip; a panel for an item in the strip stays under the strip.
+TEST(PopoverPlacement, OwnStripBandLeftOutForAnchorsElsewhere)
+{
+    const QRectF underStrip(0, 56, 1280, 744); // a 32-point bar, the strip's band under it
+    const QRectF strip(1100, 32, 180, 24);
+    const struct {
+        const char* name;
+        QRectF anchor;
+        QRectF visibleFrame;
+        QRectF ownBand;
+        qreal top;
+    } cases[] = {
+        {"point clicked in the bar: right under the bar", {1211, 15, 2, 2}, underStrip, strip, 32},
+        {"icon rectangle in the bar", {1200, 0, 32, 32}, underStrip, strip, 35},
+        {"item in the strip: under the strip", {1110, 32, 30, 24}, underStrip, strip, 59},
+        {"no band reserved", {1211, 15, 2, 2}, underStrip, {}, 56},
+        {"band a pixel off the frame's top (rounding)", {1211, 15, 2, 2}, {0, 57, 1280, 743}, strip, 32},
+        {"band that does not end the frame's top: not ours to leave out", {1211, 15, 2, 2},
+            {0, 80, 1280, 720}, strip, 80},
+        {"panel at the bottom, the band at the top: unchanged", {1200, 772, 24, 24}, {0, 24, 1280, 746},
+            {1100, 0, 180, 24}, 126},
+    };
+    for (const auto& c : cases) {
+        const PopoverPlacement placement = PopoverPlacement::place(c.anchor, c.visibleFrame, c.ownBand);
+        EXPECT_DOUBLE_EQ(placement.frame.top(), c.top) << c.name;
+    }
+}
+
 // The caret is on the edge that faces the anchor: below the panel only where the panel lies wholly
 // above it, as under a tray at the screen's bottom.
 TEST(PopoverPlacement, CaretOnTheEdgeFacingTheAnchor)
