@@ -62,35 +62,26 @@ await() {
     exit 1
 }
 
+fail() {
+    echo "window-cost: $*" >&2
+    exit 1
+}
+# shellcheck source=../tests/e2e/e2e-wait.sh
+. "$(dirname "$0")/../tests/e2e/e2e-wait.sh"
+# shellcheck source=../tests/e2e/e2e-bus.sh
+. "$(dirname "$0")/../tests/e2e/e2e-bus.sh"
+
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 pids+=($!)
 await test -s "$work/display"
 export DISPLAY=":$(head -n1 "$work/display")"
 export HOME=$work XDG_CONFIG_HOME=$work/.config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/btop" "$XDG_CONFIG_HOME/mireval" "$XDG_CONFIG_HOME/lxqt" \
-    "$work/services" && chmod 700 "$XDG_RUNTIME_DIR"
+    && chmod 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_SESSION_TYPE GTK_THEME
 # A bus of its own, with its own (empty) service folder: nothing on it is started on demand.
-cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$work</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>$work/services</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=4 4>"$work/bus" 2>/dev/null &
-pids+=($!)
-await test -s "$work/bus"
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
-export DBUS_SESSION_BUS_ADDRESS
+start_bus session
+export DBUS_SESSION_BUS_ADDRESS=$bus_address
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)

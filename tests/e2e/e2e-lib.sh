@@ -33,17 +33,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# wait_for <seconds> <command...>: polls until the command succeeds.
-wait_for() {
-    local limit=$1
-    shift
-    local end=$((SECONDS + limit))
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -lt $end ] || return 1
-        sleep 0.2
-    done
-}
-
 # shellcheck source=e2e-wait.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-wait.sh"
 

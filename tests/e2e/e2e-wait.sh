@@ -2,6 +2,17 @@
 # fixed pause, the state a script is about to read or photograph has stopped changing, however
 # loaded the machine. Needs ImageMagick's import, xdotool and DISPLAY set.
 
+# wait_for <seconds> <command...>: polls until the command succeeds; false when it did not in time.
+wait_for() {
+    local limit=$1
+    shift
+    local end=$((SECONDS + limit))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.2
+    done
+}
+
 # screen_still: the screen shows the same picture twice, a moment apart.
 screen_still() {
     local before

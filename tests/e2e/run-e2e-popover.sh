@@ -55,17 +55,6 @@ trap cleanup EXIT
 source "$(dirname "$0")/e2e-wait.sh"
 # shellcheck source=e2e-bus.sh
 source "$(dirname "$0")/e2e-bus.sh"
-# wait_for <seconds> <command...>: polls until the command succeeds.
-wait_for() {
-    local limit=$1
-    shift
-    local end=$((SECONDS + limit))
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -lt $end ] || return 1
-        sleep 0.1
-    done
-}
-
 start_session() {
     if [ "$mode" = shrink ]; then
         # No VNC port: the server is only an X server here.

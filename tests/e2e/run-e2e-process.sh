@@ -40,16 +40,6 @@ trap cleanup EXIT
 source "$(dirname "$0")/e2e-wait.sh"
 # shellcheck source=e2e-bus.sh
 source "$(dirname "$0")/e2e-bus.sh"
-wait_for() {
-    local limit=$1
-    shift
-    local end=$((SECONDS + limit))
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -lt $end ] || return 1
-        sleep 0.2
-    done
-}
-
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
