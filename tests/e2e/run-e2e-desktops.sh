@@ -20,7 +20,9 @@ out=${4:?artefact folder}
 tag=$desktop
 if [ "$desktop" = sway ]; then
     # sway refuses to run as root and takes an X display of its own among :0 to :32: it runs as
-    # an unprivileged user in a mount namespace of its own, with its own /tmp.
+    # an unprivileged user in a mount namespace of its own, with its own folder of X sockets. The
+    # rest of /tmp stays shared: the checkout may lie there, and the lock files there keep
+    # XWayland off the displays of other runs.
     if [ "${MIREVAL_E2E_INSIDE:-}" != 1 ]; then
         if [ "$(id -u)" -ne 0 ]; then
             echo "e2e[sway]: skipped: starting sway as another user in a mount namespace of its own needs root" >&2
@@ -30,7 +32,8 @@ if [ "$desktop" = sway ]; then
         mkdir -p "$out"
         MIREVAL_E2E_INSIDE=1 exec unshare --mount --propagation private -- "$0" "$@"
     fi
-    mount -t tmpfs tmpfs /tmp
+    mkdir -p /tmp/.X11-unix
+    mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
 fi
 # shellcheck source=e2e-lib.sh
 source "$(dirname "$0")/e2e-lib.sh"
@@ -578,7 +581,7 @@ JSON
     local socket
     for socket in "$XDG_RUNTIME_DIR"/sway-ipc.*.sock; do export SWAYSOCK=$socket; done
     for socket in "$XDG_RUNTIME_DIR"/wayland-[0-9]; do export WAYLAND_DISPLAY=${socket##*/}; done
-    # Its X display, the only one in this run's /tmp.
+    # Its X display, the only socket in this run's own folder of X sockets.
     wait_for 30 sh -c 'ls /tmp/.X11-unix/X*' || fail "sway offers no X display"
     for socket in /tmp/.X11-unix/X*; do export DISPLAY=":${socket##*/X}"; done
     # Its X server lets in only the desktop's user; the test looks on as well.
