@@ -306,7 +306,7 @@ choose_layout_at() {
         else
             wait_for 10 menu_asked_since "$mark" || { note "the host asked for no menu on attempt $attempt"; continue; }
         fi
-        sleep 1
+        settle 2
         screenshot "$out/$name-menu.png"
         if [ "$desktop" = gnome ]; then
             press_layout_keys "$index"
@@ -316,7 +316,7 @@ choose_layout_at() {
         wait_for 10 layout_is "$layout" && return 0
         note "the layout was not chosen on attempt $attempt"
         close_menus
-        sleep 1
+        settle 2
     done
     fault "right click: no layout could be chosen in the status menu"
     return 1
@@ -417,7 +417,7 @@ check_maximised_clear() {
     id=$(find_windows --onlyvisible --classname '^mireval-e2e-window$' | head -n1)
     wmctrl -i -r "$id" -b add,maximized_vert,maximized_horz
     wait_for 10 sh -c "xwininfo -id $id | awk '/Height:/ {exit !(\$NF > 300)}'" || fail "the window was not maximised"
-    sleep 0.5
+    settle
     wy=$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ {print $NF}')
     [ "$wy" -ge "$bottom" ] || fault "a maximised window's top at $wy is over the strip ending at $bottom"
     note "a maximised window starts at y $wy, under the strip ending at $bottom"
@@ -484,6 +484,17 @@ check_scaled_tray() {
 
 # --- the desktops ----------------------------------------------------------------------------
 
+# overview_active <true|false>: GNOME Shell says its overview is (not) shown.
+overview_active() {
+    dbus-send --session --print-reply --reply-timeout=2000 --dest=org.gnome.Shell /org/gnome/Shell \
+        org.freedesktop.DBus.Properties.Get string:org.gnome.Shell string:OverviewActive | grep -q "boolean $1"
+}
+leave_overview() {
+    overview_active false && return 0
+    xdotool key Escape
+    wait_for 3 overview_active false
+}
+
 start_gnome() {
     gsettings set org.gnome.mutter dynamic-workspaces false
     gsettings set org.gnome.desktop.wm.preferences num-workspaces 2
@@ -501,10 +512,10 @@ start_gnome() {
             org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher | grep -q "boolean true"' ||
             fail "the AppIndicator extension offers no watcher"
     fi
-    # It starts in the overview.
-    sleep 2
-    xdotool key Escape
-    sleep 2
+    # It starts in the overview, which takes the keyboard: Escape leaves it once it is shown.
+    wait_for 30 overview_active true || note "GNOME Shell did not say its overview is shown"
+    wait_for 30 leave_overview || fail "GNOME Shell stayed in its overview"
+    settle
 }
 
 start_kde() {
@@ -530,7 +541,7 @@ start_kde() {
     wait_for 120 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.ListNames | grep -q StatusNotifierHost' || fail "Plasma's tray did not start"
     # Its tray left of the clock and the tray's own icons, on the bottom panel.
-    sleep 3
+    settle
     local _x y _w h
     read -r _x y _w h <<<"$(panel_dock '^plasmashell$')"
     kde_tray_band="560 $y 544 $h"
@@ -560,7 +571,7 @@ start_mate() {
     wait_for 60 has_panel_dock '^mate-panel$' || fail "mate-panel showed no panel: $(tail -n 5 "$out/shell.log")"
     wait_for 120 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.ListNames | grep -q StatusNotifierHost' || fail "mate-panel's notification area did not start"
-    sleep 3
+    settle
 }
 
 start_sway() {
@@ -601,7 +612,7 @@ start_waybar() {
     pids+=("$panel_pid")
     wait_for 120 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.ListNames | grep -q StatusNotifierHost' || fail "waybar's tray did not start"
-    sleep 2
+    settle
 }
 
 start_panel() {
@@ -690,7 +701,7 @@ run() {
     stop "$strip_watcher"
     check_start_flash
     move_away
-    sleep 2
+    settle
     local _n x y w h
     shoot_zoomed "$name-modular"
     if uses_tray; then
@@ -773,7 +784,7 @@ run() {
             fault "the single-icon layout did not take effect on the strip"
     fi
     move_away
-    sleep 2
+    settle
     shoot_zoomed "$name-singleIcon"
 
     # The panel killed: the items in the strip; started again: back in the tray.
@@ -793,7 +804,7 @@ run() {
         [ -n "$sid" ] && [ "$sy" -ge "$base_top" ] || fault "after GNOME Shell came back the strip is at '$sy', under its bar"
     fi
     move_away
-    sleep 2
+    settle
     shoot_zoomed "$name-panel-back"
     kill -0 "$app" || fail "mireval ended while the panel came and went"
     end_session
