@@ -71,7 +71,7 @@ fail() {
 # shellcheck source=../tests/e2e/e2e-bus.sh
 . "$(dirname "$0")/../tests/e2e/e2e-bus.sh"
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 pids+=($!)
 await test -s "$work/display"
 export DISPLAY=":$(head -n1 "$work/display")"

@@ -46,10 +46,20 @@ start_session() {
     screen_height=$2
     shift 2
     local n=x$((++started))
-    Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp 3>"$work/display-$n" 2>"$work/xvfb-$n.log" &
-    pids+=($!)
+    # -noreset: the server does not start afresh each time its last client leaves, so a client
+    # that connects at that moment is not turned away.
+    Xvfb -displayfd 3 -noreset -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
+        3>"$work/display-$n" 2>"$work/xvfb-$n.log" &
+    local xvfb=$!
+    pids+=("$xvfb")
     wait_for 60 test -s "$work/display-$n" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$work/display-$n")"
+    # The display answers before anything is started on it; if not, say what became of the server.
+    wait_for 30 xprop -root _NET_SUPPORTED || {
+        local server="Xvfb is running"
+        kill -0 "$xvfb" 2>/dev/null || server="Xvfb has ended"
+        fail "$DISPLAY does not answer ($server; sockets: $(ls /tmp/.X11-unix 2>&1 | tr '\n' ' ')): $(tail -n 3 "$work/xvfb-$n.log")"
+    }
     start_bus session "$@"
     export DBUS_SESSION_BUS_ADDRESS=$bus_address
     # No system bus: logind and the power-profile daemon are absent, as on many test machines.

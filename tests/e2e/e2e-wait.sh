@@ -31,6 +31,15 @@ settle() {
     done
 }
 
+# holds <grep arguments...>: the text on standard input, read to its end, matches. `cmd | grep -q`
+# ends grep at the first match, and a command still writing then dies of SIGPIPE, which pipefail
+# reports as the pipeline failing.
+holds() {
+    local text
+    text=$(cat)
+    grep -q "$@" <<<"$text"
+}
+
 # find_windows <xdotool search arguments...>: the ids of the windows found, one a line; false when
 # none. xdotool ends its search with an X error (and a partial list) when a window it looks at
 # goes away meanwhile (a tooltip, a menu closing), which a busy desktop does all the time: such a
@@ -39,7 +48,7 @@ find_windows() {
     local out attempt
     for attempt in 1 2 3 4 5 6 7 8 9 10; do
         if out=$(xdotool search "$@" 2>&1); then
-            printf '%s\n' "$out" | grep -E '^[0-9]+$'
+            grep -E '^[0-9]+$' <<<"$out"
             return
         fi
         case $out in *"X Error"*) continue ;; esac

@@ -41,8 +41,8 @@ for display in "" "DISPLAY=:97"; do
         run $display -- "$help"
         [ "$status" -eq 0 ] || fail "$help $display: status $status ($err)"
         [ -z "$err" ] || fail "$help $display said on stderr: $err"
-        printf '%s\n' "$out" | head -n1 | grep -q '^usage: mireval' || fail "$help: no usage line: $out"
-        printf '%s\n' "$out" | grep -q -- '--version' || fail "$help does not name --version: $out"
+        [[ ${out%%$'\n'*} == 'usage: mireval'* ]] || fail "$help: no usage line: $out"
+        grep -q -- '--version' <<<"$out" || fail "$help does not name --version: $out"
     done
     for version in --version -v; do
         run $display -- "$version"
@@ -56,7 +56,7 @@ for display in "" "DISPLAY=:97"; do
         [ "$status" -eq 2 ] || fail "'$wrong' $display: status $status ($out$err)"
         [ -z "$out" ] || fail "'$wrong' printed on stdout: $out"
         [ "$(lines "$err")" -eq 1 ] || fail "'$wrong': not one line: $err"
-        printf '%s\n' "$err" | grep -q -- "'$wrong'.*usage: mireval" || fail "'$wrong': $err"
+        grep -q -- "'$wrong'.*usage: mireval" <<<"$err" || fail "'$wrong': $err"
     done
 done
 # Every option Qt documents for QGuiApplication and QApplication (its X11 ones among them) is left to
@@ -79,7 +79,7 @@ for wrong in "-name" "-geometry" "-display" "-widgetcount=1" "-names" "-nograbs"
     run -- $wrong
     [ "$status" -eq 2 ] || fail "'$wrong': status $status ($out$err)"
     [ "$(lines "$err")" -eq 1 ] || fail "'$wrong': not one line: $err"
-    printf '%s\n' "$err" | grep -q -- "'$wrong'.*usage: mireval" || fail "'$wrong': $err"
+    grep -q -- "'$wrong'.*usage: mireval" <<<"$err" || fail "'$wrong': $err"
 done
 note "Qt's documented options passed on, others refused"
 
@@ -94,8 +94,8 @@ note "help, version and wrong arguments answered without a display"
 run WAYLAND_DISPLAY=wayland-0 -- 
 [ "$status" -eq 1 ] || fail "Wayland without X: status $status ($err)"
 [ "$(lines "$err")" -eq 1 ] || fail "Wayland without X: not one line: $err"
-printf '%s\n' "$err" | grep -q 'X display' || fail "Wayland without X: $err"
-printf '%s\n' "$err" | grep -q 'XWayland' || fail "Wayland without X does not name XWayland: $err"
+grep -q 'X display' <<<"$err" || fail "Wayland without X: $err"
+grep -q 'XWayland' <<<"$err" || fail "Wayland without X does not name XWayland: $err"
 # No display at all: likewise.
 run --
 [ "$status" -eq 1 ] || fail "no display: status $status ($err)"
@@ -107,14 +107,14 @@ for display in "DISPLAY=:97 --" "DISPLAY=:97 WAYLAND_DISPLAY=wayland-0 --" "-- -
     run $display
     [ "$status" -eq 1 ] || fail "dead display ($display): status $status ($err)"
     [ "$(lines "$err")" -eq 1 ] || fail "dead display ($display): not one line: $err"
-    printf '%s\n' "$err" | grep -q 'X display :97 cannot be reached' || fail "dead display ($display): $err"
+    grep -q 'X display :97 cannot be reached' <<<"$err" || fail "dead display ($display): $err"
 done
 note "sessions without an X display said in one line"
 
 # QT_QPA_PLATFORM is the session's choice for every Qt program: with an X display the program runs
 # on it whatever the variable names (here a Wayland plugin that is not even there).
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb=$!
     trap 'kill $xvfb 2>/dev/null || true; wait $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
     for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.2; done

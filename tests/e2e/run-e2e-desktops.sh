@@ -96,7 +96,7 @@ band() {
 panel_dock() {
     local id
     for id in $(find_windows --onlyvisible --class "$1"); do
-        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK || continue
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | holds _NET_WM_WINDOW_TYPE_DOCK || continue
         xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
     done | sort -k3 -n -r | head -n1
@@ -202,7 +202,7 @@ click_at() {
 # Whether clicks reach the panel: a headless sway has a pointer only where an input device (here
 # the virtual pointer) gives its seat one.
 can_click() {
-    [ "$desktop" != sway ] || swaymsg -t get_seats | grep -q '"capabilities": [1-9]'
+    [ "$desktop" != sway ] || swaymsg -t get_seats | holds '"capabilities": [1-9]'
 }
 move_away() {
     if [ "$desktop" = sway ]; then swaymsg -q seat seat0 cursor set 640 500; else xdotool mousemove 640 500; fi
@@ -487,7 +487,7 @@ check_scaled_tray() {
 # overview_active <true|false>: GNOME Shell says its overview is (not) shown.
 overview_active() {
     dbus-send --session --print-reply --reply-timeout=2000 --dest=org.gnome.Shell /org/gnome/Shell \
-        org.freedesktop.DBus.Properties.Get string:org.gnome.Shell string:OverviewActive | grep -q "boolean $1"
+        org.freedesktop.DBus.Properties.Get string:org.gnome.Shell string:OverviewActive | holds "boolean $1"
 }
 leave_overview() {
     overview_active false && return 0

@@ -27,7 +27,7 @@ wait_for 60 has_strip || fail "no strip appeared"
 settle
 read -r id x y w h <<<"$(strip)"
 [ "$y" -eq 0 ] && [ $((x + w)) -eq 1280 ] || fail "the strip is not at the top-right corner: $x $y $w $h"
-xprop -id "$id" _NET_WM_STRUT_PARTIAL | grep -q "= 0, 0, 24, 0, 0, 0, 0, 0, $x, $((x + w - 1)), 0, 0" ||
+xprop -id "$id" _NET_WM_STRUT_PARTIAL | holds "= 0, 0, 24, 0, 0, 0, 0, 0, $x, $((x + w - 1)), 0, 0" ||
     fail "no band reserved: $(xprop -id "$id" _NET_WM_STRUT_PARTIAL)"
 xmessage "a maximised window" &
 pids+=($!)
@@ -129,7 +129,7 @@ echo "\$1" >>"$work/opened-urls"
 EOF
 chmod +x "$work/bin/xdg-open"
 prefs_id() { find_windows --onlyvisible --name '^Mireval 偏好设置$' | head -n1; }
-prefs_framed() { xprop -id "$(prefs_id)" _NET_FRAME_EXTENTS | grep -q =; }
+prefs_framed() { xprop -id "$(prefs_id)" _NET_FRAME_EXTENTS | holds =; }
 prefs_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(prefs_id)" ]; }
 # "x y width height" of a window.
 geometry_of() {

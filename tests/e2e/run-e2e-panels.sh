@@ -157,7 +157,7 @@ CONF
 has_dock() {
     local id
     for id in $(find_windows --onlyvisible --class "^(xfce4-panel|lxqt-panel|lxpanel)$"); do
-        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK && return 0
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | holds _NET_WM_WINDOW_TYPE_DOCK && return 0
     done
     return 1
 }

@@ -58,10 +58,10 @@ source "$(dirname "$0")/e2e-bus.sh"
 start_session() {
     if [ "$mode" = shrink ]; then
         # No VNC port: the server is only an X server here.
-        Xtigervnc -displayfd 3 -geometry "$screen_size" -depth 24 -SecurityTypes None -rfbport -1 \
+        Xtigervnc -displayfd 3 -noreset -geometry "$screen_size" -depth 24 -SecurityTypes None -rfbport -1 \
             -nolisten tcp 3>"$work/display" 2>"$work/xserver.log" &
     else
-        Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp 3>"$work/display" 2>"$work/xserver.log" &
+        Xvfb -displayfd 3 -noreset -screen 0 "${screen_size}x24" -nolisten tcp 3>"$work/display" 2>"$work/xserver.log" &
     fi
     pids+=($!)
     wait_for 60 test -s "$work/display" || fail "the X server did not start: $(tail -n 3 "$work/xserver.log")"
@@ -173,7 +173,7 @@ panel_id() {
     done
     return 1
 }
-panel_open() { xwininfo -id "$panel" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+panel_open() { xwininfo -id "$panel" 2>/dev/null | holds 'Map State: IsViewable'; }
 panel_closed() { ! panel_open; }
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -390,11 +390,11 @@ wait_for 10 panel_closed || fail "Escape left the panel open"
 if [ "$backend" = strip ]; then
     read -r strip_id _ < <(windows | awk '$6 == "no" && $5 == 24')
     [ -n "$strip_id" ] || fail "no strip window"
-    xprop -id "$strip_id" _NET_WM_DESKTOP | grep -q '= 4294967295' ||
+    xprop -id "$strip_id" _NET_WM_DESKTOP | holds '= 4294967295' ||
         fail "the strip is on one desktop only: $(xprop -id "$strip_id" _NET_WM_DESKTOP)"
     # Window managers that know a sticky state (openbox does not) show it as well.
-    if xprop -root _NET_SUPPORTED | grep -q _NET_WM_STATE_STICKY; then
-        xprop -id "$strip_id" _NET_WM_STATE | grep -q _NET_WM_STATE_STICKY || fail "the strip is not sticky"
+    if xprop -root _NET_SUPPORTED | holds _NET_WM_STATE_STICKY; then
+        xprop -id "$strip_id" _NET_WM_STATE | holds _NET_WM_STATE_STICKY || fail "the strip is not sticky"
     fi
     other_id=$(find_windows --onlyvisible --class '^xmessage$' | head -n1)
     xdotool set_num_desktops 4
@@ -403,7 +403,7 @@ if [ "$backend" = strip ]; then
     wait_for 10 sh -c 'xprop -root _NET_CURRENT_DESKTOP | grep -q "= 1"' || fail "openbox did not show the second desktop"
     # The window manager has hidden the first desktop's windows and shown the second's.
     settle
-    xwininfo -id "$strip_id" | grep -q 'Map State: IsViewable' || fail "the strip is gone on the second desktop"
+    xwininfo -id "$strip_id" | holds 'Map State: IsViewable' || fail "the strip is gone on the second desktop"
     xwininfo -id "$other_id" | grep -q 'Map State: IsViewable' && fail "the other program's window is on every desktop"
     xdotool set_desktop_for_window "$other_id" 1
     wait_for 10 sh -c "xwininfo -id $other_id | grep -q 'Map State: IsViewable'" ||

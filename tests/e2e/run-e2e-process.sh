@@ -40,7 +40,7 @@ trap cleanup EXIT
 source "$(dirname "$0")/e2e-wait.sh"
 # shellcheck source=e2e-bus.sh
 source "$(dirname "$0")/e2e-bus.sh"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
@@ -68,14 +68,14 @@ settings_dir() { echo "$XDG_CONFIG_HOME/mireval"; }
 strip_shown() {
     local id
     for id in $(find_windows --onlyvisible --class '^mireval$'); do
-        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK && return 0
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | holds _NET_WM_WINDOW_TYPE_DOCK && return 0
     done
     return 1
 }
 strip_geometry() {
     local id
     for id in $(find_windows --onlyvisible --class '^mireval$'); do
-        if xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK; then
+        if xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | holds _NET_WM_WINDOW_TYPE_DOCK; then
             xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
                 /Height:/ {h=$NF} END {print x, y, h}'
             return
@@ -144,7 +144,7 @@ done
 note "--- a watcher that never answers"
 watcher_there() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher | grep -q "boolean true"
+        org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher | holds "boolean true"
 }
 new_home silent-watcher
 "$fake_watcher" silent 2>>"$work/watcher.log" &

@@ -41,7 +41,7 @@ trap cleanup EXIT
 source "$(dirname "$0")/e2e-wait.sh"
 # shellcheck source=e2e-bus.sh
 source "$(dirname "$0")/e2e-bus.sh"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
@@ -94,7 +94,7 @@ geometry_of() {
 strip_centre() {
     local id
     for id in $(find_windows --onlyvisible --class '^mireval$'); do
-        if xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK; then
+        if xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | holds _NET_WM_WINDOW_TYPE_DOCK; then
             read -r x y w h <<<"$(geometry_of "$id")"
             echo "$((x + 14)) $((y + h / 2))"
             return 0
@@ -105,7 +105,7 @@ strip_centre() {
 menu_open() {
     local id
     for id in $(find_windows --onlyvisible --class '^mireval$'); do
-        xwininfo -id "$id" | grep -q 'Override Redirect State: yes' || continue
+        xwininfo -id "$id" | holds 'Override Redirect State: yes' || continue
         [ "$(xwininfo -id "$id" | awk '/Height:/ {print $NF}')" -gt 40 ] && return 0
     done
     return 1
@@ -219,13 +219,13 @@ read -r work_x work_y work_w _ <<<"$(xprop -root _NET_WORKAREA | tr -d ',' | awk
 [ "$hx" -eq $((work_x + work_w - 316)) ] && [ "$hy" -eq $((work_y + 20)) ] ||
     fail "the HUD opened at $hx,$hy, not 20 from the top right of the work area $work_x,$work_y+$work_w"
 state=$(xprop -id "$hud" _NET_WM_STATE)
-echo "$state" | grep -q _NET_WM_STATE_ABOVE || fail "the HUD is not kept above: $state"
+echo "$state" | holds _NET_WM_STATE_ABOVE || fail "the HUD is not kept above: $state"
 # Window managers that know a sticky state (openbox does not) show it as well.
-if xprop -root _NET_SUPPORTED | grep -q _NET_WM_STATE_STICKY; then
-    echo "$state" | grep -q _NET_WM_STATE_STICKY || fail "the HUD is not sticky: $state"
+if xprop -root _NET_SUPPORTED | holds _NET_WM_STATE_STICKY; then
+    echo "$state" | holds _NET_WM_STATE_STICKY || fail "the HUD is not sticky: $state"
 fi
-xprop -id "$hud" _NET_WM_DESKTOP | grep -q 4294967295 || fail "the HUD is on one desktop: $(xprop -id "$hud" _NET_WM_DESKTOP)"
-xprop -id "$hud" WM_HINTS | grep -q 'input or input focus: False' || fail "the HUD accepts the focus"
+xprop -id "$hud" _NET_WM_DESKTOP | holds 4294967295 || fail "the HUD is on one desktop: $(xprop -id "$hud" _NET_WM_DESKTOP)"
+xprop -id "$hud" WM_HINTS | holds 'input or input focus: False' || fail "the HUD accepts the focus"
 [ "$(xdotool getwindowfocus)" = "$focused_before" ] || fail "showing the HUD moved the focus"
 # The default opacity, 0.92 of full.
 opacity=$(xprop -id "$hud" _NET_WM_WINDOW_OPACITY | awk '{print $NF}')
@@ -285,7 +285,7 @@ prefs=$(prefs_id)
 read -r px py pw ph <<<"$(geometry_of "$prefs")"
 note "preferences at $px,$py ${pw}x$ph, painted $first ms after the menu entry"
 [ "$pw" -eq 860 ] || fail "the preferences window is $pw wide"
-xprop -id "$prefs" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
+xprop -id "$prefs" _NET_WM_STATE | holds _NET_WM_STATE_SKIP_TASKBAR ||
     fail "the preferences window is in the task bar without the Dock icon"
 settle
 # The reset pill restores the layout the menu changed.

@@ -34,9 +34,9 @@ check_strip() {
     [ -n "$id" ] || fail "no strip"
     [ $((x + w)) -eq $screen_width ] || fail "the strip does not end at the right edge ($x + $w)"
     [ "$h" -eq 24 ] || fail "the strip is $h pixels high"
-    xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DOCK || fail "the strip is no dock window"
-    xprop -id "$id" WM_HINTS | grep -q 'input or input focus: False' || fail "the strip accepts the focus"
-    xprop -id "$id" _NET_WM_STRUT_PARTIAL | grep -q "= 0, 0, $((y + h)), 0, 0, 0, 0, 0, $x, $((x + w - 1)), 0, 0" ||
+    xprop -id "$id" _NET_WM_WINDOW_TYPE | holds _NET_WM_WINDOW_TYPE_DOCK || fail "the strip is no dock window"
+    xprop -id "$id" WM_HINTS | holds 'input or input focus: False' || fail "the strip accepts the focus"
+    xprop -id "$id" _NET_WM_STRUT_PARTIAL | holds "= 0, 0, $((y + h)), 0, 0, 0, 0, 0, $x, $((x + w - 1)), 0, 0" ||
         fail "the strip reserves no band: $(xprop -id "$id" _NET_WM_STRUT_PARTIAL)"
     echo "$w"
 }
