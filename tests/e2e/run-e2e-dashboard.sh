@@ -339,6 +339,13 @@ strip_below() {
     column_runs $((px + 4 + 13 + 10 + 2)) "$1" $((py + ph - 20)) "${row_colour[@]}" 4 |
         awk '$2 - $1 >= 18 {found = 1} END {exit !found}'
 }
+# confirm_button <top>: the runs of the red confirm button's colour in the list below <top>, one
+# "top bottom" a line; nothing while no confirmation is shown.
+confirm_button() { column_runs $((px + 4 + 13 + 338 - 10 - 7 - 6)) "$1" $((py + ph - 60)) "${red_fg[@]}"; }
+# confirm_shown <top>: a confirm button at least 10 pixels high.
+confirm_shown() { confirm_button "$1" | awk '$2 - $1 >= 10 {found = 1} END {exit !found}'; }
+# outcome_after_confirm <confirmation top>: the confirmation gone, an outcome strip in its place.
+outcome_after_confirm() { [ -z "$(confirm_button "$list_top")" ] && strip_below $(($1 - 12)); }
 
 # ---- a pid reused under a waiting confirmation
 #
@@ -453,9 +460,9 @@ reused_pid() {
     hover_victim
     check_victim_alone
     xdotool mousemove $((left - 8 - 7)) "$y" click 1
+    wait_for 20 confirm_shown "$list_top" || fail "no confirmation strip with its red button"
     settle
-    read -r top bottom < <(column_runs $((px + 4 + 13 + 338 - 10 - 7 - 6)) "$list_top" $((py + ph - 60)) "${red_fg[@]}" | tail -n1)
-    [ -n "${top:-}" ] && [ $((bottom - top)) -ge 10 ] || fail "no confirmation strip with its red button"
+    read -r top bottom < <(confirm_button "$list_top" | tail -n1)
     shoot_panel process-reuse-confirm
 
     # The victim ends and the helper takes its pid while the program stands still, and the user's
@@ -480,14 +487,16 @@ reused_pid() {
     [ -n "$helper_host" ] || fail "the helper is not running"
     xdotool mousemove $((px + 4 + 13 + 338 - 10 - 7 - 20)) $(((top + bottom) / 2)) click 1
     kill -CONT "$program_host"
+    # The outcome strip stands where the confirmation stood, without its red button: a failure,
+    # as the helper lives (a sent signal would have ended it). The program meets the click once it
+    # runs again, which on a loaded machine takes a moment.
+    wait_for 20 outcome_after_confirm "$top" || {
+        [ -z "$(confirm_button "$list_top")" ] || fail "the confirmation is still shown after the click"
+        fail "no outcome strip after the click on confirm"
+    }
     settle
     shoot_panel process-reuse-after
     kill -0 "$helper_host" 2>/dev/null || fail "the helper under the reused pid $(cat "$ctl/helper.pid") was ended"
-    # The outcome strip stands where the confirmation stood, without its red button: a failure,
-    # as the helper lives (a sent signal would have ended it).
-    [ -z "$(column_runs $((px + 4 + 13 + 338 - 10 - 7 - 6)) "$list_top" $((py + ph - 60)) "${red_fg[@]}")" ] ||
-        fail "the confirmation is still shown after the click"
-    strip_below $((top - 12)) || fail "no outcome strip after the click on confirm"
     note "pid reuse: pid $(cat "$ctl/victim.pid") went from the confirmed process to the helper, which lives on; the failure is shown"
 
     close_panel
@@ -632,14 +641,13 @@ held_order() {
     left=$(pill_left "$yb")
     [ -n "$left" ] || fail "no value pill in the second helper's row"
     xdotool mousemove $((left - 8 - 7)) "$yb" click 1
+    # The confirm button's red is the dark appearance's (the light one's is looked at in the shot).
+    if [ "$appearance" = dark ]; then
+        wait_for 20 confirm_shown $((py + 7 + 48)) || fail "no confirmation strip with its red button in view"
+    fi
     settle
     shoot_panel "held-$appearance-confirm"
     kill -0 "${helpers[1]}" || fail "the force button ended the process without confirmation"
-    # The confirm button's red is the dark appearance's (the light one's is looked at in the shot).
-    if [ "$appearance" = dark ]; then
-        read -r top bottom < <(column_runs $((px + 4 + 13 + 338 - 10 - 7 - 6)) $((py + 7 + 48)) $((py + ph - 60)) "${red_fg[@]}" | tail -n1) || true
-        [ -n "${top:-}" ] && [ $((bottom - top)) -ge 10 ] || fail "no confirmation strip with its red button in view"
-    fi
 
     # The keyboard: Tab from the top reaches the header's buttons first, then the list's, with a ring.
     xdotool mousemove $((px + 186)) $((py + 20))
@@ -694,13 +702,13 @@ actions() {
     shoot_panel process-bidi-name
     check_victim_alone
     xdotool mousemove $((left - 8 - 7)) "$y" click 1
+    # The strip's confirm button is filled with the red foreground colour, right in the strip, and
+    # in view.
+    wait_for 20 confirm_shown $((py + 7 + 48)) || fail "no confirmation strip with its red button in view"
     settle
     shoot_panel process-confirm
     kill -0 "$victim" || fail "the force button ended the process without confirmation"
-    # The strip's confirm button is filled with the red foreground colour, right in the strip, and
-    # in view.
-    read -r top bottom < <(column_runs $((px + 4 + 13 + 338 - 10 - 7 - 6)) $((py + 7 + 48)) $((py + ph - 60)) "${red_fg[@]}" | tail -n1)
-    [ -n "${top:-}" ] && [ $((bottom - top)) -ge 10 ] || fail "no confirmation strip with its red button in view"
+    read -r top bottom < <(confirm_button $((py + 7 + 48)) | tail -n1)
     # The list's end below it is in view too: the outcome strip of the quit before, whole, in the
     # rows' colour.
     strip_below "$bottom" || fail "the list's end lies below the fold after the click"
