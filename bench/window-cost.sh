@@ -54,20 +54,14 @@ trap 'exit 130' INT TERM
 counting=no
 counting_instructions && counting=yes
 
-# await <command...>: polls for up to 30 s until the command succeeds.
-await() {
-    local i
-    for i in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-    echo "window-cost: gave up waiting for $*" >&2
-    exit 1
-}
-
 fail() {
     echo "window-cost: $*" >&2
     exit 1
 }
 # shellcheck source=../tests/e2e/e2e-wait.sh
 . "$(dirname "$0")/../tests/e2e/e2e-wait.sh"
+# await <command...>: waits up to 30 s for the command to succeed, else ends the bench.
+await() { wait_for 30 "$@" || fail "gave up waiting for $*"; }
 # shellcheck source=../tests/e2e/e2e-bus.sh
 . "$(dirname "$0")/../tests/e2e/e2e-bus.sh"
 

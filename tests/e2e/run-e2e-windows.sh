@@ -219,10 +219,10 @@ read -r work_x work_y work_w _ <<<"$(xprop -root _NET_WORKAREA | tr -d ',' | awk
 [ "$hx" -eq $((work_x + work_w - 316)) ] && [ "$hy" -eq $((work_y + 20)) ] ||
     fail "the HUD opened at $hx,$hy, not 20 from the top right of the work area $work_x,$work_y+$work_w"
 state=$(xprop -id "$hud" _NET_WM_STATE)
-echo "$state" | holds _NET_WM_STATE_ABOVE || fail "the HUD is not kept above: $state"
+grep -q _NET_WM_STATE_ABOVE <<<"$state" || fail "the HUD is not kept above: $state"
 # Window managers that know a sticky state (openbox does not) show it as well.
 if xprop -root _NET_SUPPORTED | holds _NET_WM_STATE_STICKY; then
-    echo "$state" | holds _NET_WM_STATE_STICKY || fail "the HUD is not sticky: $state"
+    grep -q _NET_WM_STATE_STICKY <<<"$state" || fail "the HUD is not sticky: $state"
 fi
 xprop -id "$hud" _NET_WM_DESKTOP | holds 4294967295 || fail "the HUD is on one desktop: $(xprop -id "$hud" _NET_WM_DESKTOP)"
 xprop -id "$hud" WM_HINTS | holds 'input or input focus: False' || fail "the HUD accepts the focus"
