@@ -67,6 +67,9 @@ signals:
     void menuAboutToShow();
     // The entry at `path` (indexes from the top of the menu into each submenu) was chosen.
     void menuEntryChosen(const QList<int>& path);
+    // The hosts had lost the shown icon (refused or dropped it) and it was offered to them again:
+    // a host that keeps icons in the order they came now has it after the others.
+    void offeredAgain();
 
 protected:
     explicit StatusNotifierItem(QObject* parent = nullptr)

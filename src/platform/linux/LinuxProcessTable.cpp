@@ -248,6 +248,8 @@ std::optional<std::string> LinuxProcessTable::path(int32_t pid)
     ssize_t length = ::readlinkat(m_procFd, RelativePath(pid, "exe").c_str(), buffer.data(), buffer.size());
     if (length <= 0) {
         // A main thread that has exited has no executable any more; its running threads do.
+        if (!mainThreadExited(pid))
+            return std::nullopt;
         const std::string exe = threadFile(pid, "exe");
         if (exe.empty())
             return std::nullopt;
@@ -287,7 +289,8 @@ std::optional<ProcessTable::Program> LinuxProcessTable::program(int32_t pid)
     if (executable("exe")) {
         return Program {static_cast<uint64_t>(file.st_dev), static_cast<uint64_t>(file.st_ino), {}};
     }
-    if (const std::string exe = threadFile(pid, "exe"); !exe.empty() && executable(exe.c_str()))
+    if (const std::string exe = mainThreadExited(pid) ? threadFile(pid, "exe") : std::string();
+        !exe.empty() && executable(exe.c_str()))
         return Program {static_cast<uint64_t>(file.st_dev), static_cast<uint64_t>(file.st_ino), {}};
     // Another user's process, or one that made itself undumpable, hides its executable.
     auto shortName = name(pid);
@@ -457,6 +460,14 @@ std::optional<int32_t> LinuxProcessTable::runningThread(int32_t pid) const
                 return tid;
         }
     }
+}
+
+bool LinuxProcessTable::mainThreadExited(int32_t pid)
+{
+    std::array<char, 1024> buffer;
+    const auto text = readKept(pid, false, buffer);
+    const auto stat = text ? ProcPidParser::parseStat(*text) : std::nullopt;
+    return stat && hasExited(stat->state);
 }
 
 std::string LinuxProcessTable::threadFile(int32_t pid, const char* file) const

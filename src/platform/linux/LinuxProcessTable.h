@@ -105,6 +105,10 @@ private:
     std::optional<ProcPidParser::StatusMemory> readStatus(int32_t pid, const char* file = "status") const;
     // A thread of `pid` other than its main one that has not exited; nothing when there is none.
     std::optional<int32_t> runningThread(int32_t pid) const;
+    // Whether the main thread of `pid` has exited. Only then are its files read from another
+    // thread: a process whose executable is hidden (another user's, pid 1 of a container) hides
+    // it on every thread, and listing its threads each scan costs more than its whole row.
+    bool mainThreadExited(int32_t pid);
     // Where the files of a process whose main thread has exited are read: "task/<tid>/<file>"
     // of a running thread; empty when none runs.
     std::string threadFile(int32_t pid, const char* file) const;

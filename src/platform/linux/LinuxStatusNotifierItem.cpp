@@ -298,9 +298,11 @@ void LinuxStatusNotifierItem::recheckLater()
                     = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
                     ? reply.arguments().at(0).value<QDBusVariant>().variant().toStringList()
                     : QStringList();
-                if (std::none_of(
-                        listed.begin(), listed.end(), [this](const QString& entry) { return isOurs(entry); }))
+                if (std::none_of(listed.begin(), listed.end(),
+                        [this](const QString& entry) { return isOurs(entry); })) {
                     registerWithWatcher();
+                    emit offeredAgain();
+                }
             });
     });
 }

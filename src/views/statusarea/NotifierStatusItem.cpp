@@ -97,6 +97,7 @@ NotifierStatusItem::NotifierStatusItem(std::unique_ptr<StatusNotifierItem> publi
     connect(m_published.get(), &StatusNotifierItem::contextMenuRequested, this,
         [this](QPoint hostPoint) { onClicked(true, hostPoint); });
     connect(m_published.get(), &StatusNotifierItem::menuEntryChosen, this, &NotifierStatusItem::choose);
+    connect(m_published.get(), &StatusNotifierItem::offeredAgain, this, &NotifierStatusItem::offeredAgain);
     // The host asks for the menu's entries ahead of any click, and tells just before it shows
     // them, when they are brought up to date once more.
     if (m_menuSource)

@@ -69,6 +69,10 @@ public:
     // sort as the names do.
     static QString idFor(const QString& name);
 
+signals:
+    // The host lost the icon and it was offered again, after the icons that joined later.
+    void offeredAgain();
+
 private:
     // Shows the icon under `name` (hosts that sort their icons sort by its id and title).
     void placeIcon(const QString& name) override;

@@ -126,10 +126,13 @@ StatusItem* TrayStatusBar::insertItem(const QString& autosaveName, std::size_t i
 {
     const auto at = m_items.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_items.size()));
     std::unique_ptr<TrayIcon> icon;
-    if (m_kind == Kind::notifier)
-        icon = std::make_unique<NotifierStatusItem>(
+    if (m_kind == Kind::notifier) {
+        auto notifier = std::make_unique<NotifierStatusItem>(
             m_notifierTray.makeItem(), autosaveName, m_colorScheme, m_panels, m_notifierTray, m_menuSource);
-    else {
+        connect(notifier.get(), &NotifierStatusItem::offeredAgain, this,
+            [this, offered = notifier.get()] { offeredAgain(*offered); });
+        icon = std::move(notifier);
+    } else {
         // Qt looks for a tray over the bus as the first embedded icon is made.
         m_qtLooked = true;
         icon = std::make_unique<TrayStatusItem>(autosaveName, m_colorScheme);
@@ -206,6 +209,22 @@ void TrayStatusBar::checkOrder()
     dockAll();
 }
 
+void TrayStatusBar::offeredAgain(const TrayIcon& item)
+{
+    // The host has the icon after every icon that joined later than it did; unless it is the
+    // last so far, they all join again in order.
+    const auto at
+        = std::find_if(m_items.begin(), m_items.end(), [&](const auto& own) { return own.get() == &item; });
+    if (at == m_items.end() || m_joined == 0 || m_reofferDockings >= orderAttempts)
+        return;
+    const auto i = static_cast<std::size_t>(at - m_items.begin());
+    const std::size_t k = m_notifierTray.placesNewestLeftmost() ? m_items.size() - 1 - i : i;
+    if (k + 1 == m_joined)
+        return;
+    ++m_reofferDockings;
+    dockAll();
+}
+
 void TrayStatusBar::hostChanged()
 {
     // The items of a tray of the other kind are made anew by the routing, which places them all
@@ -214,6 +233,7 @@ void TrayStatusBar::hostChanged()
     // A new host may place icons the other way.
     m_orderLearnt = false;
     m_orderMisses = 0;
+    m_reofferDockings = 0;
     if (isAvailable())
         scheduleDocking();
     if (m_onAvailabilityChanged)

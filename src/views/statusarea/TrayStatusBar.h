@@ -80,6 +80,8 @@ private:
     void joinNext();
     void hostChanged();
     void checkOrder();
+    // A status-notifier host lost `item` and was given it again, after the others.
+    void offeredAgain(const TrayIcon& item);
 
     const DesktopColorScheme& m_colorScheme;
     StatusNotifierTray& m_notifierTray;
@@ -105,5 +107,7 @@ private:
     bool m_orderLearnt = false;
     // Dockings of the present host that left the icons out of order.
     int m_orderMisses = 0;
+    // Dockings for the present host because it lost an icon that joined before others.
+    int m_reofferDockings = 0;
     std::function<void()> m_onAvailabilityChanged;
 };

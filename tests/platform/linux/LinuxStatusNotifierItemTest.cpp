@@ -191,14 +191,18 @@ TEST_F(LinuxStatusNotifierItemTest, IsRegisteredAgainWhenRefusedOrDroppedAndLeav
 {
     watcher.refusals = 2;
     LinuxStatusNotifierItem item(bus.address());
+    int offeredAgain = 0;
+    QObject::connect(&item, &StatusNotifierItem::offeredAgain, [&] { ++offeredAgain; });
     const QString service = item.serviceName();
     item.show();
     ASSERT_TRUE(waitUntil([&] { return watcher.listed.contains(service); }, std::chrono::seconds(30)));
     EXPECT_EQ(watcher.registered.size(), 3u);
+    EXPECT_EQ(offeredAgain, 2);
 
     watcher.drop(service);
     ASSERT_TRUE(waitUntil([&] { return watcher.listed.contains(service); }, std::chrono::seconds(30)));
     EXPECT_EQ(watcher.registered.size(), 4u);
+    EXPECT_EQ(offeredAgain, 3);
 
     const QString unique = host.connection.interface()->serviceOwner(service).value();
     ASSERT_FALSE(unique.isEmpty());

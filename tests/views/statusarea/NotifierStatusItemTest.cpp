@@ -419,4 +419,48 @@ TEST(NotifierTray, IconsSortAndJoinInListOrder)
     EXPECT_GT(notifier.made[0]->shownAt, notifier.made[2]->shownAt);
 }
 
+// A host that lost an icon and was given it again keeps it after the others: unless it joined
+// last, every icon joins again in order, a few times at most for one host.
+TEST(NotifierTray, AnIconOfferedAgainOutOfTurnBringsTheOthersBackInOrder)
+{
+    FixedColorScheme scheme;
+    FakeDesktopPanels panels;
+    FakeStatusNotifierTray notifier;
+    FakeEmbeddingTray embedding;
+    TrayStatusBar bar(scheme, notifier, embedding, panels);
+    ASSERT_TRUE(bar.isStatusNotifier());
+    for (const char* name : {"Mireval.Mod.cpu", "Mireval.Mod.memory", "Mireval.Mod.thermal"})
+        bar.insertItem(QLatin1String(name), 99);
+    const auto& made = notifier.made;
+    const auto shownSince = [&](int since) {
+        return std::all_of(
+            made.begin(), made.end(), [&](const auto& i) { return i->shown && i->shownAt > since; });
+    };
+    ASSERT_TRUE(waitFor([&] { return shownSince(0); }));
+    const auto inOrder
+        = [&] { return made[0]->shownAt < made[1]->shownAt && made[1]->shownAt < made[2]->shownAt; };
+    ASSERT_TRUE(inOrder());
+
+    // The last to join, offered again, is still last: nothing moves.
+    int before = made[2]->shownAt;
+    emit made[2]->offeredAgain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(made[2]->shownAt, before);
+    EXPECT_EQ(made[0]->shownAt, before - 2);
+
+    for (std::size_t lost : {0u, 1u, 0u}) {
+        before = made[2]->shownAt;
+        emit made[lost]->offeredAgain();
+        ASSERT_TRUE(waitFor([&] { return shownSince(before); })) << lost;
+        EXPECT_TRUE(inOrder()) << lost;
+    }
+
+    // A host that keeps losing icons is not chased without end.
+    before = made[2]->shownAt;
+    emit made[0]->offeredAgain();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(std::all_of(
+        made.begin(), made.end(), [&](const auto& i) { return i->shown && i->shownAt <= before; }));
+}
+
 } // namespace
