@@ -54,7 +54,9 @@ uint64_t LinuxHostInfo::physicalMemory() const
 
 int32_t LinuxHostInfo::processIdentifier() const
 {
-    return static_cast<int32_t>(getpid());
+    // Asked for every process row; the program never forks without exec.
+    static const auto pid = static_cast<int32_t>(getpid());
+    return pid;
 }
 
 bool LinuxHostInfo::isLowPowerModeEnabled() const

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/if_link.h>
 #include <net/if.h>
@@ -115,6 +116,13 @@ bool LinuxNetwork::interfaceAddresses(std::vector<AddressEntry>& entries)
 std::optional<std::string> LinuxNetwork::numericHost(const sockaddr_storage& address, socklen_t length)
 {
     std::array<char, NI_MAXHOST> host {};
+    // An IPv4 address reads the same from inet_ntop, without getnameinfo's locking and set-up.
+    if (address.ss_family == AF_INET && length >= static_cast<socklen_t>(sizeof(sockaddr_in))) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&address);
+        if (::inet_ntop(AF_INET, &in->sin_addr, host.data(), static_cast<socklen_t>(host.size())) == nullptr)
+            return std::nullopt;
+        return std::string(host.data());
+    }
     if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address),
             std::min<socklen_t>(length, sizeof address), host.data(), host.size(), nullptr, 0, NI_NUMERICHOST)
         != 0)
@@ -126,6 +134,12 @@ std::optional<std::string> LinuxNetwork::indexToName(unsigned index)
 {
     if (index == 0 || index > static_cast<unsigned>(std::numeric_limits<int>::max()))
         return std::nullopt;
+    // The reading that asks has just dumped the links, names included.
+    if (const auto* links = m_links.recentLinks()) {
+        const auto link = std::ranges::find(*links, static_cast<int>(index), &LinuxLinkTable::Link::index);
+        if (link != links->end())
+            return link->name;
+    }
     if (m_socket < 0)
         m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (m_socket < 0) {

@@ -125,6 +125,8 @@ LinuxProcessTable::LinuxProcessTable(
     , m_meminfo(sharedMeminfo != nullptr ? *sharedMeminfo : *m_ownMeminfo)
     , m_readsLiveProc(roots.proc == LinuxRoots {}.proc)
 {
+    if (m_readsLiveProc && m_procFd >= 0)
+        m_loadavgFd = ::openat(m_procFd, "loadavg", O_RDONLY | O_CLOEXEC);
     refreshSwapInUse();
     if (const long pageSize = ::sysconf(_SC_PAGESIZE); pageSize > 0)
         m_pageSize = static_cast<uint64_t>(pageSize);
@@ -145,6 +147,8 @@ LinuxProcessTable::~LinuxProcessTable()
         ::close(m_procFd);
     if (m_listFd >= 0)
         ::close(m_listFd);
+    if (m_loadavgFd >= 0)
+        ::close(m_loadavgFd);
     if (m_cLocale)
         ::freelocale(m_cLocale);
 }
@@ -161,8 +165,36 @@ bool LinuxProcessTable::listAllPids(std::vector<int32_t>& pids)
     return listed;
 }
 
+std::optional<LinuxProcessTable::ProcessSet> LinuxProcessTable::processSet()
+{
+    if (m_loadavgFd < 0 || m_listFd < 0)
+        return std::nullopt;
+    struct stat root { };
+    std::array<char, 128> buffer;
+    const auto length = m_loadavgFd >= 0 ? readAll(m_loadavgFd, buffer) : std::nullopt;
+    if (!length || ::fstat(m_listFd, &root) != 0)
+        return std::nullopt;
+    // "0.24 1.22 4.69 1/165 5868\n": the pid handed out last ends the line.
+    std::string_view text(buffer.data(), *length);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.remove_suffix(1);
+    const auto space = text.rfind(' ');
+    int64_t lastPid = 0;
+    if (space == std::string_view::npos
+        || std::from_chars(text.data() + space + 1, text.data() + text.size(), lastPid).ec != std::errc())
+        return std::nullopt;
+    return ProcessSet {static_cast<uint64_t>(root.st_nlink), lastPid};
+}
+
 bool LinuxProcessTable::listPids()
 {
+    // Listing /proc is the scan's costliest call. The kernel counts /proc's links as the number of
+    // processes, and loadavg names the pid handed out last: while neither moved, no process
+    // started (nor a thread) and none left, so the last list holds.
+    const auto set = processSet();
+    if (set && set == m_listedSet)
+        return true;
+    m_listedSet.reset();
     m_listed.clear();
     if (m_listFd < 0 || ::lseek(m_listFd, 0, SEEK_SET) != 0)
         return false;
@@ -175,8 +207,10 @@ bool LinuxProcessTable::listPids()
             m_listed.clear();
             return false;
         }
-        if (count == 0)
+        if (count == 0) {
+            m_listedSet = set;
             return true;
+        }
         for (ssize_t offset = 0; offset < count;) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
             if (const auto pid = pidFromName(entry->d_name))

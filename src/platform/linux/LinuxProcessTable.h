@@ -94,6 +94,16 @@ private:
         bool kernelThread = false; // seen as one under this entry: nothing more to read
     };
 
+    // What tells whether the processes are those of the last list: the number of processes and
+    // the pid handed out last.
+    struct ProcessSet {
+        uint64_t processes = 0;
+        int64_t lastPid = 0;
+        bool operator==(const ProcessSet&) const = default;
+    };
+    // Of the live /proc only (a recorded tree changes without telling); nothing when it cannot
+    // be read.
+    std::optional<ProcessSet> processSet();
     bool listPids();
     // The stat of a process that is still running and is no kernel thread.
     std::optional<ProcPidParser::Stat> readLiveStat(int32_t pid, std::span<char> buffer);
@@ -122,6 +132,9 @@ private:
 
     int m_procFd = -1;
     int m_listFd = -1;
+    int m_loadavgFd = -1;
+    // The processes as of the last full list, when they could be told.
+    std::optional<ProcessSet> m_listedSet;
     uint64_t m_pageSize = 4096;
     Timebase m_timebase;
     locale_t m_cLocale = nullptr;
@@ -129,7 +142,8 @@ private:
     // Sorted by pid: the processes of the latest list.
     std::vector<OpenProcess> m_open;
     std::vector<OpenProcess> m_nextOpen; // scratch of keepListed()
-    std::vector<Listed> m_listed; // scratch of listAllPids()
+    // The latest list, taken again while the processes are the same.
+    std::vector<Listed> m_listed;
     std::size_t m_budget = 0;
     std::size_t m_held = 0;
     std::optional<LinuxMeminfo> m_ownMeminfo; // without a shared one

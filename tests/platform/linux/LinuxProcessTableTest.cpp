@@ -280,6 +280,31 @@ TEST(LinuxProcessTable, ReadsARealChild)
     EXPECT_GT(table.resourceUsage(::getpid()).value_or(ResourceUsage {}).physicalFootprint, 0U);
 }
 
+// The list is taken again only when processes came or went; one that starts or ends between two
+// lists is seen by the second, however quiet the machine is otherwise.
+TEST(LinuxProcessTable, TheListFollowsProcessesThatStartAndEnd)
+{
+    LinuxProcessTable table;
+    std::vector<int32_t> pids;
+    const auto listed = [&](int32_t pid) {
+        EXPECT_TRUE(table.listAllPids(pids));
+        return std::find(pids.begin(), pids.end(), pid) != pids.end();
+    };
+    EXPECT_TRUE(listed(::getpid()));
+    EXPECT_TRUE(listed(::getpid()));
+
+    Child child;
+    const int32_t pid = child.pid();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(listed(pid));
+    EXPECT_TRUE(listed(pid));
+    ::kill(pid, SIGKILL);
+    child.reap();
+    EXPECT_FALSE(listed(pid));
+    EXPECT_FALSE(listed(pid));
+    EXPECT_TRUE(listed(::getpid()));
+}
+
 // `send` run by a process of another user (nobody); its answer, or nothing where this process
 // cannot become another user.
 std::optional<int32_t> asAnotherUser(const std::function<int32_t()>& send)
