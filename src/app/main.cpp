@@ -9,6 +9,7 @@
 #include "views/theme/ApplicationIcon.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <string>
@@ -81,6 +82,11 @@ int main(int argc, char** argv)
     ApplicationIcon::install();
     // The program lives in the status area; closing any of its windows does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's raster engine cuts every fill of more than a few dozen lines into pieces for the global
+    // pool and waits for them: a tick of the dashboard woke up to eight threads for fills of a few
+    // microseconds each. One thread does them in turn, at a fraction of the wake-ups. Nothing of
+    // the program's own runs there.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     // From here on SIGTERM, SIGINT and SIGHUP quit through the event loop, like the menu's quit.
     const TerminationSignals terminationSignals;
