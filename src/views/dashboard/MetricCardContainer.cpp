@@ -4,6 +4,7 @@
 #include "views/dashboard/MotionCurves.h"
 #include "views/theme/KestroTheme.h"
 #include "views/theme/PastelIconBadge.h"
+#include "views/theme/RoundedPlate.h"
 #include "views/theme/SymbolImage.h"
 
 #include <QEvent>
@@ -288,8 +289,8 @@ void MetricCardContainer::paintEvent(QPaintEvent* /*event*/)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(pastel ? tone.cardBg : KestroTheme::neutralCardBg());
-    painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    RoundedPlate::fill(
+        painter, QRectF(rect()), cornerRadius, pastel ? tone.cardBg : KestroTheme::neutralCardBg());
 
     const QRectF header = headerRect();
     const qreal middle = header.center().y();

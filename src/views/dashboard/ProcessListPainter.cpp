@@ -7,6 +7,7 @@
 #include "views/theme/KestroTheme.h"
 #include "views/theme/PastelIconBadge.h"
 #include "views/theme/PastelPill.h"
+#include "views/theme/RoundedPlate.h"
 #include "views/theme/SymbolImage.h"
 
 #include <QFontMetricsF>
@@ -44,8 +45,7 @@ QFont tabFont(bool selected)
 void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color)
 {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawRoundedRect(rect, radius, radius);
+    RoundedPlate::fill(painter, rect, radius, color);
     painter.setBrush(Qt::NoBrush);
 }
 

@@ -6,6 +6,7 @@
 #include "views/dashboard/ProcessListAccessible.h"
 #include "views/theme/FocusRing.h"
 #include "views/theme/KestroTheme.h"
+#include "views/theme/RoundedPlate.h"
 
 #include <QAccessible>
 #include <QHelpEvent>
@@ -422,9 +423,7 @@ void ProcessListView::paintEvent(QPaintEvent* /*event*/)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(KestroTheme::neutralCardBg());
-    painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.setBrush(Qt::NoBrush);
+    RoundedPlate::fill(painter, QRectF(rect()), cornerRadius, KestroTheme::neutralCardBg());
     painter.setClipRect(rect());
     m_targets.clear();
     m_rowAreas.clear();
