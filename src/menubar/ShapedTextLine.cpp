@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -71,6 +72,27 @@ std::shared_ptr<const ShapedTextLine> ShapedTextLine::of(
     }
     lines.insert(key, shaped);
     return shaped;
+}
+
+QSizeF ShapedTextLine::box() const
+{
+    return {m_width, std::ceil(m_height + std::max<qreal>(0, m_leading))};
+}
+
+void ShapedTextLine::draw(QPainter& painter, const QRectF& rect, Qt::Alignment alignment) const
+{
+    const QSizeF size = box();
+    qreal x = rect.left();
+    if (alignment & Qt::AlignRight)
+        x = rect.right() - size.width();
+    else if (alignment & Qt::AlignHCenter)
+        x = rect.center().x() - size.width() / 2;
+    qreal y = rect.top();
+    if (alignment & Qt::AlignBottom)
+        y = rect.bottom() - size.height();
+    else if (alignment & Qt::AlignVCenter)
+        y = rect.center().y() - size.height() / 2;
+    draw(painter, QPointF(x, y));
 }
 
 void ShapedTextLine::draw(QPainter& painter, const QPointF& topLeft) const

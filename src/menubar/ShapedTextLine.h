@@ -4,6 +4,8 @@
 #include <QGlyphRun>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <memory>
@@ -32,8 +34,14 @@ public:
     qreal leading() const { return m_leading; }
     const QList<QGlyphRun>& runs() const { return m_runs; }
 
+    // The box the line is placed by: its width, and its fonts' height and leading rounded up to
+    // whole pixels as a laid-out text's line is.
+    QSizeF box() const;
+
     // Draws the line in the painter's pen with the top of its line box at `topLeft`.
     void draw(QPainter& painter, const QPointF& topLeft) const;
+    // Draws it where the painter's own drawText puts one line in `rect` with `alignment`.
+    void draw(QPainter& painter, const QRectF& rect, Qt::Alignment alignment) const;
 
 private:
     QString m_text;

@@ -30,13 +30,6 @@ QFont statValueFont()
     return KestroTheme::roundedDigits(statFontSize, QFont::DemiBold);
 }
 
-// The box a text is placed by: the line's fonts and its leading, rounded up to whole pixels as
-// a laid-out text's line is.
-QSizeF lineBox(const ShapedTextLine& line)
-{
-    return {line.width(), std::ceil(line.height() + std::max<qreal>(0, line.leading()))};
-}
-
 } // namespace
 
 CardCanvas::CardCanvas(Draw draw, QWidget* parent)
@@ -164,24 +157,13 @@ void CardCanvas::drawText(QPainter& painter, const QRectF& rect, Qt::Alignment a
     painter.setFont(font);
     painter.setPen(color);
     const std::shared_ptr<const ShapedTextLine> line = ShapedTextLine::of(text, font);
-    const QSizeF size = lineBox(*line);
-    if (size.width() > rect.width()) {
+    if (line->box().width() > rect.width()) {
         // Too wide: cut to the room there is, laid out afresh.
         const QString shown = QFontMetricsF(font).elidedText(text, elide, rect.width());
         painter.drawText(rect, static_cast<int>(alignment | Qt::TextSingleLine), shown);
         return;
     }
-    qreal x = rect.left();
-    if (alignment & Qt::AlignRight)
-        x = rect.right() - size.width();
-    else if (alignment & Qt::AlignHCenter)
-        x = rect.center().x() - size.width() / 2;
-    qreal y = rect.top();
-    if (alignment & Qt::AlignBottom)
-        y = rect.bottom() - size.height();
-    else if (alignment & Qt::AlignVCenter)
-        y = rect.center().y() - size.height() / 2;
-    line->draw(painter, QPointF(x, y));
+    line->draw(painter, rect, alignment);
 }
 
 qreal CardCanvas::drawPillAtRight(QPainter* painter, const QRectF& row, const QString& text, PastelTone tone,

@@ -1,6 +1,7 @@
 #include "views/hud/FloatingHUDContentView.h"
 
 #include "engine/MetricsStore.h"
+#include "menubar/ShapedTextLine.h"
 #include "models/AppSettings.h"
 #include "models/MetricFormatter.h"
 #include "models/NumberText.h"
@@ -93,6 +94,18 @@ struct Tile {
     double scaleTop;
 };
 
+// One line in `rect` in the painter's font and pen, where its drawText would put it, from the
+// lines kept: the HUD shows the same few texts tick after tick. Laid out afresh only when it does
+// not fit, as drawText cuts it then.
+void drawLine(QPainter& p, const QRectF& rect, Qt::Alignment alignment, const QString& text)
+{
+    const std::shared_ptr<const ShapedTextLine> line = ShapedTextLine::of(text, p.font(), p.device());
+    if (line->box().width() > rect.width())
+        p.drawText(rect, static_cast<int>(alignment), text);
+    else
+        line->draw(p, rect, alignment);
+}
+
 void paintTile(QPainter& p, const QRectF& box, const Tile& tile)
 {
     // The tile's background is in the chrome.
@@ -104,10 +117,10 @@ void paintTile(QPainter& p, const QRectF& box, const Tile& tile)
     titleColor.setAlphaF(titleColor.alphaF() * 0.85F);
     p.setPen(titleColor);
     p.setFont(tileTitleFont());
-    p.drawText(titleRow, Qt::AlignLeft | Qt::AlignVCenter, tile.title);
+    drawLine(p, titleRow, Qt::AlignLeft | Qt::AlignVCenter, tile.title);
     p.setPen(colors.fg);
     p.setFont(tileValueFont());
-    p.drawText(titleRow, Qt::AlignRight | Qt::AlignVCenter, tile.value);
+    drawLine(p, titleRow, Qt::AlignRight | Qt::AlignVCenter, tile.value);
 
     const QRectF chart(inner.left(), titleRow.bottom() + 5, inner.width(), sparklineHeight);
     AreaSparklineView::paint(
@@ -242,8 +255,8 @@ void FloatingHUDContentView::paintContent(QPainter& p, const std::array<PastelTo
     const QString title = QStringLiteral("Mireval");
     p.setFont(titleFont());
     p.setPen(KestroTheme::textPrimary());
-    const qreal titleWidth = QFontMetricsF(titleFont()).horizontalAdvance(title);
-    p.drawText(QRectF(x, headerTop, titleWidth + 1, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+    const qreal titleWidth = ShapedTextLine::of(title, titleFont())->width();
+    drawLine(p, QRectF(x, headerTop, titleWidth + 1, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
     x += titleWidth + 6;
 
     const QRectF close = closeButtonRect();
@@ -253,13 +266,14 @@ void FloatingHUDContentView::paintContent(QPainter& p, const std::array<PastelTo
     SymbolImage::paint(p, close, QStringLiteral("xmark.circle.fill"), closeColor);
 
     const qreal chipRight = close.left() - 6;
-    const QFontMetricsF chipMetrics(chipFont());
-    const QString chip = chipMetrics.elidedText(
-        store.hardwareProfile().chipName, Qt::ElideRight, std::max(chipRight - x, 0.0));
+    const qreal chipRoom = std::max(chipRight - x, 0.0);
+    const QString& chipName = store.hardwareProfile().chipName;
+    const QString chip = ShapedTextLine::of(chipName, chipFont())->width() > chipRoom
+        ? QFontMetricsF(chipFont()).elidedText(chipName, Qt::ElideRight, chipRoom)
+        : chipName;
     p.setFont(chipFont());
     p.setPen(KestroTheme::textSecondary());
-    p.drawText(QRectF(x, headerTop, std::max(chipRight - x, 0.0), rowHeight),
-        Qt::AlignRight | Qt::AlignVCenter, chip);
+    drawLine(p, QRectF(x, headerTop, chipRoom, rowHeight), Qt::AlignRight | Qt::AlignVCenter, chip);
 
     // Tiles.
     const std::optional<double> celsius = store.thermal().primaryCelsius;
@@ -297,10 +311,10 @@ void FloatingHUDContentView::paintContent(QPainter& p, const std::array<PastelTo
     if (const std::optional<FanReading> fan = store.thermal().primaryFan()) {
         const double rpm = fan->currentRPM > 0 ? fan->currentRPM : 0.0;
         const QString text = NumberText::fixed(rpm, 0) + QStringLiteral(" RPM");
-        const qreal textWidth = QFontMetricsF(fanFont()).horizontalAdvance(text);
+        const qreal textWidth = ShapedTextLine::of(text, fanFont())->width();
         p.setFont(fanFont());
         p.setPen(KestroTheme::textMuted());
-        p.drawText(QRectF(innerRight - textWidth - 1, footerTop, textWidth + 1, footerRow),
+        drawLine(p, QRectF(innerRight - textWidth - 1, footerTop, textWidth + 1, footerRow),
             Qt::AlignRight | Qt::AlignVCenter, text);
         const qreal side = fanSymbolSide();
         SymbolImage::paint(p,
