@@ -376,18 +376,27 @@ bool waitFor(const std::function<bool()>& done)
     return done();
 }
 
-// Every icon has an id and a title of its own that sort in list order, and the icons join a host
-// in the order it needs to show them in list order.
-TEST(NotifierTray, IconsSortAndJoinInListOrder)
-{
+// A tray of three icons for a status-notifier host.
+class NotifierTray : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bar.isStatusNotifier());
+        for (const char* name : {"Mireval.Mod.cpu", "Mireval.Mod.memory", "Mireval.Mod.thermal"})
+            bar.insertItem(QLatin1String(name), 99);
+    }
+
     FixedColorScheme scheme;
     FakeDesktopPanels panels;
     FakeStatusNotifierTray notifier;
     FakeEmbeddingTray embedding;
-    TrayStatusBar bar(scheme, notifier, embedding, panels);
-    ASSERT_TRUE(bar.isStatusNotifier());
-    for (const char* name : {"Mireval.Mod.cpu", "Mireval.Mod.memory", "Mireval.Mod.thermal"})
-        bar.insertItem(QLatin1String(name), 99);
+    TrayStatusBar bar {scheme, notifier, embedding, panels};
+};
+
+// Every icon has an id and a title of its own that sort in list order, and the icons join a host
+// in the order it needs to show them in list order.
+TEST_F(NotifierTray, IconsSortAndJoinInListOrder)
+{
     ASSERT_EQ(notifier.made.size(), 3u);
     const auto allShown = [&](bool shown) {
         return std::all_of(
@@ -421,16 +430,8 @@ TEST(NotifierTray, IconsSortAndJoinInListOrder)
 
 // A host that lost an icon and was given it again keeps it after the others: unless it joined
 // last, every icon joins again in order, a few times at most for one host.
-TEST(NotifierTray, AnIconOfferedAgainOutOfTurnBringsTheOthersBackInOrder)
+TEST_F(NotifierTray, AnIconOfferedAgainOutOfTurnBringsTheOthersBackInOrder)
 {
-    FixedColorScheme scheme;
-    FakeDesktopPanels panels;
-    FakeStatusNotifierTray notifier;
-    FakeEmbeddingTray embedding;
-    TrayStatusBar bar(scheme, notifier, embedding, panels);
-    ASSERT_TRUE(bar.isStatusNotifier());
-    for (const char* name : {"Mireval.Mod.cpu", "Mireval.Mod.memory", "Mireval.Mod.thermal"})
-        bar.insertItem(QLatin1String(name), 99);
     const auto& made = notifier.made;
     const auto shownSince = [&](int since) {
         return std::all_of(
