@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
+#include <fcntl.h>
 #include <linux/if_addr.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
@@ -76,6 +78,8 @@ LinuxLinkTable::~LinuxLinkTable()
 {
     closeSocket();
     closeWatch();
+    if (m_counters >= 0)
+        ::close(m_counters);
 }
 
 void LinuxLinkTable::closeWatch()
@@ -232,14 +236,76 @@ template<typename Parse> bool LinuxLinkTable::dump(uint16_t type, Parse parse)
 
 const std::vector<LinuxLinkTable::Link>* LinuxLinkTable::links()
 {
-    m_links.clear();
+    readAnnouncements();
     m_linksTakenAt.reset();
+    if (!m_linksChanged && m_linksValid && readCounters(m_links)) {
+        m_linksTakenAt = std::chrono::steady_clock::now();
+        return &m_links;
+    }
+    m_links.clear();
+    m_linksValid = false;
+    ++m_linkDumps;
     if (!dump(RTM_GETLINK, [this](std::span<const std::byte> datagram, uint32_t sequence) {
             return parseLinks(datagram, sequence, m_links);
         }))
         return nullptr;
+    m_linksValid = true;
+    m_linksChanged = false;
     m_linksTakenAt = std::chrono::steady_clock::now();
     return &m_links;
+}
+
+bool LinuxLinkTable::readCounters(std::vector<Link>& links)
+{
+    if (m_counters < 0)
+        m_counters = ::open("/proc/net/dev", O_RDONLY | O_CLOEXEC);
+    if (m_counters < 0)
+        return false;
+    // A few lines a link; a machine with so many links that they do not fit is dumped instead.
+    std::array<char, 16384> buffer;
+    ssize_t length = -1;
+    do
+        length = ::pread(m_counters, buffer.data(), buffer.size(), 0);
+    while (length < 0 && errno == EINTR);
+    if (length <= 0 || static_cast<std::size_t>(length) == buffer.size())
+        return false;
+    return parseCounters(std::string_view(buffer.data(), static_cast<std::size_t>(length)), links);
+}
+
+bool LinuxLinkTable::parseCounters(std::string_view text, std::vector<Link>& links)
+{
+    // "  eth0: <received bytes> <7 more received> <sent bytes> ...", after two lines of headings.
+    std::size_t found = 0;
+    std::size_t lines = 0;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (++lines <= 2)
+            continue;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            return false;
+        std::string_view name = line.substr(0, colon);
+        name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
+        std::array<uint64_t, 9> fields {};
+        std::string_view rest = line.substr(colon + 1);
+        for (uint64_t& field : fields) {
+            rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+            const auto [next, error] = std::from_chars(rest.data(), rest.data() + rest.size(), field);
+            if (error != std::errc())
+                return false;
+            rest.remove_prefix(static_cast<std::size_t>(next - rest.data()));
+        }
+        const auto link = std::ranges::find(links, name, &Link::name);
+        if (link == links.end())
+            return false; // a link the last dump did not have
+        link->bytes64 = {fields[0], fields[8]};
+        // What the kernel's 32-bit counters hold: the low half.
+        link->bytes32 = {static_cast<uint32_t>(fields[0]), static_cast<uint32_t>(fields[8])};
+        ++found;
+    }
+    return found == links.size();
 }
 
 const std::vector<LinuxLinkTable::Link>* LinuxLinkTable::recentLinks() const
@@ -256,43 +322,55 @@ const std::vector<LinuxLinkTable::Link>* LinuxLinkTable::sharedLinks()
     return links();
 }
 
-bool LinuxLinkTable::addressesChanged()
+void LinuxLinkTable::readAnnouncements()
 {
     if (!m_watchTried) {
-        // Subscribed before the first dump, so that no change after it goes unheard.
+        // Subscribed before the first dumps, so that no change after them goes unheard.
         m_watchTried = true;
         m_watch = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
         sockaddr_nl groups {};
         groups.nl_family = AF_NETLINK;
-        groups.nl_groups = RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+        groups.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
         if (m_watch >= 0 && ::bind(m_watch, reinterpret_cast<const sockaddr*>(&groups), sizeof groups) != 0)
             closeWatch();
-        return true;
     }
-    if (m_watch < 0)
-        return true;
-    // Every message on it announces a change; what changed is read from the next dump.
-    bool changed = false;
-    std::array<std::byte, 512> discard;
+    if (m_watch < 0) {
+        m_linksChanged = m_addressesChanged = true;
+        return;
+    }
+    // What changed is read from the next dump; the start of each announcement says of what.
+    std::array<std::byte, 512> start;
     for (;;) {
+        const ssize_t received = ::recv(m_watch, start.data(), start.size(), 0);
+        if (received >= static_cast<ssize_t>(sizeof(nlmsghdr))) {
+            const auto type = load<nlmsghdr>(start, 0).nlmsg_type;
+            const bool link = type == RTM_NEWLINK || type == RTM_DELLINK;
+            const bool address = type == RTM_NEWADDR || type == RTM_DELADDR;
+            m_linksChanged = m_linksChanged || link || !address;
+            m_addressesChanged = m_addressesChanged || address || !link;
+            continue;
+        }
         // ENOBUFS: announcements were dropped for want of room.
-        if (::recv(m_watch, discard.data(), discard.size(), 0) >= 0 || errno == ENOBUFS) {
-            changed = true;
+        if (received >= 0 || errno == ENOBUFS) {
+            m_linksChanged = m_addressesChanged = true;
             continue;
         }
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return changed;
+            return;
         closeWatch();
-        return true;
+        m_linksChanged = m_addressesChanged = true;
+        return;
     }
 }
 
 const std::vector<LinuxLinkTable::Address>* LinuxLinkTable::addresses()
 {
-    if (!addressesChanged() && m_addressesValid)
+    readAnnouncements();
+    if (!m_addressesChanged && m_addressesValid)
         return &m_addresses;
+    m_addressesChanged = false;
     m_addresses.clear();
     m_addressesValid = false;
     ++m_addressDumps;

@@ -7,16 +7,17 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 // The kernel's network links and addresses, dumped over one rtnetlink socket kept open.
-// The interface list and the address list of one network reading share a link dump: the
+// The interface list and the address list of one network reading share a link reading: the
 // address list asks for a fresh one, the interface list that follows takes it again while
-// it is at most `shareAge` old. The addresses are dumped again only after the kernel has
-// announced a change of them on a second socket, which is read without waiting; the links'
-// announcements are not needed, since every reading dumps the links afresh for their counters.
-// One caller at a time.
+// it is at most `shareAge` old. Links and addresses are dumped again only after the kernel has
+// announced a change of them on a second socket, which is read without waiting; in between, a
+// reading of the links takes only their byte counters afresh, from /proc/net/dev (one read of a
+// file kept open, where a dump has the kernel describe every link in full). One caller at a time.
 class LinuxLinkTable {
 public:
     struct Link {
@@ -45,8 +46,8 @@ public:
     LinuxLinkTable(const LinuxLinkTable&) = delete;
     LinuxLinkTable& operator=(const LinuxLinkTable&) = delete;
 
-    // A fresh dump of the links; nothing when the kernel cannot be asked. Valid until the
-    // next call.
+    // The links with their counters as they are now; nothing when the kernel cannot be asked.
+    // Valid until the next call.
     const std::vector<Link>* links();
     // The last dump when it is at most `shareAge` old, else a fresh one.
     const std::vector<Link>* sharedLinks();
@@ -56,7 +57,8 @@ public:
     // else a fresh one.
     const std::vector<Address>* addresses();
 
-    // The address dumps made so far (for tests and benchmarks).
+    // The link and address dumps made so far (for tests and benchmarks).
+    std::size_t linkDumps() const { return m_linkDumps; }
     std::size_t addressDumps() const { return m_addressDumps; }
 
     // Append the links (addresses) of one datagram of the dump numbered `sequence`. `done`
@@ -65,13 +67,17 @@ public:
         std::span<const std::byte> datagram, uint32_t sequence, std::vector<Link>& links);
     static DumpStatus parseAddresses(
         std::span<const std::byte> datagram, uint32_t sequence, std::vector<Address>& addresses);
+    // Sets the counters of `links` from the text of /proc/net/dev; false when the text does not
+    // read or names other links than those.
+    static bool parseCounters(std::string_view text, std::vector<Link>& links);
 
 private:
     template<typename Parse> bool dump(uint16_t type, Parse parse);
     void closeSocket();
-    // True when the addresses may have changed since the last dump: an announcement came, the
-    // announcements were lost, or there is no socket to hear them.
-    bool addressesChanged();
+    // Notes what the kernel announced changed since the last look: links, addresses, or both
+    // when announcements were lost or there is no socket to hear them.
+    void readAnnouncements();
+    bool readCounters(std::vector<Link>& links);
     void closeWatch();
 
     int m_socket = -1;
@@ -79,8 +85,13 @@ private:
     std::vector<std::byte> m_receive;
     std::vector<Link> m_links;
     std::optional<std::chrono::steady_clock::time_point> m_linksTakenAt;
+    bool m_linksValid = false;
+    bool m_linksChanged = true;
+    std::size_t m_linkDumps = 0;
+    int m_counters = -1; // /proc/net/dev
     std::vector<Address> m_addresses;
     bool m_addressesValid = false;
+    bool m_addressesChanged = true;
     std::size_t m_addressDumps = 0;
     int m_watch = -1; // subscribed to the address announcements; -1 when it could not be had
     bool m_watchTried = false;

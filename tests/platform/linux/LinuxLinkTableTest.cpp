@@ -155,6 +155,48 @@ TEST(LinuxLinkTableTest, ReadsLinkMessages)
     EXPECT_FALSE(links[3].bytes64); // statistics cut short
 }
 
+// Between dumps the counters come from /proc/net/dev, for the very links the last dump listed.
+TEST(LinuxLinkTableTest, ReadsTheCountersOfTheLinksItKnows)
+{
+    const std::string headings
+        = "Inter-|   Receive                                                |  Transmit\n"
+          " face |bytes    packets errs drop fifo frame compressed multicast|bytes    "
+          "packets errs drop fifo colls carrier compressed\n";
+    const std::string lo
+        = "    lo:  123456     100    0    0    0     0          0         0   654321     101    0"
+          "    0    0     0       0          0\n";
+    const std::string eth0 = "  eth0: 5000000000 4000 0 0 0 0 0 0 4294967301 600 0 0 0 0 0 0\n";
+    const auto known = [](std::initializer_list<const char*> names) {
+        std::vector<LinuxLinkTable::Link> links;
+        for (const char* name : names)
+            links.push_back({.name = name});
+        return links;
+    };
+
+    auto links = known({"lo", "eth0"});
+    ASSERT_TRUE(LinuxLinkTable::parseCounters(headings + lo + eth0, links));
+    EXPECT_EQ(links[0].bytes64, (std::pair<uint64_t, uint64_t> {123456, 654321}));
+    EXPECT_EQ(links[1].bytes64, (std::pair<uint64_t, uint64_t> {5'000'000'000ULL, 4'294'967'301ULL}));
+    // The kernel's 32-bit counters keep the low half.
+    EXPECT_EQ(links[1].bytes32, (std::pair<uint32_t, uint32_t> {705'032'704U, 5U}));
+
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<LinuxLinkTable::Link> links;
+    } refused[] = {
+        {"a link it does not know", headings + lo + eth0, known({"lo"})},
+        {"a link gone", headings + lo, known({"lo", "eth0"})},
+        {"a line cut short", headings + lo + "  eth0: 5000 4000 0\n", known({"lo", "eth0"})},
+        {"no colon", headings + lo + "  eth0 5000 4000 0 0 0 0 0 0 1 2 0 0 0 0 0 0\n", known({"lo", "eth0"})},
+        {"no number", headings + "    lo: many 1 0 0 0 0 0 0 1 1 0 0 0 0 0 0\n", known({"lo"})},
+    };
+    for (const auto& c : refused) {
+        auto copy = c.links;
+        EXPECT_FALSE(LinuxLinkTable::parseCounters(c.text, copy)) << c.name;
+    }
+}
+
 TEST(LinuxLinkTableTest, ReadsAddressMessagesTakingTheLocalAddress)
 {
     Datagram datagram;
@@ -248,6 +290,13 @@ struct OwnNetworkReadings {
     std::size_t dumpsBefore = 0;
     int ipv4LoopbackAfter = -1;
     std::size_t dumpsAfter = 0;
+    // The loopback's link: up, and its bytes received, at each reading; link dumps made by then.
+    struct Loopback {
+        bool up = false;
+        uint64_t received = 0;
+        std::size_t dumps = 0;
+    };
+    Loopback downFirst, downAgain, up, afterTraffic;
 };
 
 // In a child with a new user and network namespace, where the test may bring links up; nothing
@@ -268,6 +317,20 @@ std::optional<OwnNetworkReadings> readInOwnNetwork()
             const auto* addresses = table.addresses();
             return addresses ? static_cast<int>(addresses->size()) : -1;
         };
+        const auto loopback = [&] {
+            OwnNetworkReadings::Loopback seen;
+            if (const auto* links = table.links()) {
+                const auto lo = std::ranges::find(*links, "lo", &LinuxLinkTable::Link::name);
+                if (lo != links->end()) {
+                    seen.up = (lo->flags & IFF_UP) != 0;
+                    seen.received = lo->bytes64 ? lo->bytes64->first : 0;
+                }
+            }
+            seen.dumps = table.linkDumps();
+            return seen;
+        };
+        readings.downFirst = loopback();
+        readings.downAgain = loopback();
         readings.addressesBefore = count();
         readings.addressesAgain = count();
         readings.dumpsBefore = table.addressDumps();
@@ -283,6 +346,17 @@ std::optional<OwnNetworkReadings> readInOwnNetwork()
             readings.ipv4LoopbackAfter = static_cast<int>(std::ranges::count_if(
                 *addresses, [](const auto& a) { return a.family == AF_INET && a.address[0] == 127; }));
         readings.dumpsAfter = table.addressDumps();
+        readings.up = loopback();
+        // Traffic over the loopback moves its counters, and no link changes.
+        const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(9);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const char payload[1000] {};
+        for (int i = 0; i < 10; ++i)
+            ::sendto(udp, payload, sizeof payload, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        readings.afterTraffic = loopback();
         const bool written = ::write(channel[1], &readings, sizeof readings) == sizeof readings;
         ::_exit(written ? 0 : 1);
     }
@@ -310,6 +384,24 @@ TEST(LinuxLinkTableTest, AddressesAreDumpedAgainOnlyAfterTheKernelAnnouncedAChan
     EXPECT_EQ(readings->dumpsBefore, 1U);
     EXPECT_EQ(readings->ipv4LoopbackAfter, 1);
     EXPECT_EQ(readings->dumpsAfter, 2U);
+}
+
+// The links too are dumped again only once the kernel announced a change of them; in between,
+// their counters are read afresh.
+TEST(LinuxLinkTableTest, LinksAreDumpedAgainOnlyAfterTheKernelAnnouncedAChange)
+{
+    const auto readings = readInOwnNetwork();
+    if (!readings)
+        GTEST_SKIP() << "no network namespace of its own for the test here";
+
+    EXPECT_FALSE(readings->downFirst.up);
+    EXPECT_EQ(readings->downFirst.dumps, 1U);
+    EXPECT_FALSE(readings->downAgain.up);
+    EXPECT_EQ(readings->downAgain.dumps, 1U);
+    EXPECT_TRUE(readings->up.up);
+    EXPECT_EQ(readings->up.dumps, 2U);
+    EXPECT_GE(readings->afterTraffic.received, readings->up.received + 10 * 1000);
+    EXPECT_EQ(readings->afterTraffic.dumps, 2U);
 }
 
 } // namespace
