@@ -238,18 +238,17 @@ const std::vector<LinuxLinkTable::Link>* LinuxLinkTable::links()
 {
     readAnnouncements();
     m_linksTakenAt.reset();
-    if (!m_linksChanged && m_linksValid && readCounters(m_links)) {
+    if (!m_linksChanged && readCounters(m_links)) {
         m_linksTakenAt = std::chrono::steady_clock::now();
         return &m_links;
     }
     m_links.clear();
-    m_linksValid = false;
+    m_linksChanged = true; // until a dump succeeds
     ++m_linkDumps;
     if (!dump(RTM_GETLINK, [this](std::span<const std::byte> datagram, uint32_t sequence) {
             return parseLinks(datagram, sequence, m_links);
         }))
         return nullptr;
-    m_linksValid = true;
     m_linksChanged = false;
     m_linksTakenAt = std::chrono::steady_clock::now();
     return &m_links;
@@ -368,16 +367,14 @@ void LinuxLinkTable::readAnnouncements()
 const std::vector<LinuxLinkTable::Address>* LinuxLinkTable::addresses()
 {
     readAnnouncements();
-    if (!m_addressesChanged && m_addressesValid)
+    if (!m_addressesChanged)
         return &m_addresses;
-    m_addressesChanged = false;
     m_addresses.clear();
-    m_addressesValid = false;
     ++m_addressDumps;
     if (!dump(RTM_GETADDR, [this](std::span<const std::byte> datagram, uint32_t sequence) {
             return parseAddresses(datagram, sequence, m_addresses);
         }))
         return nullptr;
-    m_addressesValid = true;
+    m_addressesChanged = false;
     return &m_addresses;
 }

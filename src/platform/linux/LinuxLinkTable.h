@@ -85,12 +85,12 @@ private:
     std::vector<std::byte> m_receive;
     std::vector<Link> m_links;
     std::optional<std::chrono::steady_clock::time_point> m_linksTakenAt;
-    bool m_linksValid = false;
+    // Whether the links must be dumped: announced changed, or no dump has succeeded since.
     bool m_linksChanged = true;
     std::size_t m_linkDumps = 0;
     int m_counters = -1; // /proc/net/dev
     std::vector<Address> m_addresses;
-    bool m_addressesValid = false;
+    // Likewise for the addresses.
     bool m_addressesChanged = true;
     std::size_t m_addressDumps = 0;
     int m_watch = -1; // subscribed to the address announcements; -1 when it could not be had

@@ -97,9 +97,14 @@ struct Tile {
 // One line in `rect` in the painter's font and pen, where its drawText would put it, from the
 // lines kept: the HUD shows the same few texts tick after tick. Laid out afresh only when it does
 // not fit, as drawText cuts it then.
+std::shared_ptr<const ShapedTextLine> lineOf(QPainter& p, const QString& text)
+{
+    return ShapedTextLine::of(text, p.font(), p.device());
+}
+
 void drawLine(QPainter& p, const QRectF& rect, Qt::Alignment alignment, const QString& text)
 {
-    const std::shared_ptr<const ShapedTextLine> line = ShapedTextLine::of(text, p.font(), p.device());
+    const std::shared_ptr<const ShapedTextLine> line = lineOf(p, text);
     if (line->box().width() > rect.width())
         p.drawText(rect, static_cast<int>(alignment), text);
     else
@@ -255,7 +260,7 @@ void FloatingHUDContentView::paintContent(QPainter& p, const std::array<PastelTo
     const QString title = QStringLiteral("Mireval");
     p.setFont(titleFont());
     p.setPen(KestroTheme::textPrimary());
-    const qreal titleWidth = ShapedTextLine::of(title, titleFont())->width();
+    const qreal titleWidth = lineOf(p, title)->width();
     drawLine(p, QRectF(x, headerTop, titleWidth + 1, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
     x += titleWidth + 6;
 
@@ -268,11 +273,11 @@ void FloatingHUDContentView::paintContent(QPainter& p, const std::array<PastelTo
     const qreal chipRight = close.left() - 6;
     const qreal chipRoom = std::max(chipRight - x, 0.0);
     const QString& chipName = store.hardwareProfile().chipName;
-    const QString chip = ShapedTextLine::of(chipName, chipFont())->width() > chipRoom
-        ? QFontMetricsF(chipFont()).elidedText(chipName, Qt::ElideRight, chipRoom)
-        : chipName;
     p.setFont(chipFont());
     p.setPen(KestroTheme::textSecondary());
+    const QString chip = lineOf(p, chipName)->width() > chipRoom
+        ? QFontMetricsF(chipFont()).elidedText(chipName, Qt::ElideRight, chipRoom)
+        : chipName;
     drawLine(p, QRectF(x, headerTop, chipRoom, rowHeight), Qt::AlignRight | Qt::AlignVCenter, chip);
 
     // Tiles.
@@ -311,9 +316,9 @@ void FloatingHUDContentView::paintContent(QPainter& p, const std::array<PastelTo
     if (const std::optional<FanReading> fan = store.thermal().primaryFan()) {
         const double rpm = fan->currentRPM > 0 ? fan->currentRPM : 0.0;
         const QString text = NumberText::fixed(rpm, 0) + QStringLiteral(" RPM");
-        const qreal textWidth = ShapedTextLine::of(text, fanFont())->width();
         p.setFont(fanFont());
         p.setPen(KestroTheme::textMuted());
+        const qreal textWidth = lineOf(p, text)->width();
         drawLine(p, QRectF(innerRight - textWidth - 1, footerTop, textWidth + 1, footerRow),
             Qt::AlignRight | Qt::AlignVCenter, text);
         const qreal side = fanSymbolSide();
