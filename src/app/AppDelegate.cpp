@@ -42,7 +42,7 @@ MetricsStore& AppDelegate::store()
         LinuxPlatform& p = m_platform;
         MetricsStoreCollectors collectors = MetricsStoreCollectors::over(p);
         m_store = std::make_unique<MetricsStore>(m_settings, std::move(collectors),
-            MetricsStore::Services {m_collectorQueue, m_timers, m_delayedCalls, p.hostInfo(), p.clock(),
+            MetricsStore::Services {m_collectorQueue, m_delayedCalls, p.hostInfo(), p.clock(),
                 p.notifications(), p.installedCopy()});
     }
     return *m_store;

@@ -9,7 +9,6 @@
 #include "models/ProductPage.h"
 #include "platform/QtDelayedCalls.h"
 #include "platform/QtSerialExecutor.h"
-#include "platform/QtTimerFactory.h"
 #include "platform/linux/LinuxDesktopPanels.h"
 #include "platform/linux/LinuxDesktopWindows.h"
 #include "platform/linux/LinuxEmbeddingTray.h"
@@ -79,7 +78,6 @@ private:
 
     LinuxPlatform m_platform;
     QtSerialExecutor m_collectorQueue;
-    QtTimerFactory m_timers;
     QtDelayedCalls m_delayedCalls;
     AppSettings m_settings;
     QPalette m_startupPalette;

@@ -13,9 +13,6 @@
 #include "platform/DelayedCalls.h"
 #include "platform/HostInfo.h"
 #include "platform/RepeatingTimer.h"
-#include "platform/SerialExecutor.h"
-#include "platform/TimerFactory.h"
-
 
 // One line per published process scan, for tests that must know a scan has passed.
 Q_LOGGING_CATEGORY(processScanLog, "mireval.processes", QtInfoMsg)
@@ -75,7 +72,6 @@ MetricsStore::MetricsStore(
     : QObject(parent)
     , m_settings(settings)
     , m_collectorQueue(services.collectorQueue)
-    , m_timers(services.timers)
     , m_delayedCalls(services.delayedCalls)
     , m_hostInfo(services.hostInfo)
     , m_clock(services.clock)
@@ -91,7 +87,20 @@ MetricsStore::MetricsStore(
     , m_hardwareProfile(m_collectors->cpu->hardwareProfile())
     , m_historyCapacity(historyCapacityFor(settings.historySamples()))
     , m_history(m_historyCapacity)
+    , m_sampling(std::make_shared<Sampling>())
 {
+    planDemand();
+    // The timer's ticks start on the collector queue, so what they read must be current there
+    // as soon as a setting is stored.
+    connect(&m_settings, &AppSettings::layoutModeChanged, this, &MetricsStore::planDemand);
+    connect(&m_settings, &AppSettings::compactShowNetworkChanged, this, &MetricsStore::planDemand);
+    connect(&m_settings, &AppSettings::showGPUCardChanged, this, &MetricsStore::planDemand);
+    connect(&m_settings, &AppSettings::showNetworkCardChanged, this, &MetricsStore::planDemand);
+    connect(&m_settings, &AppSettings::showDiskCardChanged, this, &MetricsStore::planDemand);
+    connect(&m_settings, &AppSettings::showBatteryCardChanged, this, &MetricsStore::planDemand);
+    connect(&m_settings, &AppSettings::enabledModularItemsChanged, this, &MetricsStore::planDemand);
+    connect(&m_settings, &AppSettings::singleIconItemsChanged, this, &MetricsStore::planDemand);
+    connect(&m_settings, &AppSettings::alertRulesChanged, this, &MetricsStore::planDemand);
     // The settings announce a change once it is stored; the rebuild runs after the current work,
     // like every settings observer, and not at all once the store is gone.
     connect(
@@ -132,6 +141,7 @@ void MetricsStore::setVisibility(bool MetricsStore::*flag, void (MetricsStore::*
         return;
     this->*flag = visible;
     emit(this->*changed)(visible);
+    planDemand();
     rescheduleTimer();
     if (visible)
         sampleOnce(true);
@@ -186,19 +196,20 @@ void MetricsStore::rescheduleTimer()
     emit effectiveIntervalSecondsChanged(m_effectiveIntervalSeconds);
     const auto interval = std::chrono::round<std::chrono::milliseconds>(
         std::chrono::duration<double>(m_effectiveIntervalSeconds));
-    m_timer = m_timers.startRepeating(interval, [self = QPointer<MetricsStore>(this)] {
-        if (self)
-            self->sampleOnce(false);
-    });
+    // The timer runs on the collector queue: a tick wakes the main thread only with its batch.
+    m_timer = m_collectorQueue.startRepeating(this, interval,
+        [this, collectors = m_collectors, sampling = m_sampling,
+            stop = m_collectionStop.get_token()]() -> SerialExecutor::HandBack {
+            const std::optional<CollectionDemand> demand = sampling->startTick(false);
+            if (!demand)
+                return {};
+            return collectAndHandBack(this, *collectors, *demand, stop);
+        });
 }
 
-MetricsStore::CollectionDemand MetricsStore::buildDemand(bool forceAll) const
+MetricsStore::CollectionDemand MetricsStore::buildDemand(bool fifthTick) const
 {
-    if (forceAll)
-        return {true, true, true, true, true};
-
     const bool panel = m_isDashboardVisible || m_isHUDVisible;
-    const bool fifth = m_tickCount % 5 == 0;
     const MenuBarLayoutMode layout = m_settings.layoutMode();
     const auto inBar = [&](MenuBarModuleKind kind) {
         switch (layout) {
@@ -218,31 +229,63 @@ MetricsStore::CollectionDemand MetricsStore::buildDemand(bool forceAll) const
         || (layout == MenuBarLayoutMode::compactStack && m_settings.compactShowNetwork())
         || inBar(MenuBarModuleKind::network);
     demand.pollDisk
-        = (panel && m_settings.showDiskCard()) || (fifth && m_settings.alertRules().diskAlertEnabled);
+        = (panel && m_settings.showDiskCard()) || (fifthTick && m_settings.alertRules().diskAlertEnabled);
     demand.pollBattery
-        = (panel && m_settings.showBatteryCard()) || inBar(MenuBarModuleKind::battery) || fifth;
+        = (panel && m_settings.showBatteryCard()) || inBar(MenuBarModuleKind::battery) || fifthTick;
     demand.pollProcesses = m_isDashboardVisible;
     return demand;
 }
 
-void MetricsStore::sampleOnce(bool forceAll)
+void MetricsStore::planDemand()
+{
+    m_sampling->setOrdinaryDemand(buildDemand(false), buildDemand(true));
+}
+
+std::optional<MetricsStore::CollectionDemand> MetricsStore::Sampling::startTick(bool forceAll)
 {
     // Single flight: a request while a sample runs is dropped, not queued and not counted.
-    if (m_isSamplingInFlight)
-        return;
-    m_isSamplingInFlight = true;
+    const std::lock_guard lock(m_lock);
+    if (m_inFlight)
+        return std::nullopt;
+    m_inFlight = true;
     ++m_tickCount;
-    const CollectionDemand demand = buildDemand(forceAll);
+    if (forceAll)
+        return CollectionDemand {true, true, true, true, true};
+    return m_tickCount % 5 == 0 ? m_fifth : m_plain;
+}
 
+void MetricsStore::Sampling::finishTick()
+{
+    const std::lock_guard lock(m_lock);
+    m_inFlight = false;
+}
+
+void MetricsStore::Sampling::setOrdinaryDemand(CollectionDemand plain, CollectionDemand fifth)
+{
+    const std::lock_guard lock(m_lock);
+    m_plain = plain;
+    m_fifth = fifth;
+}
+
+void MetricsStore::sampleOnce(bool forceAll)
+{
+    const std::optional<CollectionDemand> demand = m_sampling->startTick(forceAll);
+    if (!demand)
+        return;
     // The job keeps the collectors alive; its hand-back is dropped once the store is gone.
     m_collectorQueue.submit(this,
-        [this, collectors = m_collectors, demand,
-            stop = m_collectionStop.get_token()]() -> SerialExecutor::HandBack {
-            std::optional<RawSampleBatch> batch = collect(*collectors, demand, stop);
-            if (!batch)
-                return [this] { m_isSamplingInFlight = false; };
-            return [this, batch = std::move(*batch)]() mutable { apply(std::move(batch)); };
-        });
+        [this, collectors = m_collectors, demand = *demand, stop = m_collectionStop.get_token()]()
+            -> SerialExecutor::HandBack { return collectAndHandBack(this, *collectors, demand, stop); });
+}
+
+SerialExecutor::HandBack MetricsStore::collectAndHandBack(MetricsStore* store,
+    MetricsStoreCollectors& collectors, CollectionDemand demand, const std::stop_token& stop)
+{
+    // Runs on the collector queue, where the store may be gone: only the hand-back touches it.
+    std::optional<RawSampleBatch> batch = collect(collectors, demand, stop);
+    if (!batch)
+        return [store] { store->m_sampling->finishTick(); };
+    return [store, batch = std::move(*batch)]() mutable { store->apply(std::move(batch)); };
 }
 
 std::optional<MetricsStore::RawSampleBatch> MetricsStore::collect(
@@ -271,7 +314,7 @@ std::optional<MetricsStore::RawSampleBatch> MetricsStore::collect(
 
 void MetricsStore::apply(RawSampleBatch batch)
 {
-    m_isSamplingInFlight = false;
+    m_sampling->finishTick();
 
     m_cpu = std::move(batch.cpu);
     emit cpuChanged(m_cpu);
@@ -391,7 +434,8 @@ void MetricsStore::judgeAlerts()
     }
     scanProcesses(longestInterval,
         [this, firings = std::move(firings), cpu = m_cpu, memory = m_memory, thermal = m_thermal,
-            disk = m_disk, rules, now] { postAlertsNamingTopProcesses(firings, cpu, memory, thermal, disk, rules, now); });
+            disk = m_disk, rules,
+            now] { postAlertsNamingTopProcesses(firings, cpu, memory, thermal, disk, rules, now); });
 }
 
 void MetricsStore::scanProcesses(double longestInterval, std::function<void()> then)

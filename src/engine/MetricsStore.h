@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "models/ProcessSnapshot.h"
 #include "models/RingBuffer.h"
 #include "models/ThermalMetrics.h"
+#include "platform/SerialExecutor.h"
 
 class AppSettings;
 class Clock;
@@ -31,14 +33,12 @@ class DelayedCalls;
 class HostInfo;
 class InstalledCopy;
 class NotificationCenter;
-class RepeatingTimer;
-class SerialExecutor;
-class TimerFactory;
 
 // The one store of readings: samples the collectors on the collector queue, publishes the
 // latest record of every family, the busiest processes and eight history series, grades the
 // readings and keeps the sampling timer in step with what is on screen, the power source, pause
-// and sleep. Lives on the main thread; every member is for the main thread only. Each published
+// and sleep. Lives on the main thread; every member is for the main thread only, except the
+// sampling state its timer shares with the collector queue. Each published
 // value is assigned and then announced by its signal, on every assignment, also of an equal value.
 class MetricsStore final : public QObject {
     Q_OBJECT
@@ -48,7 +48,6 @@ public:
     // collectorQueueLabel().
     struct Services {
         SerialExecutor& collectorQueue;
-        TimerFactory& timers;
         DelayedCalls& delayedCalls;
         const HostInfo& hostInfo;
         const Clock& clock;
@@ -200,10 +199,36 @@ private:
         RingBuffer<double> cpu, cpuSystem, memory, thermal, fan, gpu, netDown, netUp;
     };
 
+    // What the timer's runs on the collector queue share with the main thread: whether a sample
+    // is in flight, the ticks counted, and what an ordinary tick reads, kept current by the main
+    // thread as the settings and panels change.
+    class Sampling {
+    public:
+        // Starts a sample and counts its tick, and returns what it reads; nothing while a sample
+        // is in flight (that request is dropped and not counted).
+        std::optional<CollectionDemand> startTick(bool forceAll);
+        // The sample in flight was handed back, or came to nothing.
+        void finishTick();
+        // What the ordinary ticks read, and every fifth one.
+        void setOrdinaryDemand(CollectionDemand plain, CollectionDemand fifth);
+
+    private:
+        std::mutex m_lock;
+        bool m_inFlight = false;
+        int64_t m_tickCount = 0;
+        CollectionDemand m_plain;
+        CollectionDemand m_fifth;
+    };
+
     // Nothing once `stop` is requested while it runs.
     static std::optional<RawSampleBatch> collect(
         MetricsStoreCollectors& collectors, CollectionDemand demand, const std::stop_token& stop);
-    CollectionDemand buildDemand(bool forceAll) const;
+    // One sample on the collector queue, and what hands its batch back to `store`.
+    static SerialExecutor::HandBack collectAndHandBack(MetricsStore* store,
+        MetricsStoreCollectors& collectors, CollectionDemand demand, const std::stop_token& stop);
+    CollectionDemand buildDemand(bool fifthTick) const;
+    // Hands the demand of ordinary ticks to the sampling state.
+    void planDemand();
     void apply(RawSampleBatch batch);
     void publishProcesses(ProcessCollector::TopProcesses top);
     // Runs the alert rules on the published readings and posts what fires.
@@ -221,7 +246,6 @@ private:
 
     AppSettings& m_settings;
     SerialExecutor& m_collectorQueue;
-    TimerFactory& m_timers;
     DelayedCalls& m_delayedCalls;
     const HostInfo& m_hostInfo;
     const Clock& m_clock;
@@ -264,7 +288,6 @@ private:
     // Asks the sample being collected to end early; a new one for each stop.
     std::stop_source m_collectionStop;
     bool m_isSleeping = false;
-    bool m_isSamplingInFlight = false;
-    int64_t m_tickCount = 0;
+    std::shared_ptr<Sampling> m_sampling;
     std::function<void()> m_onMetricsUpdated;
 };

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QThread>
+
+#include <cstdint>
+#include <map>
 
 #include "platform/SerialExecutor.h"
 
@@ -17,11 +21,19 @@ public:
     QtSerialExecutor& operator=(const QtSerialExecutor&) = delete;
 
     void submit(QObject* receiver, Job job) override;
+    std::unique_ptr<RepeatingTimer> startRepeating(
+        QObject* receiver, std::chrono::milliseconds interval, Job job) override;
 
 private:
+    // On the worker thread: runs `job` and posts its hand-back to the main thread.
+    void run(const QPointer<QObject>& receiver, const Job& job);
+
     // Receives the hand-backs on the main thread.
     QObject m_mainSide;
     QThread m_thread;
     // Lives on m_thread; deleted there when the thread finishes.
     QObject* m_worker;
+    // The timers of startRepeating(), by number; they live on m_thread and are touched only there.
+    std::map<uint64_t, std::unique_ptr<RepeatingTimer>> m_repeaters;
+    uint64_t m_lastRepeater = 0;
 };

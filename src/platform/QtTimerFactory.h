@@ -2,7 +2,7 @@
 
 #include "platform/TimerFactory.h"
 
-// Repeating timers on the thread that asks for them (the main thread).
+// Repeating timers on the thread that asks for them.
 class QtTimerFactory final : public TimerFactory {
 public:
     std::unique_ptr<RepeatingTimer> startRepeating(

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <memory>
+
+#include "platform/RepeatingTimer.h"
 
 class QObject;
 
@@ -18,4 +22,13 @@ public:
     // Queues `job` behind those already queued. Its hand-back runs on the main thread afterwards,
     // unless `receiver` (a main-thread object) has been destroyed by then. Returns at once.
     virtual void submit(QObject* receiver, Job job) = 0;
+
+    // Runs `job` on the queue every `interval`, the first time one interval from now, with about
+    // 150 ms of slack; a run that comes due while the queue is busy waits for it, and runs that
+    // came due meanwhile are one run. Each hand-back as for submit(). Destroying the handle
+    // starts no more runs (one already running still hands back); destroy it before the queue.
+    // The timer lives on the queue's own thread, so the main thread is woken only by hand-backs.
+    virtual std::unique_ptr<RepeatingTimer> startRepeating(
+        QObject* receiver, std::chrono::milliseconds interval, Job job)
+        = 0;
 };

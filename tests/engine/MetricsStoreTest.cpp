@@ -322,8 +322,9 @@ TEST(MetricsStoreTest, EachTickPollsWhatTheLayoutPanelsAndCadenceNeed)
     for (const DemandCase& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        c.configure(*rig.settings);
         MetricsStore& store = rig.makeStore();
+        // Set once the store runs: each change reaches the ticks its timer starts.
+        c.configure(*rig.settings);
         store.setPaused(false); // builds the timer, takes no sample
         // A panel that opens takes the first, forced, sample.
         if (c.dashboard)
@@ -583,9 +584,9 @@ TEST(MetricsStoreTest, TheTimerStartsEachRebuildWithAFullInterval)
     rig.timers.advance(ms(1500));
     store.setPaused(false);
     rig.timers.advance(ms(1500)); // the first timer would have fired at 2000
-    EXPECT_EQ(rig.queue.pendingJobs(), 0u);
+    EXPECT_EQ(rig.queue.pendingHandBacks(), 0u);
     rig.timers.advance(ms(500));
-    EXPECT_EQ(rig.queue.pendingJobs(), 1u);
+    EXPECT_EQ(rig.queue.pendingHandBacks(), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -598,16 +599,19 @@ TEST(MetricsStoreTest, RequestsWhileASampleIsInFlightAreDroppedAndNotCounted)
     MetricsStore& store = rig.makeStore();
     store.start(); // tick 1, not yet run
 
+    // Due while the launch sample waits to run: the firings start nothing when their turn comes.
     rig.timers.fire();
     rig.timers.fire();
+    const std::size_t queued = rig.queue.pendingJobs();
     store.sampleOnce(true);
-    EXPECT_EQ(rig.queue.pendingJobs(), 1u);
+    EXPECT_EQ(rig.queue.pendingJobs(), queued);
 
     // The job has run but its batch is not back yet: still in flight.
     rig.queue.runJobs();
     rig.timers.fire();
-    EXPECT_EQ(rig.queue.pendingJobs(), 0u);
-    rig.queue.deliver();
+    store.sampleOnce(false);
+    EXPECT_EQ(rig.queue.pendingHandBacks(), 1u);
+    rig.drain();
     EXPECT_EQ(rig.applied, 1);
 
     for (int i = 0; i < 4; ++i)

@@ -42,10 +42,7 @@ struct FakeMachine {
         };
     }
 
-    MetricsStore::Services services()
-    {
-        return {queue, timers, delayed, host, clock, notifications, installed};
-    }
+    MetricsStore::Services services() { return {queue, delayed, host, clock, notifications, installed}; }
 
     FakeClock clock;
     FakeHostInfo host;
@@ -60,8 +57,8 @@ struct FakeMachine {
     FakeWorkspace workspace;
     FakeHidThermalApi hid;
     FakeSmcUserClient smc;
-    ManualSerialExecutor queue;
     ManualTimerFactory timers;
+    ManualSerialExecutor queue {timers};
     ManualDelayedCalls delayed;
     FakeNotificationCenter notifications;
     FakeInstalledCopy installed;

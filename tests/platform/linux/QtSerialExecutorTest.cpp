@@ -4,6 +4,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -51,6 +53,46 @@ TEST(QtSerialExecutorTest, DropsTheHandBackOfAReceiverThatIsGone)
 
     ASSERT_TRUE(waitUntil([&] { return keptRan; }));
     EXPECT_FALSE(goneRan);
+}
+
+TEST(QtSerialExecutorTest, RepeatsAJobOnItsThreadUntilTheHandleIsGone)
+{
+    using namespace std::chrono_literals;
+    QtSerialExecutor executor(QStringLiteral("com.mireval.collector"));
+    QObject receiver;
+    std::atomic<int> runs = 0;
+    std::atomic<bool> onQueue = true;
+    int handedBack = 0;
+    bool handedBackOnMain = true;
+
+    auto timer = executor.startRepeating(&receiver, 1ms, [&]() -> SerialExecutor::HandBack {
+        ++runs;
+        onQueue
+            = onQueue && QThread::currentThread()->objectName() == QStringLiteral("com.mireval.collector");
+        return [&] {
+            ++handedBack;
+            handedBackOnMain
+                = handedBackOnMain && QThread::currentThread() == QCoreApplication::instance()->thread();
+        };
+    });
+    ASSERT_TRUE(waitUntil([&] { return handedBack >= 3; }));
+    EXPECT_TRUE(onQueue);
+    EXPECT_TRUE(handedBackOnMain);
+
+    timer.reset();
+    // A run may be under way as the handle goes; none starts after it.
+    const int atCancel = runs;
+    // A job that spans many intervals: a timer still running would be due when it ends, and its
+    // run would come before the next job.
+    for (int job = 0; job < 2; ++job) {
+        bool done = false;
+        executor.submit(&receiver, [&done]() -> SerialExecutor::HandBack {
+            QThread::msleep(20);
+            return [&done] { done = true; };
+        });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
+    EXPECT_LE(runs, atCancel + 1);
 }
 
 } // namespace
