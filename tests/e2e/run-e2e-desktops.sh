@@ -190,13 +190,23 @@ check_start_flash() {
 
 # --- clicks, menus, the dashboard ----------------------------------------------------------------
 
+# The X server has the pointer at (x, y).
+pointer_at() { [ "$(xdotool getmouselocation --shell | awk -F= '/^[XY]=/ {printf "%s ", $2}')" = "$1 $2 " ]; }
+# The pointer moved to (x, y), the X server reporting it there and the screen settled: a host that
+# acts on the pointer's arrival (enter, motion, a highlight drawn) has done so before a press.
+point_at() {
+    xdotool mousemove "$1" "$2"
+    wait_for 5 pointer_at "$1" "$2" || note "the pointer did not reach $1,$2"
+    settle
+}
 click_at() {
     if [ "$desktop" = sway ]; then
         swaymsg -q seat seat0 cursor set "$1" "$2"
         swaymsg -q seat seat0 cursor press "button$3"
         swaymsg -q seat seat0 cursor release "button$3"
     else
-        xdotool mousemove "$1" "$2" sleep 0.3 click "$3"
+        point_at "$1" "$2"
+        xdotool click "$3"
     fi
 }
 # Whether clicks reach the panel: a headless sway has a pointer only where an input device (here
@@ -213,25 +223,48 @@ menu_events() { grep -c -E 'member=(AboutToShow|GetLayout)' "$work/dbusmenu.log"
 menu_asked_since() { [ "$(menu_events)" -gt "$1" ]; }
 close_menus() { if [ "$desktop" = sway ]; then click_at 640 500 1; else xdotool key Escape; fi; }
 
-# The host asks for nothing more of the menu for a moment: a submenu it fills when it opens
-# (Plasma asks for a submenu's entries as it is shown) is filled.
-menu_quiet() {
-    local before
-    before=$(wc -l <"$work/dbusmenu.log")
-    sleep 0.5
-    [ "$before" -eq "$(wc -l <"$work/dbusmenu.log")" ]
+# The host's calls for a menu's entries in the bus log after its first `skip` lines, one a line:
+# "destination member id depth" (no depth for AboutToShow).
+menu_calls() {
+    tail -n +"$((${1:-0} + 1))" "$work/dbusmenu.log" | awk '
+        function flush() { if (member != "") print dest, member, args[1], args[2]; member = ""; n = 0; delete args }
+        /^[^ ]/ { flush() }
+        /^method call .*member=(GetLayout|AboutToShow)$/ {
+            member = $NF; sub(/.*=/, "", member)
+            dest = $0; sub(/.*destination=/, "", dest); sub(/ .*/, "", dest)
+        }
+        member != "" && $1 == "int32" && n < 2 { args[++n] = $2 }
+        END { flush() }'
+}
+# The id the program gives the layout submenu (the first entry) of the menu at bus name `$1`.
+layout_submenu_id() {
+    dbus-send --session --print-reply --reply-timeout=5000 --dest="$1" /MenuBar com.canonical.dbusmenu.GetLayout \
+        int32:0 int32:1 array:string:label 2>/dev/null | awk '$1 == "int32" && ++n == 2 {print $2; exit}'
+}
+# The host has the entries of submenu `id` of the menu at bus name `dest`: it asked for them after
+# line `skip` of the bus log (Plasma asks as the submenu is shown), or it fetched the whole menu, at
+# every depth, before.
+submenu_entries_asked() {
+    local dest=$1 id=$2 skip=$3
+    menu_calls "$skip" | holds -E "^$dest (GetLayout|AboutToShow) $id( |\$)" ||
+        menu_calls | holds -E "^$dest GetLayout 0 -1\$"
 }
 # In a host's open status menu, the layout at `index` (0-based) in the layout submenu, by keys,
 # the submenu's entries waited for before moving in it. Plasma opens a submenu empty and fills it
 # when its entries come, so no entry in it is selected yet: one Down more selects the first.
 press_host_layout_keys() {
-    local key i downs=$1
+    local key i downs=$1 dest id skip
     [ "$desktop" != kde ] || downs=$((downs + 1))
+    # The menu shown: the last one whose root the host asked about.
+    dest=$(menu_calls | awk '$3 == 0 {d = $1} END {print d}')
+    id=$(layout_submenu_id "$dest")
+    skip=$(wc -l <"$work/dbusmenu.log")
     for key in Down Right; do
         xdotool key "$key"
         settle
     done
-    wait_for 10 menu_quiet || true
+    wait_for 20 submenu_entries_asked "$dest" "$id" "$skip" ||
+        note "$dest: the host did not ask for the entries of the layout submenu (id '$id')"
     settle
     for ((i = 0; i < downs; i++)); do
         xdotool key Down
@@ -353,7 +386,8 @@ check_left_click() {
             settle
             close_menus
             settle
-            xdotool mousemove "$x" "$y" sleep 0.3 click --repeat 2 --delay 60 1
+            point_at "$x" "$y"
+            xdotool click --repeat 2 --delay 60 1
         fi
     else
         click_at "$x" "$y" 1
@@ -626,6 +660,8 @@ start_panel() {
 stop_panel() { stop "$panel_pid"; }
 
 end_session() {
+    # What the host asked of the items' menus, for a menu check that failed.
+    cp "$work/dbusmenu.log" "$out/dbusmenu-$name.log" 2>/dev/null || true
     stop "$app"
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
     pids=()
