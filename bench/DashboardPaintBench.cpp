@@ -16,7 +16,6 @@
 #include "platform/KeyValueStore.h"
 #include "platform/QtDelayedCalls.h"
 #include "platform/QtSerialExecutor.h"
-#include "platform/QtTimerFactory.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "views/dashboard/DashboardView.h"
 #include "views/dashboard/MetricCardContainer.h"
@@ -44,7 +43,7 @@ struct Dashboard {
     {
         settings.setHistorySamples(300);
         store = std::make_unique<MetricsStore>(settings, MetricsStoreCollectors::over(platform),
-            MetricsStore::Services {worker, timers, delayedCalls, platform.hostInfo(), platform.clock(),
+            MetricsStore::Services {worker, delayedCalls, platform.hostInfo(), platform.clock(),
                 platform.notifications(), platform.installedCopy()});
         store->setDashboardVisible(true);
         int applied = 0;
@@ -70,7 +69,6 @@ struct Dashboard {
     DefaultsOnly defaults;
     AppSettings settings;
     QtSerialExecutor worker;
-    QtTimerFactory timers;
     QtDelayedCalls delayedCalls;
     std::unique_ptr<MetricsStore> store;
     std::unique_ptr<DashboardView> view;

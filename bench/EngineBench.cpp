@@ -18,7 +18,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/QtDelayedCalls.h"
 #include "platform/QtSerialExecutor.h"
-#include "platform/QtTimerFactory.h"
 #include "platform/linux/LinuxPlatform.h"
 
 namespace {
@@ -77,13 +76,18 @@ public:
 class InlineExecutor final : public SerialExecutor {
 public:
     void submit(QObject*, Job job) override { m_handBack = job(); }
+    // The benchmark takes its samples itself: the store's timer never fires.
+    std::unique_ptr<RepeatingTimer> startRepeating(QObject*, std::chrono::milliseconds, Job) override
+    {
+        return std::make_unique<RepeatingTimer>();
+    }
     HandBack take() { return std::exchange(m_handBack, {}); }
 
 private:
     HandBack m_handBack;
 };
 
-// Settings, executor, timers and the store over the Linux backends.
+// Settings, executor and the store over the Linux backends.
 template<typename Executor> class Rig {
 public:
     explicit Rig(std::unique_ptr<Executor> executorToUse)
@@ -94,8 +98,8 @@ public:
     MetricsStore& makeStore()
     {
         store = std::make_unique<MetricsStore>(settings, backends.collectors(),
-            MetricsStore::Services {*executor, timers, delayed, backends.real.hostInfo(),
-                backends.real.clock(), notifications, backends.real.installedCopy()});
+            MetricsStore::Services {*executor, delayed, backends.real.hostInfo(), backends.real.clock(),
+                notifications, backends.real.installedCopy()});
         return *store;
     }
 
@@ -103,7 +107,6 @@ public:
     MemoryKeyValueStore defaults;
     AppSettings settings {defaults};
     std::unique_ptr<Executor> executor;
-    QtTimerFactory timers;
     QtDelayedCalls delayed;
     SilentNotifications notifications;
     std::unique_ptr<MetricsStore> store;

@@ -18,16 +18,23 @@ public:
         if (HandBack handBack = job())
             handBack();
     }
+    std::unique_ptr<RepeatingTimer> startRepeating(
+        QObject*, std::chrono::milliseconds interval, Job job) override
+    {
+        return QtTimerFactory().startRepeating(interval, [job = std::move(job)] {
+            if (HandBack handBack = job())
+                handBack();
+        });
+    }
 };
 
 struct LiveStore {
     LinuxPlatform platform;
     InlineExecutor queue;
-    QtTimerFactory timers;
     QtDelayedCalls delayed;
     MemoryKeyValueStore defaults;
     AppSettings settings {defaults};
     MetricsStore store {settings, MetricsStoreCollectors::over(platform),
-        MetricsStore::Services {queue, timers, delayed, platform.hostInfo(), platform.clock(),
+        MetricsStore::Services {queue, delayed, platform.hostInfo(), platform.clock(),
             platform.notifications(), platform.installedCopy()}};
 };

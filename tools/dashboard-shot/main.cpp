@@ -17,7 +17,6 @@
 #include "platform/KeyValueStore.h"
 #include "platform/QtDelayedCalls.h"
 #include "platform/QtSerialExecutor.h"
-#include "platform/QtTimerFactory.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "views/dashboard/DashboardView.h"
 #include "views/theme/AppearanceResolver.h"
@@ -48,10 +47,9 @@ int main(int argc, char** argv)
     DefaultsOnly defaults;
     AppSettings settings(defaults);
     QtSerialExecutor worker(MetricsStore::collectorQueueLabel());
-    QtTimerFactory timers;
     QtDelayedCalls delayedCalls;
     MetricsStore store(settings, MetricsStoreCollectors::over(platform),
-        MetricsStore::Services {worker, timers, delayedCalls, platform.hostInfo(), platform.clock(),
+        MetricsStore::Services {worker, delayedCalls, platform.hostInfo(), platform.clock(),
             platform.notifications(), platform.installedCopy()});
     store.setDashboardVisible(true);
     for (int i = 0; i < samples; ++i) {

@@ -24,7 +24,6 @@
 #include "platform/KeyValueStore.h"
 #include "platform/QtDelayedCalls.h"
 #include "platform/QtSerialExecutor.h"
-#include "platform/QtTimerFactory.h"
 #include "platform/RepeatingTimer.h"
 #include "platform/SerialExecutor.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -54,9 +53,24 @@ public:
     {
     }
 
-    void submit(QObject* receiver, Job job) override
+    void submit(QObject* receiver, Job job) override { m_inner.submit(receiver, measured(std::move(job))); }
+    std::unique_ptr<RepeatingTimer> startRepeating(
+        QObject* receiver, std::chrono::milliseconds interval, Job job) override
     {
-        m_inner.submit(receiver, [this, job = std::move(job)]() -> HandBack {
+        return m_inner.startRepeating(receiver, interval, measured(std::move(job)));
+    }
+
+    // Written on the worker, read once it has gone quiet.
+    std::atomic<double> jobSeconds = 0;
+    std::atomic<double> firstJobSeconds = 0;
+    std::atomic<int> jobs = 0;
+    double applySeconds = 0;
+
+private:
+    // The job, timing itself and its hand-back.
+    Job measured(Job job)
+    {
+        return [this, job = std::move(job)]() -> HandBack {
             const double begin = threadProcessorSeconds();
             HandBack handBack = job();
             const double used = threadProcessorSeconds() - begin;
@@ -70,16 +84,9 @@ public:
                 handBack();
                 applySeconds += threadProcessorSeconds() - applyBegin;
             };
-        });
+        };
     }
 
-    // Written on the worker, read once it has gone quiet.
-    std::atomic<double> jobSeconds = 0;
-    std::atomic<double> firstJobSeconds = 0;
-    std::atomic<int> jobs = 0;
-    double applySeconds = 0;
-
-private:
     SerialExecutor& m_inner;
 };
 
@@ -147,10 +154,9 @@ int main(int argc, char** argv)
     AppSettings settings(defaults);
     QtSerialExecutor worker(MetricsStore::collectorQueueLabel());
     MeasuringExecutor collectorQueue(worker);
-    QtTimerFactory timers;
     QtDelayedCalls delayedCalls;
     MetricsStore store(settings, MetricsStoreCollectors::over(platform),
-        MetricsStore::Services {collectorQueue, timers, delayedCalls, platform.hostInfo(), platform.clock(),
+        MetricsStore::Services {collectorQueue, delayedCalls, platform.hostInfo(), platform.clock(),
             platform.notifications(), platform.installedCopy()});
 
     int samples = 0;
@@ -189,14 +195,12 @@ int main(int argc, char** argv)
     const Moment baselineStarted = now();
     const auto interval = std::chrono::round<std::chrono::milliseconds>(
         std::chrono::duration<double>(store.effectiveIntervalSeconds()));
-    const std::unique_ptr<RepeatingTimer> timer = timers.startRepeating(interval, [&] {
-        worker.submit(&receiver,
-            [&emptyTicks]() -> SerialExecutor::HandBack { return [&emptyTicks] { ++emptyTicks; }; });
-    });
+    const std::unique_ptr<RepeatingTimer> timer = worker.startRepeating(&receiver, interval,
+        [&emptyTicks]() -> SerialExecutor::HandBack { return [&emptyTicks] { ++emptyTicks; }; });
     QTimer::singleShot(std::chrono::seconds(seconds), &app, &QCoreApplication::quit);
     app.exec();
     const Moment baselineEnded = now();
     out << "empty ticks (" << NumberText::integer(emptyTicks)
-        << ", timer to collector thread to main thread): " << share(baselineStarted, baselineEnded) << "\n";
+        << ", collector thread's timer to main thread): " << share(baselineStarted, baselineEnded) << "\n";
     return 0;
 }
