@@ -241,7 +241,7 @@ open_menu() {
     local attempt
     for attempt in 1 2; do
         # shellcheck disable=SC2046
-        xdotool mousemove --sync $(first_item_centre)
+        timeout 10 xdotool mousemove --sync $(first_item_centre) || note "the pointer did not reach the first item"
         if [ "${1:-right}" = control ]; then
             xdotool keydown ctrl click 1 keyup ctrl
         else

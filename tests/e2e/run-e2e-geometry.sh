@@ -170,7 +170,7 @@ small_screen_preferences() {
         fail "small screen ($1): the preferences window ($fx,$fy ${fw}x$fh) leaves the work area ($wx,$wy ${ww}x$wh)"
     shoot small-screen-$look-prefs
     # Scrolled to the end: more turns of the wheel change nothing, and the last row is on the screen.
-    xdotool windowactivate --sync "$prefs" 2>/dev/null || true
+    timeout 10 xdotool windowactivate --sync "$prefs" 2>/dev/null || true
     xdotool mousemove $((px + 204 + 300)) $((py + ph / 2))
     crop_prefs() { import -window root -crop "${pw}x$ph+$px+$py" +repage "$out/$1.png"; }
     scrolled_to_end() {
@@ -193,7 +193,7 @@ small_screen_preferences() {
     wait_for 10 test -s "$work/opened-urls" || fail "small screen ($1): the web link at the sidebar's foot cannot be clicked"
     # Escape closes the window, Ctrl+W too; the program goes on.
     for keys in Escape ctrl+w; do
-        xdotool windowactivate --sync "$(prefs_id)" 2>/dev/null || true
+        timeout 10 xdotool windowactivate --sync "$(prefs_id)" 2>/dev/null || true
         wait_for 5 prefs_active || true
         xdotool key "$keys"
         wait_for 10 no_windows --onlyvisible --name '^Mireval 偏好设置$' ||

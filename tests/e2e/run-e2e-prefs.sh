@@ -53,7 +53,7 @@ open_prefs() {
     done
     wait_for 20 prefs_id || fail "the preferences entry opened no window"
     prefs=$(prefs_id)
-    xdotool windowactivate --sync "$prefs" 2>/dev/null || true
+    timeout 10 xdotool windowactivate --sync "$prefs" 2>/dev/null || true
     settle
     read -r px py pw ph <<<"$(geometry_of "$prefs")"
     note "preferences at $px,$py ${pw}x$ph"
@@ -90,7 +90,7 @@ wheel_over_controls() {
 }
 # Resizes the window to <width> wide and reads its geometry again.
 window_width() {
-    xdotool windowsize --sync "$prefs" "$1" "$ph" 2>/dev/null || xdotool windowsize "$prefs" "$1" "$ph"
+    timeout 10 xdotool windowsize --sync "$prefs" "$1" "$ph" 2>/dev/null || xdotool windowsize "$prefs" "$1" "$ph"
     settle
     read -r px py pw ph <<<"$(geometry_of "$prefs")"
     [ "$pw" -eq "$1" ] || fail "the window is $pw wide, not $1"

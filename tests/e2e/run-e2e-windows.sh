@@ -204,7 +204,7 @@ recorder_out="$work/recorder.log"
 pids+=($!)
 wait_for 20 window_named 'click recorder' || fail "the click recorder did not start"
 recorder_id=$(window_named 'click recorder')
-xdotool windowactivate --sync "$recorder_id" 2>/dev/null || true
+timeout 10 xdotool windowactivate --sync "$recorder_id" 2>/dev/null || true
 
 start_app mireval-dark.log
 focused_before=$(xdotool getwindowfocus)
@@ -231,7 +231,7 @@ xprop -id "$hud" WM_HINTS | holds 'input or input focus: False' || fail "the HUD
 opacity=$(xprop -id "$hud" _NET_WM_WINDOW_OPACITY | awk '{print $NF}')
 [ $((opacity / 1000000)) -eq $((3951369912 / 1000000)) ] || fail "the HUD's window opacity is $opacity, not 0.92 of full"
 # Stacked above the ordinary window under it.
-xdotool windowactivate --sync "$recorder_id" 2>/dev/null || true
+timeout 10 xdotool windowactivate --sync "$recorder_id" 2>/dev/null || true
 settle
 root_order=$(xprop -root _NET_CLIENT_LIST_STACKING | tr -d ',' | cut -d'#' -f2)
 hud_hex=$(printf '0x%x' "$hud")
@@ -300,7 +300,7 @@ for key in Down Right Down Down Return; do
 done
 wait_for 10 menu_closed || fail "the menu stayed open"
 wait_for 10 grep -q '"layoutMode":"modular"' "$settings_file" || fail "the layout menu stored nothing"
-xdotool windowactivate --sync "$prefs" 2>/dev/null || true
+timeout 10 xdotool windowactivate --sync "$prefs" 2>/dev/null || true
 # The pill sits at the detail header's right, 24 pt in and 20 pt down.
 xdotool mousemove $((px + pw - 24 - 45)) $((py + 20 + 10)) click 1
 wait_for 10 grep -q '"layoutMode":"compactStack"' "$settings_file" || fail "the reset pill restored no layout"
@@ -324,10 +324,10 @@ done
 # Moved and resized, then closed and opened again: the same window as the user left it, on the
 # tab selected last, painted sooner. (Qt gives a closed window a new native window when it
 # shows again, so its X id changes.)
-xdotool windowmove --sync "$prefs" 150 30 2>/dev/null || xdotool windowmove "$prefs" 150 30
+timeout 10 xdotool windowmove --sync "$prefs" 150 30 2>/dev/null || xdotool windowmove "$prefs" 150 30
 settle
 read -r px py pw ph <<<"$(geometry_of "$prefs")"
-xdotool windowactivate --sync "$prefs" 2>/dev/null || true
+timeout 10 xdotool windowactivate --sync "$prefs" 2>/dev/null || true
 xdotool key alt+F4
 wait_for 10 no_windows --onlyvisible --name '^Mireval 偏好设置$' ||
     fail "the preferences window did not close"
