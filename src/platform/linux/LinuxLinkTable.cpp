@@ -237,6 +237,26 @@ template<typename Parse> bool LinuxLinkTable::dump(uint16_t type, Parse parse)
 const std::vector<LinuxLinkTable::Link>* LinuxLinkTable::links()
 {
     readAnnouncements();
+    return linksAsAnnounced();
+}
+
+const std::vector<LinuxLinkTable::Address>* LinuxLinkTable::addresses()
+{
+    readAnnouncements();
+    return addressesAsAnnounced();
+}
+
+std::pair<const std::vector<LinuxLinkTable::Link>*, const std::vector<LinuxLinkTable::Address>*>
+LinuxLinkTable::linksAndAddresses()
+{
+    // A change announced between the two dumps is read at the next look.
+    readAnnouncements();
+    const auto* links = linksAsAnnounced();
+    return {links, links ? addressesAsAnnounced() : nullptr};
+}
+
+const std::vector<LinuxLinkTable::Link>* LinuxLinkTable::linksAsAnnounced()
+{
     m_linksTakenAt.reset();
     if (!m_linksChanged && readCounters(m_links)) {
         m_linksTakenAt = std::chrono::steady_clock::now();
@@ -364,9 +384,8 @@ void LinuxLinkTable::readAnnouncements()
     }
 }
 
-const std::vector<LinuxLinkTable::Address>* LinuxLinkTable::addresses()
+const std::vector<LinuxLinkTable::Address>* LinuxLinkTable::addressesAsAnnounced()
 {
-    readAnnouncements();
     if (!m_addressesChanged)
         return &m_addresses;
     m_addresses.clear();

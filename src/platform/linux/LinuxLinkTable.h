@@ -56,6 +56,9 @@ public:
     // The IPv4 and IPv6 addresses: the last dump while the kernel announced no change since,
     // else a fresh one.
     const std::vector<Address>* addresses();
+    // links() and addresses() together, with one look at the announcements for both; either is
+    // nothing when the kernel cannot be asked.
+    std::pair<const std::vector<Link>*, const std::vector<Address>*> linksAndAddresses();
 
     // The link and address dumps made so far (for tests and benchmarks).
     std::size_t linkDumps() const { return m_linkDumps; }
@@ -77,6 +80,8 @@ private:
     // Notes what the kernel announced changed since the last look: links, addresses, or both
     // when announcements were lost or there is no socket to hear them.
     void readAnnouncements();
+    const std::vector<Link>* linksAsAnnounced();
+    const std::vector<Address>* addressesAsAnnounced();
     bool readCounters(std::vector<Link>& links);
     void closeWatch();
 

@@ -59,7 +59,7 @@ bool LinuxNetwork::interfaceAddresses(std::vector<AddressEntry>& entries)
 {
     // getifaddrs makes the same two dumps, but on a new socket and into new memory each time.
     entries.clear();
-    const auto* links = m_links.links();
+    const auto [links, addresses] = m_links.linksAndAddresses();
     if (!links)
         return false;
     for (const auto& link : *links) {
@@ -81,7 +81,6 @@ bool LinuxNetwork::interfaceAddresses(std::vector<AddressEntry>& entries)
                 = LinkCounters {.receivedBytes = link.bytes32->first, .sentBytes = link.bytes32->second};
     }
 
-    const auto* addresses = m_links.addresses();
     if (!addresses) {
         entries.clear();
         return false;

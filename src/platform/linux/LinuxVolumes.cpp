@@ -314,9 +314,16 @@ void LinuxVolumes::refreshLabels()
     }
 }
 
+std::optional<struct statvfs> LinuxVolumes::capacities(const std::string& path)
+{
+    if (m_taken && m_taken->path == path && m_taken->values)
+        return m_taken->values;
+    return m_statvfs.call(path);
+}
+
 std::optional<Volumes::ResourceValues> LinuxVolumes::read(const Volume& volume)
 {
-    const std::optional<struct statvfs> values = m_statvfs.call(volume.path);
+    const std::optional<struct statvfs> values = capacities(volume.path);
     if (!values)
         return std::nullopt;
 
@@ -333,8 +340,10 @@ std::optional<Volumes::ResourceValues> LinuxVolumes::read(const Volume& volume)
 
 std::optional<Volumes::ResourceValues> LinuxVolumes::resourceValues(const QString& path)
 {
+    m_taken.reset();
     const bool haveTable = refreshMounts();
     const std::string raw = QFile::encodeName(path).toStdString();
+    m_taken = Taken {.haveTable = haveTable, .path = raw, .values = m_statvfs.call(raw)};
     if (const auto listed = std::ranges::find(m_volumes, raw, &Volume::path); listed != m_volumes.end())
         return read(*listed);
 
@@ -360,11 +369,14 @@ std::optional<Volumes::ResourceValues> LinuxVolumes::resourceValues(const QStrin
 
 std::optional<std::vector<Volumes::MountedVolume>> LinuxVolumes::mountedVolumes()
 {
-    if (!refreshMounts())
+    const std::optional<Taken> taken = std::exchange(m_taken, std::nullopt);
+    if (!(taken ? taken->haveTable : refreshMounts()))
         return std::nullopt;
+    m_taken = taken;
     std::vector<MountedVolume> result;
     result.reserve(m_volumes.size());
     for (const Volume& volume : m_volumes)
         result.push_back(MountedVolume {.path = volume.displayPath, .values = read(volume)});
+    m_taken.reset();
     return result;
 }

@@ -27,6 +27,10 @@
 // statvfs runs on a worker thread and is given up after a deadline, whatever the file
 // system, so a dead server, a hung FUSE daemon or a dying disk never stalls a reading; such a
 // mount is skipped until that call has returned. One caller at a time.
+//
+// A reading asks for one path and then for the list, "/" both times: the list that follows a
+// resourceValues() call takes the mount table that call checked and the values it read for
+// the same path, rather than ask the kernel and the file system again.
 class LinuxVolumes final : public Volumes {
 public:
     using StatvfsFunction = std::function<int(const char* path, struct statvfs* result)>;
@@ -74,6 +78,7 @@ private:
     void refreshLabels();
     std::string deviceName(const std::string& source) const;
     std::optional<ResourceValues> read(const Volume& volume);
+    std::optional<struct statvfs> capacities(const std::string& path);
 
     LinuxRoots m_roots;
     std::string m_home;
@@ -85,6 +90,13 @@ private:
     bool m_haveTable = false;
     std::vector<MountEntry> m_entries;
     std::vector<Volume> m_volumes;
+    // What the last resourceValues() read, for the list that follows it.
+    struct Taken {
+        bool haveTable = false;
+        std::string path;
+        std::optional<struct statvfs> values;
+    };
+    std::optional<Taken> m_taken;
 
     struct LabelFolderState {
         time_t seconds = 0;

@@ -297,6 +297,15 @@ struct OwnNetworkReadings {
         std::size_t dumps = 0;
     };
     Loopback downFirst, downAgain, up, afterTraffic;
+    // A second table read both together, with one look at the announcements: the loopback up
+    // and its IPv4 address, and the dumps of links and addresses it made, before and after.
+    struct Together {
+        bool up = false;
+        int ipv4 = -1;
+        std::size_t linkDumps = 0;
+        std::size_t addressDumps = 0;
+    };
+    Together togetherBefore, togetherAfter;
 };
 
 // In a child with a new user and network namespace, where the test may bring links up; nothing
@@ -329,6 +338,22 @@ std::optional<OwnNetworkReadings> readInOwnNetwork()
             seen.dumps = table.linkDumps();
             return seen;
         };
+        LinuxLinkTable paired;
+        const auto together = [&] {
+            OwnNetworkReadings::Together seen;
+            const auto [links, addresses] = paired.linksAndAddresses();
+            if (links) {
+                const auto lo = std::ranges::find(*links, "lo", &LinuxLinkTable::Link::name);
+                seen.up = lo != links->end() && (lo->flags & IFF_UP) != 0;
+            }
+            if (addresses)
+                seen.ipv4 = static_cast<int>(std::ranges::count_if(
+                    *addresses, [](const auto& a) { return a.family == AF_INET && a.address[0] == 127; }));
+            seen.linkDumps = paired.linkDumps();
+            seen.addressDumps = paired.addressDumps();
+            return seen;
+        };
+        readings.togetherBefore = together();
         readings.downFirst = loopback();
         readings.downAgain = loopback();
         readings.addressesBefore = count();
@@ -347,6 +372,7 @@ std::optional<OwnNetworkReadings> readInOwnNetwork()
                 *addresses, [](const auto& a) { return a.family == AF_INET && a.address[0] == 127; }));
         readings.dumpsAfter = table.addressDumps();
         readings.up = loopback();
+        readings.togetherAfter = together();
         // Traffic over the loopback moves its counters, and no link changes.
         const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in to {};
@@ -402,6 +428,23 @@ TEST(LinuxLinkTableTest, LinksAreDumpedAgainOnlyAfterTheKernelAnnouncedAChange)
     EXPECT_EQ(readings->up.dumps, 2U);
     EXPECT_GE(readings->afterTraffic.received, readings->up.received + 10 * 1000);
     EXPECT_EQ(readings->afterTraffic.dumps, 2U);
+}
+
+// Read together, one look at the announcements serves both dumps.
+TEST(LinuxLinkTableTest, LinksAndAddressesReadTogetherFollowTheAnnouncements)
+{
+    const auto readings = readInOwnNetwork();
+    if (!readings)
+        GTEST_SKIP() << "no network namespace of its own for the test here";
+
+    EXPECT_FALSE(readings->togetherBefore.up);
+    EXPECT_EQ(readings->togetherBefore.ipv4, 0);
+    EXPECT_EQ(readings->togetherBefore.linkDumps, 1U);
+    EXPECT_EQ(readings->togetherBefore.addressDumps, 1U);
+    EXPECT_TRUE(readings->togetherAfter.up);
+    EXPECT_EQ(readings->togetherAfter.ipv4, 1);
+    EXPECT_EQ(readings->togetherAfter.linkDumps, 2U);
+    EXPECT_EQ(readings->togetherAfter.addressDumps, 2U);
 }
 
 } // namespace

@@ -216,6 +216,29 @@ TEST(LinuxVolumesTest, UnreadableCapacitiesAreLeftToTheCaller)
     EXPECT_FALSE(mounted[2].values);
 }
 
+// A reading asks for "/" and then for the list: the file system is asked once for "/", and the
+// next reading asks afresh.
+TEST(LinuxVolumesTest, TheListAfterAPathTakesWhatThatCallRead)
+{
+    FakeFileSystems systems({{"/", {10, 5}}, {"/home/alex/nas", {20, 5}}});
+    LinuxVolumes volumes(fixtureRoots("laptop-hybrid"), "/home/alex", systems.function());
+    for (int reading = 1; reading <= 2; ++reading) {
+        const auto root = volumes.resourceValues(QStringLiteral("/"));
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->totalCapacity, 40960);
+        const auto mounted = volumes.mountedVolumes().value();
+        ASSERT_EQ(mounted.size(), 3u);
+        ASSERT_TRUE(mounted[0].values);
+        EXPECT_EQ(mounted[0].values->totalCapacity, 40960);
+        EXPECT_EQ(mounted[1].values->totalCapacity, 81920);
+        EXPECT_EQ(systems.calls("/"), reading);
+        EXPECT_EQ(systems.calls("/home/alex/nas"), reading);
+    }
+    // A list on its own reads every volume.
+    volumes.mountedVolumes();
+    EXPECT_EQ(systems.calls("/"), 3);
+}
+
 TEST(LinuxVolumesTest, WithoutAMountTableThereIsNoListButTheRootCanStillBeRead)
 {
     FakeFileSystems systems({{"/", {10, 5}}});
