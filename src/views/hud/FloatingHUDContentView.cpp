@@ -147,13 +147,30 @@ FloatingHUDContentView::FloatingHUDContentView(
 {
     setAttribute(Qt::WA_TranslucentBackground);
     // Every published sample ends with the processor history, the last series the store
-    // publishes; the flags and the other families redraw the view as well.
-    const auto redraw = [this] { update(); };
-    connect(&store, &MetricsStore::cpuHistoryChanged, this, redraw);
-    connect(&store, &MetricsStore::gpuChanged, this, redraw);
-    connect(&store, &MetricsStore::networkChanged, this, redraw);
-    connect(&store, &MetricsStore::thermalChanged, this, redraw);
-    connect(&store.settings(), &AppSettings::changed, this, redraw);
+    // publishes; the other families redraw the rows as well. A sample redraws the header only
+    // when what it shows changed, and sends the server only what it redrew.
+    const auto redrawRows = [this] {
+        if (headerLook() != m_paintedHeader)
+            update();
+        else
+            update(rowsRect().toAlignedRect());
+    };
+    connect(&store, &MetricsStore::cpuHistoryChanged, this, redrawRows);
+    connect(&store, &MetricsStore::gpuChanged, this, redrawRows);
+    connect(&store, &MetricsStore::networkChanged, this, redrawRows);
+    connect(&store, &MetricsStore::thermalChanged, this, redrawRows);
+    connect(&store.settings(), &AppSettings::changed, this, [this] { update(); });
+}
+
+FloatingHUDContentView::HeaderLook FloatingHUDContentView::headerLook() const
+{
+    return {m_store.overallSeverity(), m_store.hardwareProfile().chipName, m_closePressed};
+}
+
+QRectF FloatingHUDContentView::rowsRect()
+{
+    const QRectF tiles = tileRect(0);
+    return {padding, tiles.top(), hudWidth - 2 * padding, contentHeight() - padding - tiles.top()};
 }
 
 qreal FloatingHUDContentView::contentHeight()
@@ -187,14 +204,14 @@ QRectF FloatingHUDContentView::tileRect(size_t index)
     return {left, padding + headerHeight() + rowSpacing, tileWidth, tileHeight()};
 }
 
-void FloatingHUDContentView::updateChrome(
+bool FloatingHUDContentView::updateChrome(
     const QSize& pixels, qreal ratio, const std::array<PastelTone, 3>& tones)
 {
     std::vector<QRgba64> colors {KestroTheme::popoverCanvas().rgba64(), KestroTheme::dividerColor().rgba64()};
     for (const PastelTone tone : tones)
         colors.push_back(KestroTheme::colors(tone).pillBg.rgba64());
     if (m_chrome.size() == pixels && m_chrome.devicePixelRatio() == ratio && colors == m_chromeColors)
-        return;
+        return false;
     m_chromeColors = colors;
     m_chrome = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     m_chrome.setDevicePixelRatio(ratio);
@@ -213,28 +230,46 @@ void FloatingHUDContentView::updateChrome(
     p.setPen(QPen(KestroTheme::dividerColor(), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 15.5, 15.5);
+    return true;
 }
 
-void FloatingHUDContentView::paintEvent(QPaintEvent*)
+void FloatingHUDContentView::paintEvent(QPaintEvent* event)
 {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (pixels.isEmpty())
         return;
     const std::array<PastelTone, 3> tones = tileTones();
-    updateChrome(pixels, ratio, tones);
-    if (m_layer.size() != pixels || m_layer.devicePixelRatio() != ratio) {
+    const bool newChrome = updateChrome(pixels, ratio, tones);
+    const bool newLayer = m_layer.size() != pixels || m_layer.devicePixelRatio() != ratio;
+    if (newLayer) {
         m_layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         m_layer.setDevicePixelRatio(ratio);
     }
-    std::memcpy(m_layer.bits(), m_chrome.constBits(), static_cast<size_t>(m_chrome.sizeInBytes()));
+    // The layer outside the area asked for still holds the last paint, which the window shows;
+    // new colours or a new size need all of it afresh.
+    QRect area = event->rect() & rect();
+    if ((newChrome || newLayer) && area != rect()) {
+        update();
+        area = rect();
+    }
+    const QRect pixelArea = QRectF(QRectF(area).topLeft() * ratio, QRectF(area).size() * ratio)
+                                .toAlignedRect()
+                                .intersected(m_layer.rect());
+    const auto rowBytes = static_cast<size_t>(m_layer.bytesPerLine());
+    const size_t rowsStart = static_cast<size_t>(pixelArea.top()) * rowBytes;
+    std::memcpy(m_layer.bits() + rowsStart, m_chrome.constBits() + rowsStart,
+        static_cast<size_t>(pixelArea.height()) * rowBytes);
     {
         QPainter layer(&m_layer);
+        layer.setClipRect(QRectF(pixelArea.topLeft() / ratio, QSizeF(pixelArea.size()) / ratio));
         paintContent(layer, tones);
     }
+    m_paintedHeader = headerLook();
     QPainter p(this);
     p.setOpacity(HUDOpacity::effective(m_store.settings().hudOpacity()));
-    p.drawImage(QPointF(0, 0), m_layer);
+    p.drawImage(QRectF(QPointF(pixelArea.topLeft()) / ratio, QSizeF(pixelArea.size()) / ratio), m_layer,
+        QRectF(pixelArea));
 }
 
 void FloatingHUDContentView::paintContent(QPainter& p, const std::array<PastelTone, 3>& tones) const

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "models/MetricSeverity.h"
 #include "views/theme/PastelTone.h"
 
 class MetricsStore;
@@ -43,8 +45,19 @@ private:
     // The tones of the three tiles for the current grades.
     std::array<PastelTone, 3> tileTones() const;
     // Brings the canvas, rim and tile backgrounds up to date for this size, pixel ratio and the
-    // colours the theme gives now.
-    void updateChrome(const QSize& pixels, qreal ratio, const std::array<PastelTone, 3>& tones);
+    // colours the theme gives now; true when they were drawn afresh.
+    bool updateChrome(const QSize& pixels, qreal ratio, const std::array<PastelTone, 3>& tones);
+    // What the header shows besides fixed texts: the worst grade's dot, the chip's name and the
+    // close button's press.
+    struct HeaderLook {
+        MetricSeverity severity = MetricSeverity::normal;
+        QString chipName;
+        bool closePressed = false;
+        bool operator==(const HeaderLook&) const = default;
+    };
+    HeaderLook headerLook() const;
+    // The tiles and the row below them: what a sample changes besides the header.
+    static QRectF rowsRect();
     // Draws the rows' contents at full opacity over the chrome.
     void paintContent(QPainter& painter, const std::array<PastelTone, 3>& tones) const;
 
@@ -59,4 +72,5 @@ private:
     std::vector<QRgba64> m_chromeColors;
     std::function<void()> m_onClose;
     bool m_closePressed = false;
+    std::optional<HeaderLook> m_paintedHeader;
 };

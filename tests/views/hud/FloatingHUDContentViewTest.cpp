@@ -8,6 +8,9 @@
 #include "FakeMachine.h"
 
 #include <QImage>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +80,74 @@ TEST(FloatingHUDContentView, FollowsAChangeOfAppearanceWithoutBeingTold)
     const QColor expected = KestroTheme::popoverCanvas();
     EXPECT_NEAR(dark.redF() / dark.alphaF(), expected.redF(), 0.01);
     EXPECT_NEAR(dark.blueF() / dark.alphaF(), expected.blueF(), 0.01);
+}
+
+// The areas the view was asked to paint, as it is shown.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget& view) { view.installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+
+    QRegion all() const
+    {
+        QRegion sum;
+        for (const QRegion& region : regions)
+            sum += region;
+        return sum;
+    }
+
+    std::vector<QRegion> regions;
+};
+
+// A sample repaints the tiles and the row below them, and sends only those to the server; the
+// header too when its dot changes grade, and all of it when the theme's colours changed.
+TEST(FloatingHUDContentView, ASampleRepaintsTheHeaderOnlyWhenItChanged)
+{
+    Rig rig;
+    rig.settings->setHudOpacity(1);
+    PaintLog log(*rig.view);
+    rig.view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.view.get()));
+    QTRY_VERIFY(!log.regions.empty());
+    const auto sample = [&] {
+        log.regions.clear();
+        rig.store->sampleOnce(true);
+        rig.queue.runAll();
+        QTRY_VERIFY(!log.regions.empty());
+        QCoreApplication::processEvents(); // a repaint the paint asked for
+    };
+    const QPoint header(14, 16); // the grade's dot
+    const QPoint tile = FloatingHUDContentView::tileRect(1).center().toPoint();
+    const QPoint footer(20, FloatingHUDContentView::contentHeight() - 14);
+    const QPoint rim = canvas; // beside the tiles
+    const auto shown = [&](QPoint at) {
+        return rig.view->screen()->grabWindow(rig.view->winId()).toImage().pixelColor(at);
+    };
+
+    sample();
+    EXPECT_FALSE(log.all().contains(header));
+    EXPECT_TRUE(log.all().contains(tile));
+    EXPECT_TRUE(log.all().contains(footer));
+
+    const QColor calmDot = shown(header);
+    rig.mach.ticks = std::vector<MachHost::ProcessorTicks> {{.user = 1000}};
+    sample();
+    EXPECT_GE(rig.store->cpu().totalUsage, 99);
+    EXPECT_TRUE(log.all().contains(header));
+    EXPECT_NE(shown(header), calmDot);
+
+    const QColor lightRim = shown(rim);
+    KestroTheme::setDarkAppearance(true);
+    sample();
+    EXPECT_TRUE(log.all().contains(rim));
+    EXPECT_GT(lightRim.lightnessF(), 0.7);
+    EXPECT_LT(shown(rim).lightnessF(), 0.3);
 }
 
 TEST(FloatingHUDContentView, CloseButtonLiesAtTheHeaderRight)
