@@ -489,15 +489,19 @@ reused_pid() {
     kill -CONT "$program_host"
     # The outcome strip stands where the confirmation stood, without its red button: a failure,
     # as the helper lives (a sent signal would have ended it). The program meets the click once it
-    # runs again, which on a loaded machine takes a moment.
-    wait_for 20 outcome_after_confirm "$top" || {
+    # runs again, which on a loaded machine takes a moment. Its sampling runs on a thread of its
+    # own, which may scan first as the program resumes: the scan no longer lists the confirmed
+    # process and withdraws the confirmation before the click is read. Nothing is sent then
+    # either.
+    local outcome="the failure is shown"
+    if ! wait_for 20 outcome_after_confirm "$top"; then
         [ -z "$(confirm_button "$list_top")" ] || fail "the confirmation is still shown after the click"
-        fail "no outcome strip after the click on confirm"
-    }
+        outcome="a scan as the program resumed withdrew the confirmation before the click"
+    fi
     settle
     shoot_panel process-reuse-after
     kill -0 "$helper_host" 2>/dev/null || fail "the helper under the reused pid $(cat "$ctl/helper.pid") was ended"
-    note "pid reuse: pid $(cat "$ctl/victim.pid") went from the confirmed process to the helper, which lives on; the failure is shown"
+    note "pid reuse: pid $(cat "$ctl/victim.pid") went from the confirmed process to the helper, which lives on; $outcome"
 
     close_panel
     touch "$ctl/stop"
