@@ -739,7 +739,21 @@ run() {
     move_away
     settle
     local _n x y w h
-    shoot_zoomed "$name-modular"
+    # The items are found on a later look than the shot: on a loaded machine the host may still
+    # move them between the two. Shot again until both agree, or for 30 s; the checks below judge
+    # the last shot either way.
+    shot_reads_items() {
+        local _n x y w h
+        shoot_zoomed "$name-modular"
+        while read -r _n x y w h; do
+            (check_ink "$out/$name-modular.png" "$((x - 2))" "$y" "$((w + 4))" "$h" "$name item at $x") || return 1
+        done < <(icons)
+    }
+    if uses_tray; then
+        wait_for 30 shot_reads_items || true
+    else
+        shoot_zoomed "$name-modular"
+    fi
     if uses_tray; then
         while read -r _n x y w h; do
             (check_ink "$out/$name-modular.png" "$((x - 2))" "$y" "$((w + 4))" "$h" "$name item at $x") ||
