@@ -340,7 +340,6 @@ std::optional<Volumes::ResourceValues> LinuxVolumes::read(const Volume& volume)
 
 std::optional<Volumes::ResourceValues> LinuxVolumes::resourceValues(const QString& path)
 {
-    m_taken.reset();
     const bool haveTable = refreshMounts();
     const std::string raw = QFile::encodeName(path).toStdString();
     m_taken = Taken {.haveTable = haveTable, .path = raw, .values = m_statvfs.call(raw)};
