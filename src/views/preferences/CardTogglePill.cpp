@@ -23,7 +23,7 @@ qreal stateSide()
 
 CardTogglePill::CardTogglePill(QString title, QString icon, PastelTone tone, bool isOn,
     std::function<void(bool)> onChange, QWidget* parent)
-    : PrefsButton(parent)
+    : PrefsButton(parent, radius)
     , m_title(std::move(title))
     , m_icon(std::move(icon))
     , m_tone(tone)
@@ -44,13 +44,6 @@ QSize CardTogglePill::sizeHint() const
     const qreal height = std::max({badgeSide, metrics.height(), stateSide()}) + 2 * 8;
     return {
         qCeil(10 + badgeSide + 8 + metrics.horizontalAdvance(m_title) + 8 + stateSide() + 10), qCeil(height)};
-}
-
-QPainterPath CardTogglePill::outline() const
-{
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
-    return path;
 }
 
 void CardTogglePill::paintButton(QPainter& painter)

@@ -22,7 +22,6 @@ public:
 
 protected:
     void paintButton(QPainter& painter) override;
-    QPainterPath outline() const override;
 
 private:
     QString m_title;

@@ -25,7 +25,7 @@ QFont descFont()
 
 LayoutModeCard::LayoutModeCard(AppSettings& settings, MenuBarLayoutMode mode, QString title, QString desc,
     QString icon, PastelTone tone, QWidget* parent)
-    : PrefsButton(parent)
+    : PrefsButton(parent, radius)
     , m_settings(settings)
     , m_mode(mode)
     , m_title(std::move(title))
@@ -55,13 +55,6 @@ QSize LayoutModeCard::sizeHint() const
 QSize LayoutModeCard::minimumSizeHint() const
 {
     return {qCeil(badgeSide + 2 * padding), sizeHint().height()};
-}
-
-QPainterPath LayoutModeCard::outline() const
-{
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
-    return path;
 }
 
 void LayoutModeCard::paintButton(QPainter& painter)

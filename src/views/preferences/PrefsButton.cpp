@@ -6,8 +6,9 @@
 #include <QFocusEvent>
 #include <QPainter>
 
-PrefsButton::PrefsButton(QWidget* parent)
+PrefsButton::PrefsButton(QWidget* parent, qreal cornerRadius)
     : QAbstractButton(parent)
+    , m_cornerRadius(cornerRadius)
 {
     // Tab reaches every control; a click does not leave a focus ring behind.
     setFocusPolicy(Qt::TabFocus);
@@ -90,7 +91,7 @@ void PrefsButton::focusInEvent(QFocusEvent* event)
 QPainterPath PrefsButton::outline() const
 {
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_cornerRadius, m_cornerRadius);
     return path;
 }
 

@@ -13,7 +13,8 @@ class PrefsButton : public QAbstractButton {
     Q_OBJECT
 
 public:
-    explicit PrefsButton(QWidget* parent = nullptr);
+    // `cornerRadius`: that of the rounded outline the focus ring follows, inset by a point.
+    explicit PrefsButton(QWidget* parent = nullptr, qreal cornerRadius = 8);
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
@@ -28,13 +29,14 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     // Paints the label at the current selection blend.
     virtual void paintButton(QPainter& painter) = 0;
-    // The outline the focus ring follows.
+    // The outline the focus ring follows: the button's rectangle inset by a point, rounded.
     virtual QPainterPath outline() const;
     // The selection changed (before any animation); the default updates the geometry.
     virtual void selectionChanged();
 
 private:
     QVariantAnimation m_animation;
+    qreal m_cornerRadius;
     bool m_selected = false;
     qreal m_selection = 0;
     // The ring shows for focus the keyboard brought, not for the focus a window hands its first

@@ -4,7 +4,7 @@
 
 PrefsPillButton::PrefsPillButton(QString text, PastelTone tone, std::optional<QString> icon, qreal fontSize,
     QFont::Weight weight, QWidget* parent)
-    : PrefsButton(parent)
+    : PrefsButton(parent, 8.5)
     , m_text(std::move(text))
     , m_tone(tone)
     , m_icon(std::move(icon))
@@ -18,13 +18,6 @@ PrefsPillButton::PrefsPillButton(QString text, PastelTone tone, std::optional<QS
 QSize PrefsPillButton::sizeHint() const
 {
     return PastelPill::sizeFor(m_text, m_icon, m_fontSize, m_weight).toSize() + QSize(1, 1);
-}
-
-QPainterPath PrefsPillButton::outline() const
-{
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8.5, 8.5);
-    return path;
 }
 
 void PrefsPillButton::paintButton(QPainter& painter)

@@ -18,7 +18,6 @@ public:
 
 protected:
     void paintButton(QPainter& painter) override;
-    QPainterPath outline() const override;
 
 private:
     QString m_text;

@@ -15,7 +15,7 @@ QFont titleFont(bool selected)
 } // namespace
 
 PrefsSidebarItem::PrefsSidebarItem(PrefsTab tab, QWidget* parent)
-    : PrefsButton(parent)
+    : PrefsButton(parent, radius)
     , m_tab(tab)
 {
     setText(title(tab));
@@ -26,13 +26,6 @@ QSize PrefsSidebarItem::sizeHint() const
 {
     const qreal height = std::max(24.0, QFontMetricsF(titleFont(true)).height()) + 2 * 8;
     return {180, qCeil(height)};
-}
-
-QPainterPath PrefsSidebarItem::outline() const
-{
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
-    return path;
 }
 
 void PrefsSidebarItem::paintButton(QPainter& painter)

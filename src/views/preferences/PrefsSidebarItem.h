@@ -16,7 +16,6 @@ public:
 
 protected:
     void paintButton(QPainter& painter) override;
-    QPainterPath outline() const override;
 
 private:
     PrefsTab m_tab;

@@ -14,7 +14,7 @@ constexpr qreal radius = 9;
 
 SelectableChip::SelectableChip(QString title, bool isSelected, PastelTone tone, bool fullWidth,
     std::function<void()> action, QWidget* parent)
-    : PrefsButton(parent)
+    : PrefsButton(parent, radius)
     , m_title(std::move(title))
     , m_tone(tone)
     , m_fullWidth(fullWidth)
@@ -44,13 +44,6 @@ QSize SelectableChip::sizeHint() const
 QSize SelectableChip::minimumSizeHint() const
 {
     return sizeHint();
-}
-
-QPainterPath SelectableChip::outline() const
-{
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
-    return path;
 }
 
 void SelectableChip::paintButton(QPainter& painter)

@@ -20,7 +20,6 @@ public:
 
 protected:
     void paintButton(QPainter& painter) override;
-    QPainterPath outline() const override;
 
 private:
     QFont font() const;

@@ -28,7 +28,7 @@ qreal stateSide()
 
 VisualStyleCard::VisualStyleCard(AppSettings& settings, DashboardVisualStyle style, QString title,
     QString desc, PastelTone tone, QWidget* parent)
-    : PrefsButton(parent)
+    : PrefsButton(parent, radius)
     , m_settings(settings)
     , m_style(style)
     , m_title(std::move(title))
@@ -56,13 +56,6 @@ QSize VisualStyleCard::sizeHint() const
 QSize VisualStyleCard::minimumSizeHint() const
 {
     return {qCeil(120 + 2 * padding), sizeHint().height()};
-}
-
-QPainterPath VisualStyleCard::outline() const
-{
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
-    return path;
 }
 
 void VisualStyleCard::paintButton(QPainter& painter)

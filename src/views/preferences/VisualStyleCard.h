@@ -21,7 +21,6 @@ public:
 
 protected:
     void paintButton(QPainter& painter) override;
-    QPainterPath outline() const override;
 
 private:
     AppSettings& m_settings;
