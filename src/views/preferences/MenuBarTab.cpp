@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -208,6 +209,23 @@ QWidget* MenuBarTab::compactOptions()
     return holder;
 }
 
+QHBoxLayout* MenuBarTab::moduleChips(PastelTone tone, void (AppSettings::*toggle)(MenuBarModuleKind),
+    const std::vector<MenuBarModuleKind>& (AppSettings::*chosen)() const)
+{
+    auto* chips = row(7);
+    for (const MenuBarModuleKind kind : menuBarModuleKindAvailableCases()) {
+        SelectableChip* chip = m_view.selectableChip(
+            title(kind), false, tone, false, [this, toggle, kind] { std::invoke(toggle, m_settings, kind); });
+        follow(chip, [this, chip, chosen, kind] {
+            const auto& items = std::invoke(chosen, m_settings);
+            chip->setSelected(std::find(items.begin(), items.end(), kind) != items.end());
+        });
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    return chips;
+}
+
 QWidget* MenuBarTab::singleIconOptions()
 {
     QVBoxLayout* layout = nullptr;
@@ -219,18 +237,8 @@ QWidget* MenuBarTab::singleIconOptions()
         text(QStringLiteral("选择要展示的极简图标（百分比为数字环，温度为液柱计，风扇为风叶转速，"
                             "网络为双行速率，电池为微胶囊）"),
             11.5, QFont::Medium, &KestroTheme::textSecondary));
-    auto* chips = row(7);
-    for (const MenuBarModuleKind kind : menuBarModuleKindAvailableCases()) {
-        SelectableChip* chip = m_view.selectableChip(title(kind), false, PastelTone::green, false,
-            [this, kind] { m_settings.toggleSingleIconItem(kind); });
-        follow(chip, [this, chip, kind] {
-            const auto& items = m_settings.singleIconItems();
-            chip->setSelected(std::find(items.begin(), items.end(), kind) != items.end());
-        });
-        chips->addWidget(chip);
-    }
-    chips->addStretch(1);
-    modules->addLayout(chips);
+    modules->addLayout(
+        moduleChips(PastelTone::green, &AppSettings::toggleSingleIconItem, &AppSettings::singleIconItems));
     layout->addWidget(moduleBlock);
     layout->addWidget(new PrefsRowDivider);
 
@@ -328,18 +336,8 @@ QWidget* MenuBarTab::modularOptions()
     QWidget* moduleBlock = column(6, &modules);
     modules->addWidget(text(QStringLiteral("选择在菜单栏显示的模块（至少保留 1 项）"), 11.5, QFont::Medium,
         &KestroTheme::textSecondary));
-    auto* chips = row(7);
-    for (const MenuBarModuleKind kind : menuBarModuleKindAvailableCases()) {
-        SelectableChip* chip = m_view.selectableChip(title(kind), false, PastelTone::blue, false,
-            [this, kind] { m_settings.toggleModularItem(kind); });
-        follow(chip, [this, chip, kind] {
-            const auto& items = m_settings.enabledModularItems();
-            chip->setSelected(std::find(items.begin(), items.end(), kind) != items.end());
-        });
-        chips->addWidget(chip);
-    }
-    chips->addStretch(1);
-    modules->addLayout(chips);
+    modules->addLayout(
+        moduleChips(PastelTone::blue, &AppSettings::toggleModularItem, &AppSettings::enabledModularItems));
     layout->addWidget(moduleBlock);
     layout->addWidget(new PrefsRowDivider);
 

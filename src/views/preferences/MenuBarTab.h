@@ -11,6 +11,7 @@
 #include "views/theme/PastelTone.h"
 
 class AppSettings;
+class QHBoxLayout;
 class LiveMenuBarPreview;
 class MetricsStore;
 class PastelPill;
@@ -58,6 +59,10 @@ private:
     QWidget* compactOptions();
     QWidget* singleIconOptions();
     QWidget* modularOptions();
+    // A chip for each module that `toggle` adds to or takes from the list `chosen` gives, shown
+    // selected while the list holds it.
+    QHBoxLayout* moduleChips(PastelTone tone, void (AppSettings::*toggle)(MenuBarModuleKind),
+        const std::vector<MenuBarModuleKind>& (AppSettings::*chosen)() const);
     QWidget* orderRow();
     // Puts the options card of the current layout in place when the layout changed.
     void showOptionsCard();
