@@ -49,7 +49,7 @@ void clearAround(QPainter& painter, const StatusTextLine& line, QPointF originUp
         for (int x = 0; x < w; ++x) {
             // The pixel and those sharing an edge with it.
             int near = qAlpha(reinterpret_cast<const QRgb*>(ink.constScanLine(y))[x]);
-            for (const auto [dx, dy] :
+            for (const auto& [dx, dy] :
                 {std::pair(-1, 0), std::pair(1, 0), std::pair(0, -1), std::pair(0, 1)}) {
                 if (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h)
                     near = std::max(

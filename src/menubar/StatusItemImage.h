@@ -14,5 +14,5 @@ struct StatusItemImage {
     bool isTemplate = true;
     qreal widthPt = 0;
     // The same image drawn at each of the item's alternativePixelRatios(), in their order.
-    std::vector<QImage> alternatives;
+    std::vector<QImage> alternatives {};
 };

@@ -42,9 +42,9 @@ const char* const introspection = R"(<node>
 
 class WatcherObject final : public QDBusVirtualObject {
 public:
-    WatcherObject(bool silent, bool host)
-        : m_silent(silent)
-        , host(host)
+    WatcherObject(bool silent, bool hostRegistered)
+        : host(hostRegistered)
+        , m_silent(silent)
     {
     }
 

@@ -27,8 +27,8 @@ public:
         std::string name;
         std::array<unsigned char, 8> hardwareAddress {};
         std::size_t hardwareAddressLength = 0; // 0 when the link has no hardware address
-        std::optional<std::pair<uint64_t, uint64_t>> bytes64; // received, sent
-        std::optional<std::pair<uint32_t, uint32_t>> bytes32; // received, sent
+        std::optional<std::pair<uint64_t, uint64_t>> bytes64 {}; // received, sent
+        std::optional<std::pair<uint32_t, uint32_t>> bytes32 {}; // received, sent
     };
 
     struct Address {

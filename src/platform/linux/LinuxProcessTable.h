@@ -89,7 +89,7 @@ private:
         uint64_t entry = 0;
         int stat = -1;
         int statm = -1;
-        std::optional<MemoryMark> mark;
+        std::optional<MemoryMark> mark {};
         uint64_t anonymousPages = 0;
         bool kernelThread = false; // seen as one under this entry: nothing more to read
     };

@@ -36,8 +36,9 @@ TEST(LateBus, SubscribesOnceWithTheFirstConnectedBus)
         late.attach(bus.connect());
         EXPECT_EQ(subscriptions, 1) << "a second bus is not taken";
         EXPECT_EQ(late.connection().baseService(), first);
-        if (!c.connectedAtStart)
+        if (!c.connectedAtStart) {
             EXPECT_EQ(first, later.baseService());
+        }
     }
 }
 

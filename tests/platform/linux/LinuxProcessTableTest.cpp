@@ -723,7 +723,9 @@ pid_t forkWithExitedMainThread(std::size_t bytes)
             std::memset(block, 1, held);
             if (::write(readyFd, "r", 1) != 1)
                 ::_exit(1);
-            for (volatile uint64_t spin = 0;; spin = spin + 1) { }
+            volatile uint64_t spin = 0;
+            for (;;)
+                spin = spin + 1;
         };
         if (::pthread_create(&worker, nullptr, work, nullptr) != 0)
             ::_exit(1);

@@ -124,7 +124,7 @@ TEST(FloatingHUDContentView, ASampleRepaintsTheHeaderOnlyWhenItChanged)
     };
     const QPoint header(14, 16); // the grade's dot
     const QPoint tile = FloatingHUDContentView::tileRect(1).center().toPoint();
-    const QPoint footer(20, FloatingHUDContentView::contentHeight() - 14);
+    const QPoint footer(20, static_cast<int>(FloatingHUDContentView::contentHeight() - 14));
     const QPoint rim = canvas; // beside the tiles
     const auto shown = [&](QPoint at) {
         return rig.view->screen()->grabWindow(rig.view->winId()).toImage().pixelColor(at);

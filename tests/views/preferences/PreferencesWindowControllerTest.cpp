@@ -160,8 +160,9 @@ TEST_P(PreferencesTabs, SidebarButtonShowsItsTabWithTitleSubtitleAndResetPill)
     EXPECT_EQ(view.resetPill().isVisible(), GetParam().resetPill);
     for (const PrefsTab tab : allCases<PrefsTab>())
         EXPECT_EQ(view.sidebarItem(tab).isSelected(), tab == GetParam().tab);
-    if (GetParam().tab != PrefsTab::menuBar)
+    if (GetParam().tab != PrefsTab::menuBar) {
         EXPECT_TRUE(before.isNull()) << "only the selected tab's content exists";
+    }
     EXPECT_NE(view.tabContent(), nullptr);
 }
 
