@@ -140,7 +140,8 @@ for signal in TERM INT HUP; do
 done
 
 # --- A status-notifier watcher that owns its name and never answers (a hung panel): Qt's own look
-# for a tray would wait 25 s for it; the status items show in the strip at once.
+# for a tray would wait 25 s for it; the status items show in the strip at once. The bound below is
+# under those 25 s and leaves the rest to a start that a loaded machine makes slow (13 s seen).
 note "--- a watcher that never answers"
 watcher_there() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -153,7 +154,7 @@ pids+=("$watcher_pid")
 wait_for 20 watcher_there || fail "the silent watcher did not start"
 started=$SECONDS
 start_app silent-watcher
-wait_for 15 strip_shown || fail "no status item within 15 s while a watcher never answers"
+wait_for 20 strip_shown || fail "no status item within 20 s while a watcher never answers"
 note "the strip showed after $((SECONDS - started)) s"
 # Nothing waits on the watcher later either: the lone ring stays in the strip, the menu opens.
 choose_single_icon
@@ -222,9 +223,12 @@ pids+=($!)
 wait_for 10 test -S "$work/silent-session" -a -S "$work/silent-system" || fail "the silent bus did not start"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/silent-session"
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/silent-system"
+started=$SECONDS
 start_app silent
 first=$app
-wait_for 5 strip_shown || fail "no status item within 5 s with buses that never answer"
+# A call on a silent bus waits 25 s for its answer; as above, the bound is under that.
+wait_for 20 strip_shown || fail "no status item within 20 s with buses that never answer"
+note "the strip showed after $((SECONDS - started)) s"
 import -window root "$out/silent.png"
 # The lock file keeps a second copy out.
 start_app silent-second
