@@ -12,11 +12,13 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -281,7 +283,7 @@ void MetricCardContainer::mouseReleaseEvent(QMouseEvent* event)
     syncExpanded();
 }
 
-void MetricCardContainer::paintEvent(QPaintEvent* /*event*/)
+void MetricCardContainer::paintEvent(QPaintEvent* event)
 {
     const bool pastel = m_visualStyle == DashboardVisualStyle::pastelCards;
     const ToneColors tone = KestroTheme::colors(m_tone);
@@ -292,33 +294,48 @@ void MetricCardContainer::paintEvent(QPaintEvent* /*event*/)
     RoundedPlate::fill(
         painter, QRectF(rect()), cornerRadius, pastel ? tone.cardBg : KestroTheme::neutralCardBg());
 
+    // Most repaints are for a reading in the content or a pill: the header's parts outside
+    // the repainted area are not drawn at all (with a pixel of room for their soft edges).
+    const QRegion& repainted = event->region();
+    const auto reached = [&repainted](const QRectF& box) {
+        return repainted.intersects(box.toAlignedRect().adjusted(-1, -1, 1, 1));
+    };
+
     const QRectF header = headerRect();
     const qreal middle = header.center().y();
-    PastelIconBadge::paint(painter, QRectF(horizontalPadding, middle - badgeSize / 2, badgeSize, badgeSize),
-        m_icon, m_tone, pastel);
+    const QRectF badge(horizontalPadding, middle - badgeSize / 2, badgeSize, badgeSize);
+    if (reached(badge))
+        PastelIconBadge::paint(painter, badge, m_icon, m_tone, pastel);
 
     // The title is the same paint after paint: its kept line, cut only when it does not fit.
     const QRectF titleBox(titleLeft(), header.top(), titleWidth(), header.height());
-    CardCanvas::drawText(painter, titleBox, Qt::AlignLeft | Qt::AlignVCenter, titleFont(),
-        pastel ? tone.fg : KestroTheme::textPrimary(), m_title);
+    if (reached(titleBox))
+        CardCanvas::drawText(painter, titleBox, Qt::AlignLeft | Qt::AlignVCenter, titleFont(),
+            pastel ? tone.fg : KestroTheme::textPrimary(), m_title);
 
     const qreal side = chevronSide();
     const QPointF chevronCentre(width() - horizontalPadding - side / 2, middle);
-    QColor chevron = KestroTheme::textMuted();
-    if (pastel) {
-        chevron = tone.fg;
-        chevron.setAlphaF(chevron.alphaF() * 0.65F);
+    // Turned, the chevron's square stays within the circle around it.
+    const qreal reach = side * std::numbers::sqrt2 / 2;
+    const QRectF chevronBox(chevronCentre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
+    if (reached(chevronBox)) {
+        QColor chevron = KestroTheme::textMuted();
+        if (pastel) {
+            chevron = tone.fg;
+            chevron.setAlphaF(chevron.alphaF() * 0.65F);
+        }
+        painter.save();
+        painter.translate(chevronCentre);
+        painter.rotate(90 * std::clamp(m_progress, 0.0, 1.0));
+        SymbolImage::paint(
+            painter, QRectF(-side / 2, -side / 2, side, side), QStringLiteral("chevron.right"), chevron);
+        painter.restore();
     }
-    painter.save();
-    painter.translate(chevronCentre);
-    painter.rotate(90 * std::clamp(m_progress, 0.0, 1.0));
-    SymbolImage::paint(
-        painter, QRectF(-side / 2, -side / 2, side, side), QStringLiteral("chevron.right"), chevron);
-    painter.restore();
 
-    if (m_progress > 0) {
+    const QRectF divider(horizontalPadding, header.bottom() + dividerPadding, header.width(), 1);
+    if (m_progress > 0 && reached(divider)) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(KestroTheme::dividerColor());
-        painter.drawRect(QRectF(horizontalPadding, header.bottom() + dividerPadding, header.width(), 1));
+        painter.drawRect(divider);
     }
 }

@@ -5,7 +5,10 @@
 #include "views/theme/KestroTheme.h"
 
 #include <QBitmap>
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace {
 
@@ -91,7 +94,22 @@ QPainterPath PopoverBubbleContainer::outline() const
     return path;
 }
 
-void PopoverBubbleContainer::paintEvent(QPaintEvent*)
+QRegion PopoverBubbleContainer::plainInterior() const
+{
+    // Whole pixels only, a rim's width and a soft pixel in from the edges, and clear of the
+    // corners' arcs.
+    const qreal margin = 2;
+    const QRectF inner = bubbleRect().adjusted(margin, margin, -margin, -margin);
+    const auto inside = [](const QRectF& r) {
+        const QPoint topLeft(int(std::ceil(r.left())), int(std::ceil(r.top())));
+        const QPoint bottomRight(int(std::floor(r.right())) - 1, int(std::floor(r.bottom())) - 1);
+        return QRegion(QRect(topLeft, bottomRight));
+    };
+    return inside(inner.adjusted(0, cornerRadius, 0, -cornerRadius))
+        + inside(inner.adjusted(cornerRadius, 0, -cornerRadius, 0));
+}
+
+void PopoverBubbleContainer::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -101,6 +119,13 @@ void PopoverBubbleContainer::paintEvent(QPaintEvent*)
         // edge pixels blend towards the canvas instead of towards black.
         canvas.setAlphaF(1);
         painter.fillRect(rect(), canvas);
+    }
+    // A reading that changes repaints a few pixels inside the bubble, where it is plain canvas:
+    // filling them spares rasterising the whole outline each time.
+    if ((event->region() - plainInterior()).isEmpty()) {
+        if (!m_shaped)
+            painter.fillRect(rect(), canvas);
+        return;
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(canvas);

@@ -44,6 +44,8 @@ public:
     QPainterPath bubblePath() const;
     // Bubble and caret together.
     QPainterPath outline() const;
+    // The pixels well inside the bubble: plain canvas, with no edge, rim or caret near them.
+    QRegion plainInterior() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,7 @@
 #include "views/dashboard/PopoverBubbleContainer.h"
 #include "views/theme/KestroTheme.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 PopoverBubbleRim::PopoverBubbleRim(PopoverBubbleContainer& bubble)
@@ -15,8 +16,11 @@ PopoverBubbleRim::PopoverBubbleRim(PopoverBubbleContainer& bubble)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void PopoverBubbleRim::paintEvent(QPaintEvent*)
+void PopoverBubbleRim::paintEvent(QPaintEvent* event)
 {
+    // The rim lies over the whole bubble, but draws only at its edge and caret.
+    if ((event->region() - m_bubble.plainInterior()).isEmpty())
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
