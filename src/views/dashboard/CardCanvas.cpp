@@ -3,6 +3,7 @@
 #include "menubar/ShapedTextLine.h"
 #include "views/theme/KestroTheme.h"
 #include "views/theme/PastelPill.h"
+#include "views/theme/RoundedPlate.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -191,10 +192,8 @@ qreal CardCanvas::statItemWidth(const QString& label, const QString& value)
 void CardCanvas::drawStatItem(
     QPainter& painter, const QRectF& rect, const QString& label, const QString& value, const QColor& dot)
 {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(dot);
-    painter.drawEllipse(QRectF(rect.left(), rect.center().y() - statDot / 2, statDot, statDot));
-    painter.setBrush(Qt::NoBrush);
+    RoundedPlate::fill(
+        painter, QRectF(rect.left(), rect.center().y() - statDot / 2, statDot, statDot), statDot / 2, dot);
     const QRectF text(
         rect.left() + statDot + statSpacing, rect.top(), rect.width() - statDot - statSpacing, rect.height());
     const qreal valueWidth = std::min(textWidth(statValueFont(), value), text.width());

@@ -6,6 +6,7 @@
 #include "models/NumberText.h"
 #include "views/theme/KestroTheme.h"
 #include "views/theme/PastelPill.h"
+#include "views/theme/RoundedPlate.h"
 #include "views/theme/SegmentedBarView.h"
 
 #include <QPainter>
@@ -161,11 +162,9 @@ qreal MemoryCardView::drawContent(
             const std::vector<QRectF> cells = CardCanvas::spreadRow(widths, {0, y, width, height});
             for (std::size_t i = 0; i < parts.size(); ++i) {
                 const QRectF& cell = cells[i];
-                painter->setPen(Qt::NoPen);
-                painter->setBrush(KestroTheme::colors(parts[i].tone).fg);
-                painter->drawEllipse(
-                    QRectF(cell.left(), cell.center().y() - legendDot / 2, legendDot, legendDot));
-                painter->setBrush(Qt::NoBrush);
+                RoundedPlate::fill(*painter,
+                    QRectF(cell.left(), cell.center().y() - legendDot / 2, legendDot, legendDot),
+                    legendDot / 2, KestroTheme::colors(parts[i].tone).fg);
                 CardCanvas::drawText(*painter, cell.adjusted(legendDot + legendSpacing, 0, 0, 0),
                     Qt::AlignLeft | Qt::AlignVCenter, font, KestroTheme::textSecondary(), texts[i]);
             }

@@ -113,11 +113,10 @@ qreal drawRow(QPainter* painter, const ProcessListPainter::Scene& scene, std::si
         painter->drawPixmap(iconRect, icon, QRectF(icon.rect()));
         painter->restore();
     } else {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(KestroTheme::colors(tone).fg);
-        painter->drawEllipse(QRectF(
-            iconRect.center().x() - fallbackDot / 2, middle - fallbackDot / 2, fallbackDot, fallbackDot));
-        painter->setBrush(Qt::NoBrush);
+        RoundedPlate::fill(*painter,
+            QRectF(
+                iconRect.center().x() - fallbackDot / 2, middle - fallbackDot / 2, fallbackDot, fallbackDot),
+            fallbackDot / 2, KestroTheme::colors(tone).fg);
     }
 
     qreal right = inner.right() - valuePill.width();

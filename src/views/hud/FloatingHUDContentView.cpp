@@ -9,6 +9,7 @@
 #include "views/theme/AreaSparklineView.h"
 #include "views/theme/KestroTheme.h"
 #include "views/theme/PastelPill.h"
+#include "views/theme/RoundedPlate.h"
 #include "views/theme/SymbolImage.h"
 
 #include <QFontMetricsF>
@@ -288,9 +289,8 @@ void FloatingHUDContentView::paintContent(QPainter& p, const std::array<PastelTo
     const qreal rowHeight = headerHeight();
     const qreal centreY = headerTop + rowHeight / 2;
     qreal x = padding;
-    p.setPen(Qt::NoPen);
-    p.setBrush(KestroTheme::colors(PastelTone::forSeverity(store.overallSeverity(), PastelTone::green)).fg);
-    p.drawEllipse(QRectF(x, centreY - 3.5, 7, 7));
+    RoundedPlate::fill(p, QRectF(x, centreY - 3.5, 7, 7), 3.5,
+        KestroTheme::colors(PastelTone::forSeverity(store.overallSeverity(), PastelTone::green)).fg);
     x += 7 + 6;
     const QString title = QStringLiteral("Mireval");
     p.setFont(titleFont());

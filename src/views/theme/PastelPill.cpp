@@ -1,7 +1,5 @@
 #include "views/theme/PastelPill.h"
 
-#include <QPainterPath>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -9,6 +7,7 @@
 
 #include "menubar/ShapedTextLine.h"
 #include "views/theme/KestroTheme.h"
+#include "views/theme/RoundedPlate.h"
 #include "views/theme/SymbolImage.h"
 
 namespace {
@@ -104,11 +103,9 @@ void PastelPill::paint(QPainter& painter, const QPointF& topLeft, const QString&
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    // Continuous corners approximated by circular ones. The content is measured to fit inside,
-    // so it needs no clip.
-    QPainterPath shape;
-    shape.addRoundedRect(pill, cornerRadius, cornerRadius);
-    painter.fillPath(shape, colors.pillBg);
+    // Continuous corners approximated by circular ones, from the kept plates: a pill is drawn
+    // again at every reading. The content is measured to fit inside, so it needs no clip.
+    RoundedPlate::fill(painter, pill, cornerRadius, colors.pillBg);
 
     qreal x = pill.left() + horizontalPadding;
     const qreal centreY = pill.center().y();

@@ -6,7 +6,7 @@
 class QPainter;
 
 // A rounded rectangle of one colour, as the windows repaint it tick after tick (the process rows
-// and the list behind them). Qt's raster engine works out the curved edges afresh on every paint
+// and the list behind them, the readings' pills, a circle's dot). Qt's raster engine works out the curved edges afresh on every paint
 // and hands any fill of more than a few dozen spans to its thread pool, waiting for it; a plate
 // drawn once per size, radius, colour and place within the pixel, then copied on whole device
 // pixels, costs a copy and no other thread. The copy is the fill pixel for pixel.
