@@ -283,37 +283,40 @@ void FloatingHUDContentView::paintContent(QPainter& p, const std::array<PastelTo
 
     // The canvas, its rim and the tiles' backgrounds are the chrome under this. Every row lies
     // inside the padding, so nothing needs clipping to the rounded outline.
-    // Header: worst grade, product, chip, close button.
+    // Header: worst grade, product, chip, close button. A sample that changed only the rows
+    // repaints only them, and the header is not drawn for it.
     const qreal innerRight = hudWidth - padding;
     const qreal headerTop = padding;
     const qreal rowHeight = headerHeight();
-    const qreal centreY = headerTop + rowHeight / 2;
     qreal x = padding;
-    RoundedPlate::fill(p, QRectF(x, centreY - 3.5, 7, 7), 3.5,
-        KestroTheme::colors(PastelTone::forSeverity(store.overallSeverity(), PastelTone::green)).fg);
-    x += 7 + 6;
-    const QString title = QStringLiteral("Mireval");
-    p.setFont(titleFont());
-    p.setPen(KestroTheme::textPrimary());
-    const qreal titleWidth = lineOf(p, title)->width();
-    drawLine(p, QRectF(x, headerTop, titleWidth + 1, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
-    x += titleWidth + 6;
+    if (p.clipBoundingRect().intersects(QRectF(0, 0, hudWidth, headerTop + rowHeight + 1))) {
+        const qreal centreY = headerTop + rowHeight / 2;
+        RoundedPlate::fill(p, QRectF(x, centreY - 3.5, 7, 7), 3.5,
+            KestroTheme::colors(PastelTone::forSeverity(store.overallSeverity(), PastelTone::green)).fg);
+        x += 7 + 6;
+        const QString title = QStringLiteral("Mireval");
+        p.setFont(titleFont());
+        p.setPen(KestroTheme::textPrimary());
+        const qreal titleWidth = lineOf(p, title)->width();
+        drawLine(p, QRectF(x, headerTop, titleWidth + 1, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+        x += titleWidth + 6;
 
-    const QRectF close = closeButtonRect();
-    QColor closeColor = KestroTheme::textMuted();
-    if (m_closePressed)
-        closeColor.setAlphaF(closeColor.alphaF() * 0.6F);
-    SymbolImage::paint(p, close, QStringLiteral("xmark.circle.fill"), closeColor);
+        const QRectF close = closeButtonRect();
+        QColor closeColor = KestroTheme::textMuted();
+        if (m_closePressed)
+            closeColor.setAlphaF(closeColor.alphaF() * 0.6F);
+        SymbolImage::paint(p, close, QStringLiteral("xmark.circle.fill"), closeColor);
 
-    const qreal chipRight = close.left() - 6;
-    const qreal chipRoom = std::max(chipRight - x, 0.0);
-    const QString& chipName = store.hardwareProfile().chipName;
-    p.setFont(chipFont());
-    p.setPen(KestroTheme::textSecondary());
-    const QString chip = lineOf(p, chipName)->width() > chipRoom
-        ? QFontMetricsF(chipFont()).elidedText(chipName, Qt::ElideRight, chipRoom)
-        : chipName;
-    drawLine(p, QRectF(x, headerTop, chipRoom, rowHeight), Qt::AlignRight | Qt::AlignVCenter, chip);
+        const qreal chipRight = close.left() - 6;
+        const qreal chipRoom = std::max(chipRight - x, 0.0);
+        const QString& chipName = store.hardwareProfile().chipName;
+        p.setFont(chipFont());
+        p.setPen(KestroTheme::textSecondary());
+        const QString chip = lineOf(p, chipName)->width() > chipRoom
+            ? QFontMetricsF(chipFont()).elidedText(chipName, Qt::ElideRight, chipRoom)
+            : chipName;
+        drawLine(p, QRectF(x, headerTop, chipRoom, rowHeight), Qt::AlignRight | Qt::AlignVCenter, chip);
+    }
 
     // Tiles.
     const std::optional<double> celsius = store.thermal().primaryCelsius;
