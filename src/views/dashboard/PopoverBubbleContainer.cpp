@@ -94,7 +94,7 @@ QPainterPath PopoverBubbleContainer::outline() const
     return path;
 }
 
-QRegion PopoverBubbleContainer::plainInterior() const
+bool PopoverBubbleContainer::liesInPlainInterior(const QRegion& region) const
 {
     // Whole pixels only, a rim's width and a soft pixel in from the edges, and clear of the
     // corners' arcs.
@@ -105,8 +105,9 @@ QRegion PopoverBubbleContainer::plainInterior() const
         const QPoint bottomRight(int(std::floor(r.right())) - 1, int(std::floor(r.bottom())) - 1);
         return QRegion(QRect(topLeft, bottomRight));
     };
-    return inside(inner.adjusted(0, cornerRadius, 0, -cornerRadius))
-        + inside(inner.adjusted(cornerRadius, 0, -cornerRadius, 0));
+    return (region - inside(inner.adjusted(0, cornerRadius, 0, -cornerRadius))
+        - inside(inner.adjusted(cornerRadius, 0, -cornerRadius, 0)))
+        .isEmpty();
 }
 
 void PopoverBubbleContainer::paintEvent(QPaintEvent* event)
@@ -114,19 +115,18 @@ void PopoverBubbleContainer::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor canvas = KestroTheme::popoverCanvas();
-    if (m_shaped) {
-        // Nothing blends the window with the desktop: inside the cut it is opaque, so the soft
-        // edge pixels blend towards the canvas instead of towards black.
+    // Nothing blends a window cut to the outline with the desktop: inside the cut it is opaque,
+    // so the soft edge pixels blend towards the canvas instead of towards black.
+    if (m_shaped)
         canvas.setAlphaF(1);
-        painter.fillRect(rect(), canvas);
-    }
     // A reading that changes repaints a few pixels inside the bubble, where it is plain canvas:
     // filling them spares rasterising the whole outline each time.
-    if ((event->region() - plainInterior()).isEmpty()) {
-        if (!m_shaped)
-            painter.fillRect(rect(), canvas);
+    if (liesInPlainInterior(event->region())) {
+        painter.fillRect(rect(), canvas);
         return;
     }
+    if (m_shaped)
+        painter.fillRect(rect(), canvas);
     painter.setPen(Qt::NoPen);
     painter.setBrush(canvas);
     painter.drawPath(bubblePath());

@@ -44,8 +44,9 @@ public:
     QPainterPath bubblePath() const;
     // Bubble and caret together.
     QPainterPath outline() const;
-    // The pixels well inside the bubble: plain canvas, with no edge, rim or caret near them.
-    QRegion plainInterior() const;
+    // Whether `region` lies well inside the bubble, in plain canvas with no edge, rim or caret
+    // near it.
+    bool liesInPlainInterior(const QRegion& region) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -19,7 +19,7 @@ PopoverBubbleRim::PopoverBubbleRim(PopoverBubbleContainer& bubble)
 void PopoverBubbleRim::paintEvent(QPaintEvent* event)
 {
     // The rim lies over the whole bubble, but draws only at its edge and caret.
-    if ((event->region() - m_bubble.plainInterior()).isEmpty())
+    if (m_bubble.liesInPlainInterior(event->region()))
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
