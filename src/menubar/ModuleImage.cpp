@@ -58,21 +58,56 @@ void drawMiniSparkline(QPainter& painter, const std::vector<double>& values, dou
 
 } // namespace
 
+ModuleImage::Content ModuleImage::content(
+    MenuBarModuleKind kind, const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar)
+{
+    Content content;
+    content.kind = kind;
+    content.style = settings.modularStyle();
+    content.isDarkMenuBar = isDarkMenuBar;
+    if (kind == MenuBarModuleKind::network) {
+        // Always a template image, without shadow, whatever the colour strategy.
+        const bool useBits = settings.networkSpeedInBits();
+        content.download = rateText(readings.network.downloadBytesPerSec, useBits);
+        content.upload = rateText(readings.network.uploadBytesPerSec, useBits);
+        return content;
+    }
+    const R::ModuleData data = R::extractModuleData(kind, readings, settings, isDarkMenuBar);
+    const MenuBarColorStrategy strategy = settings.colorStrategy();
+    const MenuBarPalette pal = R::palette(isDarkMenuBar);
+    content.useColor = R::needsColorRendering({data.severity}, strategy);
+    content.color = R::gradedColor(strategy, data.severity, pal.base, data.accent, pal);
+    content.label = data.label;
+    content.value = data.value;
+    content.level = R::shownLevel(data.fraction);
+    if (content.style == ModuleDisplayStyle::sparkline) {
+        // The line shows the last 20 values.
+        const auto shown = std::min<std::size_t>(data.history.size(), 20);
+        content.history.assign(data.history.end() - static_cast<std::ptrdiff_t>(shown), data.history.end());
+        content.scale = R::sparklineScale(kind, readings);
+    }
+    return content;
+}
+
 StatusItemImage ModuleImage::render(MenuBarModuleKind kind, const MenuBarReadings& readings,
     const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
 {
-    const MenuBarPalette pal = R::palette(isDarkMenuBar);
+    return draw(content(kind, readings, settings, isDarkMenuBar), pixelRatio);
+}
 
-    if (kind == MenuBarModuleKind::network) {
-        // Always a template image, without shadow, whatever the colour strategy.
+StatusItemImage ModuleImage::draw(const Content& content, qreal pixelRatio)
+{
+    const MenuBarPalette pal = R::palette(content.isDarkMenuBar);
+    const bool isDarkMenuBar = content.isDarkMenuBar;
+
+    if (content.kind == MenuBarModuleKind::network) {
         const QFont downFont = R::roundedFont(8.6, QFont::Bold, true);
         const QFont upFont = R::roundedFont(8.6, QFont::DemiBold, true);
         static const qreal sample
             = R::measureWidth(QStringLiteral("999M"), R::roundedFont(8.6, QFont::Bold, true));
         const qreal column = std::ceil(sample);
-        const bool useBits = settings.networkSpeedInBits();
-        const QString down = rateText(readings.network.downloadBytesPerSec, useBits);
-        const QString upRate = rateText(readings.network.uploadBytesPerSec, useBits);
+        const QString& down = content.download;
+        const QString& upRate = content.upload;
         if (SmallSlotRates::applies(pixelRatio)) {
             const ImageSetup small {.width = SmallSlotRates::widthPt(pixelRatio),
                 .isDarkMenuBar = isDarkMenuBar,
@@ -82,7 +117,7 @@ StatusItemImage ModuleImage::render(MenuBarModuleKind kind, const MenuBarReading
                 SmallSlotRates::draw(painter, pixelRatio, down, upRate, pal.base);
             });
         }
-        const ImageSetup setup {.width = R::moduleWidth(kind, settings.modularStyle(), sample),
+        const ImageSetup setup {.width = R::moduleWidth(content.kind, content.style, sample),
             .isDarkMenuBar = isDarkMenuBar,
             .pixelRatio = pixelRatio,
             .isTemplate = true};
@@ -97,59 +132,55 @@ StatusItemImage ModuleImage::render(MenuBarModuleKind kind, const MenuBarReading
         });
     }
 
-    const R::ModuleData data = R::extractModuleData(kind, readings, settings, isDarkMenuBar);
-    const MenuBarColorStrategy strategy = settings.colorStrategy();
-    const bool useColor = R::needsColorRendering({data.severity}, strategy);
-    const QColor color = R::gradedColor(strategy, data.severity, pal.base, data.accent, pal);
+    const QColor& color = content.color;
     const QColor secondary = pal.subtle;
-    const ModuleDisplayStyle style = settings.modularStyle();
-    const qreal width = R::moduleWidth(kind, style, 0);
-    const double maxVal = R::sparklineScale(kind, readings);
+    const ModuleDisplayStyle style = content.style;
+    const qreal width = R::moduleWidth(content.kind, style, 0);
 
     const ImageSetup setup {.width = width,
         .isDarkMenuBar = isDarkMenuBar,
         .pixelRatio = pixelRatio,
-        .isTemplate = !useColor,
-        .contrastShadow = useColor};
+        .isTemplate = !content.useColor,
+        .contrastShadow = content.useColor};
     return makeImage(setup, pal, [&](QPainter& painter) {
         const QFont labelFont = R::roundedFont(7.5, QFont::DemiBold, false);
         switch (style) {
         case ModuleDisplayStyle::valueOnly:
-            R::drawCenteredInBand(painter, data.value, R::roundedFont(11, QFont::DemiBold, true), color, 0,
+            R::drawCenteredInBand(painter, content.value, R::roundedFont(11, QFont::DemiBold, true), color, 0,
                 width, 11, Alignment::center);
             break;
         case ModuleDisplayStyle::iconAndValue:
             R::drawCenteredInBand(
-                painter, data.label, labelFont, secondary, 2, width - 2, 11, Alignment::left);
-            R::drawCenteredInBand(painter, data.value, R::roundedFont(10.5, QFont::DemiBold, true), color,
+                painter, content.label, labelFont, secondary, 2, width - 2, 11, Alignment::left);
+            R::drawCenteredInBand(painter, content.value, R::roundedFont(10.5, QFont::DemiBold, true), color,
                 width - 25, 23, 11, Alignment::right);
             break;
         case ModuleDisplayStyle::sparkline:
-            drawMiniSparkline(painter, data.history, maxVal,
-                QRectF(2, 3.5, R::sparklineFrameWidth(data.value, width - 27, 26), 15), color);
-            R::drawCenteredInBand(painter, data.value, R::roundedFont(9, QFont::DemiBold, true), color,
+            drawMiniSparkline(painter, content.history, content.scale,
+                QRectF(2, 3.5, R::sparklineFrameWidth(content.value, width - 27, 26), 15), color);
+            R::drawCenteredInBand(painter, content.value, R::roundedFont(9, QFont::DemiBold, true), color,
                 width - 27, 26, 11, Alignment::right);
             break;
         case ModuleDisplayStyle::bar:
             R::drawCenteredInBand(
-                painter, data.label, labelFont, secondary, 2, width - 2, 11, Alignment::left);
+                painter, content.label, labelFont, secondary, 2, width - 2, 11, Alignment::left);
             {
-                const qreal barX = R::moduleBarX(data.label);
+                const qreal barX = R::moduleBarX(content.label);
                 fillRounded(painter, upRect(barX, 4, 7, 14), 2.5, withAlpha(pal.base, 0.22));
-                fillRounded(painter, upRect(barX, 4, 7, R::moduleBarHeight(data.fraction)), 2.5, color);
+                fillRounded(painter, upRect(barX, 4, 7, R::moduleBarHeight(content.level)), 2.5, color);
             }
             break;
         case ModuleDisplayStyle::ring: {
             const QPointF center(width / 2, 11);
             if (SmallSlotRing::applies(width, pixelRatio)) {
                 SmallSlotRing::draw(painter, center, pixelRatio,
-                    SmallSlotRing::moduleNumber(data.value, data.label), R::moduleRingLevel(data.fraction),
-                    color, color, withAlpha(pal.base, 0.24));
+                    SmallSlotRing::moduleNumber(content.value, content.label),
+                    R::moduleRingLevel(content.level), color, color, withAlpha(pal.base, 0.24));
                 break;
             }
             strokeCircle(painter, center, 7.2, withAlpha(pal.base, 0.24), 2, true);
-            strokeArc(painter, center, 7.2, R::moduleRingLevel(data.fraction), color, 2.2);
-            R::drawCenteredInBand(painter, data.label.left(1), R::roundedFont(6.5, QFont::DemiBold, false),
+            strokeArc(painter, center, 7.2, R::moduleRingLevel(content.level), color, 2.2);
+            R::drawCenteredInBand(painter, content.label.left(1), R::roundedFont(6.5, QFont::DemiBold, false),
                 color, 0, width, 11, Alignment::center);
             break;
         }

@@ -93,47 +93,103 @@ void drawMonochromeBolt(QPainter& painter, qreal originX, qreal centerY, const Q
 
 } // namespace
 
+SingleIconImage::Content SingleIconImage::content(
+    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar)
+{
+    Content content;
+    content.isDarkMenuBar = isDarkMenuBar;
+    content.strategy = settings.colorStrategy();
+    content.capsuleOpacity = clampedOpacity(settings.menuBarBackgroundOpacity());
+    content.chosen = settings.singleIconItems();
+    content.badgeMode = settings.singleIconBadgeMode();
+    const R::SingleIconLayout layout
+        = R::singleIconLayout(content.chosen, content.badgeMode, R::singleIconSamples());
+    std::vector<MetricSeverity> grades;
+    const TemperatureUnit unit = settings.temperatureUnit();
+    const bool useBits = settings.networkSpeedInBits();
+    for (const MenuBarModuleKind kind : layout.items) {
+        Item item;
+        item.kind = kind;
+        item.grade = R::severityForMinimalItem(kind, readings);
+        grades.push_back(item.grade);
+        switch (kind) {
+        case MenuBarModuleKind::cpu:
+        case MenuBarModuleKind::memory:
+        case MenuBarModuleKind::gpu: {
+            const R::DialDisplay display = R::dialDisplay(kind, readings);
+            item.text = display.text;
+            item.level = R::shownLevel(display.fraction);
+            break;
+        }
+        case MenuBarModuleKind::thermal: {
+            item.level = R::shownLevel(R::thermometerLevel(readings.thermal));
+            const std::optional<double> celsius = usableCelsius(readings.thermal.primaryCelsius);
+            item.text = celsius ? MetricFormatter::temperatureShort(*celsius, unit) : QStringLiteral("--°");
+            break;
+        }
+        case MenuBarModuleKind::fan: {
+            const std::optional<FanReading> fan = readings.thermal.primaryFan();
+            item.text = fan ? fanSpeedText(fan->currentRPM) : QStringLiteral("--");
+            break;
+        }
+        case MenuBarModuleKind::network:
+            item.text = rateText(readings.network.downloadBytesPerSec, useBits);
+            item.secondText = rateText(readings.network.uploadBytesPerSec, useBits);
+            break;
+        case MenuBarModuleKind::battery: {
+            const R::BatteryDisplay battery = R::batteryDisplay(readings.battery);
+            item.text = battery.text;
+            item.level = R::shownLevel(battery.level);
+            item.charging = battery.charging;
+            break;
+        }
+        }
+        content.items.push_back(std::move(item));
+    }
+    content.useColor = R::needsColorRendering(grades, content.strategy);
+    return content;
+}
+
 StatusItemImage SingleIconImage::render(
     const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
 {
+    return draw(content(readings, settings, isDarkMenuBar), pixelRatio);
+}
+
+StatusItemImage SingleIconImage::draw(const Content& content, qreal pixelRatio)
+{
     const R::SingleIconSamples samples = R::singleIconSamples();
-    const R::SingleIconLayout layout
-        = R::singleIconLayout(settings.singleIconItems(), settings.singleIconBadgeMode(), samples);
-    std::vector<MetricSeverity> grades;
-    for (const MenuBarModuleKind kind : layout.items)
-        grades.push_back(R::severityForMinimalItem(kind, readings));
-    const MenuBarColorStrategy strategy = settings.colorStrategy();
-    const bool useColor = R::needsColorRendering(grades, strategy);
+    const R::SingleIconLayout layout = R::singleIconLayout(content.chosen, content.badgeMode, samples);
+    const bool isDarkMenuBar = content.isDarkMenuBar;
     const MenuBarPalette pal = R::palette(isDarkMenuBar);
-    const TemperatureUnit unit = settings.temperatureUnit();
-    const bool useBits = settings.networkSpeedInBits();
 
     const ImageSetup setup {.width = layout.width,
         .isDarkMenuBar = isDarkMenuBar,
         .pixelRatio = pixelRatio,
-        .isTemplate = !useColor,
-        .contrastShadow = useColor,
-        .capsuleOpacity = clampedOpacity(settings.menuBarBackgroundOpacity())};
+        .isTemplate = !content.useColor,
+        .contrastShadow = content.useColor,
+        .capsuleOpacity = content.capsuleOpacity};
     return makeImage(setup, pal, [&](QPainter& painter) {
-        for (size_t i = 0; i < layout.items.size(); ++i) {
-            const MenuBarModuleKind kind = layout.items[i];
+        for (size_t i = 0; i < content.items.size(); ++i) {
+            const Item& shown = content.items[i];
+            const MenuBarModuleKind kind = shown.kind;
             const qreal x = layout.itemX[i];
-            const R::SingleIconColors colors = R::singleIconColors(kind, grades[i], strategy, isDarkMenuBar);
+            const R::SingleIconColors colors
+                = R::singleIconColors(kind, shown.grade, content.strategy, isDarkMenuBar);
             switch (kind) {
             case MenuBarModuleKind::cpu:
             case MenuBarModuleKind::memory:
             case MenuBarModuleKind::gpu: {
-                const R::DialDisplay display = R::dialDisplay(kind, readings);
                 std::optional<QChar> tag;
                 if (layout.showTags)
                     tag = kind == MenuBarModuleKind::cpu    ? u'C'
                         : kind == MenuBarModuleKind::memory ? u'M'
                                                             : u'G';
                 if (layout.loneRing && SmallSlotRing::applies(layout.width, pixelRatio))
-                    SmallSlotRing::draw(painter, {x + 10.5, 11}, pixelRatio, display.text,
-                        R::dialRingFill(display.fraction, false), colors.item, colors.value, pal.track);
+                    SmallSlotRing::draw(painter, {x + 10.5, 11}, pixelRatio, shown.text,
+                        R::dialRingFill(shown.level, false), colors.item, colors.value, pal.track);
                 else
-                    drawDialRing(painter, x + 10.5, 11, display.text, display.fraction, tag, colors.item,
+                    drawDialRing(painter, x + 10.5, 11, shown.text, shown.level, tag, colors.item,
                         colors.value, pal.track, colors.tag);
                 break;
             }
@@ -142,35 +198,28 @@ StatusItemImage SingleIconImage::render(
                 // Stem and bulb outlined as one shape.
                 strokeRounded(painter, upRect(c - 2.2, 8, 4.4, 11.4), 2.2, pal.track, 1.35, true);
                 strokeCircle(painter, {c, 5.8}, 3.2, pal.track, 1.35, true);
-                fillRounded(painter,
-                    upRect(c - 1.1, 6.2, 2.2, R::mercuryHeight(R::thermometerLevel(readings.thermal))), 1.1,
-                    colors.item);
+                fillRounded(
+                    painter, upRect(c - 1.1, 6.2, 2.2, R::mercuryHeight(shown.level)), 1.1, colors.item);
                 shapes(painter).fillCircle(up(c, 5.8), 2.1, colors.item, blendFor(colors.item, false));
-                const std::optional<double> celsius = usableCelsius(readings.thermal.primaryCelsius);
-                const QString text
-                    = celsius ? MetricFormatter::temperatureShort(*celsius, unit) : QStringLiteral("--°");
-                R::drawCenteredInBand(painter, text, R::roundedFont(10.8, QFont::Bold, true), colors.value,
-                    x + 10, layout.itemWidths[i] - 10, 11, Alignment::left);
+                R::drawCenteredInBand(painter, shown.text, R::roundedFont(10.8, QFont::Bold, true),
+                    colors.value, x + 10, layout.itemWidths[i] - 10, 11, Alignment::left);
                 break;
             }
-            case MenuBarModuleKind::fan: {
+            case MenuBarModuleKind::fan:
                 drawFanOutlineIcon(painter, x + 6.25, 11, 11.2, colors.item);
-                const std::optional<FanReading> fan = readings.thermal.primaryFan();
-                const QString text = fan ? fanSpeedText(fan->currentRPM) : QStringLiteral("--");
-                R::drawCenteredInBand(painter, text, R::roundedFont(10, QFont::Bold, true), colors.value,
-                    x + 14.7, layout.itemWidths[i] - 14.7, 11, Alignment::left);
+                R::drawCenteredInBand(painter, shown.text, R::roundedFont(10, QFont::Bold, true),
+                    colors.value, x + 14.7, layout.itemWidths[i] - 14.7, 11, Alignment::left);
                 break;
-            }
             case MenuBarModuleKind::network: {
                 const qreal a = x + 3.1;
                 const qreal band = std::ceil(samples.rate);
                 strokeArrow(painter, a, 17.65, 12.95, 14.95, 12.75, 1.48, colors.downloadArrow);
-                const QString down = rateText(readings.network.downloadBytesPerSec, useBits);
+                const QString& down = shown.text;
                 const QFont downFont = R::roundedFont(8.7, QFont::Bold, true);
                 R::drawCenteredInBand(painter, down, downFont, pal.base, x + 8.2, band, 15.1,
                     R::rateAlignment(down, downFont, band));
                 strokeArrow(painter, a, 4.35, 9.05, 7.05, 9.25, 1.48, pal.subtle);
-                const QString upRate = rateText(readings.network.uploadBytesPerSec, useBits);
+                const QString& upRate = shown.secondText;
                 const QFont upFont = R::roundedFont(8.7, QFont::DemiBold, true);
                 R::drawCenteredInBand(painter, upRate, upFont, pal.subtle, x + 8.2, band, 6.9,
                     R::rateAlignment(upRate, upFont, band));
@@ -178,21 +227,20 @@ StatusItemImage SingleIconImage::render(
             }
             case MenuBarModuleKind::battery: {
                 const qreal b = x + 0.5;
-                const R::BatteryDisplay battery = R::batteryDisplay(readings.battery);
                 // Cap, body and level lie apart, each the first thing in its place.
                 fillRounded(painter, upRect(b + 25.9, 8.7, 1.8, 4.6), 0.9, colors.batteryOutline, true);
                 strokeRounded(painter, upRect(b, 4.2, 25, 13.6), 3.8, colors.batteryOutline, 1.35, true);
-                fillRounded(painter, upRect(b + 1.8, 6, R::batteryLevelWidth(battery.level), 10), 2.1,
+                fillRounded(painter, upRect(b + 1.8, 6, R::batteryLevelWidth(shown.level), 10), 2.1,
                     colors.batteryLevel, true);
-                const bool shortText = battery.text.size() < 3;
-                if (battery.charging) {
+                const bool shortText = shown.text.size() < 3;
+                if (shown.charging) {
                     const QFont font = R::roundedFont(shortText ? 8 : 6.8, QFont::Bold, true);
-                    const qreal s = b + (25 - (std::ceil(R::measureWidth(battery.text, font)) + 6.2)) / 2;
+                    const qreal s = b + (25 - (std::ceil(R::measureWidth(shown.text, font)) + 6.2)) / 2;
                     drawMonochromeBolt(painter, s, 11, colors.value);
                     R::drawCenteredInBand(
-                        painter, battery.text, font, colors.value, s + 6.2, 25, 11, Alignment::left);
+                        painter, shown.text, font, colors.value, s + 6.2, 25, 11, Alignment::left);
                 } else {
-                    R::drawCenteredInBand(painter, battery.text,
+                    R::drawCenteredInBand(painter, shown.text,
                         R::roundedFont(shortText ? 8.5 : 7.3, QFont::Bold, true), colors.value, b, 25, 11,
                         Alignment::center);
                 }

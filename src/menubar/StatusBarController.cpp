@@ -77,8 +77,7 @@ StatusItem* StatusBarController::makeItem(const QString& autosaveName)
     connect(
         item, &StatusItem::appearanceChanged, this,
         [this] {
-            m_installedCompactImage.reset();
-            m_ringsShown.clear();
+            forgetInstalledImages();
             refreshImages();
         },
         Qt::QueuedConnection);
@@ -87,8 +86,7 @@ StatusItem* StatusBarController::makeItem(const QString& autosaveName)
 
 void StatusBarController::rebuildStatusItems()
 {
-    m_installedCompactImage.reset();
-    m_ringsShown.clear();
+    forgetInstalledImages();
     if (m_primaryItem != nullptr) {
         m_statusBar.removeItem(m_primaryItem);
         m_primaryItem = nullptr;
@@ -115,38 +113,6 @@ void StatusBarController::rebuildStatusItems()
 
 namespace {
 
-// The item's image at its pixel ratio, and at each further one it asks for.
-template<typename Render> StatusItemImage renderedAtItemRatios(const StatusItem& item, Render render)
-{
-    StatusItemImage image = render(item.devicePixelRatio());
-    for (const qreal ratio : item.alternativePixelRatios())
-        image.alternatives.push_back(render(ratio).image);
-    return image;
-}
-
-// The item's image at its pixel ratio, and the further ones only when that one changed from
-// `last` (or the ratios did): a host offered an image at several sizes is given them all anew
-// only when what they show changed.
-template<typename Render>
-StatusItemImage renderedAtItemRatios(const StatusItem& item, Render render, std::optional<StatusItemImage>& last)
-{
-    const std::vector<qreal> ratios = item.alternativePixelRatios();
-    if (ratios.empty())
-        return renderedAtItemRatios(item, render);
-    StatusItemImage image = render(item.devicePixelRatio());
-    if (last && last->image == image.image && last->widthPt == image.widthPt
-        && last->alternatives.size() == ratios.size()
-        && std::equal(ratios.begin(), ratios.end(), last->alternatives.begin(),
-            [](qreal ratio, const QImage& drawn) { return drawn.devicePixelRatio() == ratio; })) {
-        image.alternatives = last->alternatives;
-        return image;
-    }
-    for (const qreal ratio : ratios)
-        image.alternatives.push_back(render(ratio).image);
-    last = image;
-    return image;
-}
-
 void fitLength(StatusItem& item, qreal widthPt)
 {
     // Sub-point changes of the image width leave the length alone, so a redraw on every sample
@@ -164,52 +130,56 @@ void install(StatusItem& item, const StatusItemImage& image, const QString& tool
 
 } // namespace
 
+template<typename Content, typename Draw>
+void StatusBarController::showIn(StatusItem& item, std::optional<Installed<Content>>& installed,
+    Content content, const QString& toolTip, Draw draw)
+{
+    const qreal ratio = item.devicePixelRatio();
+    std::vector<qreal> alternatives = item.alternativePixelRatios();
+    // Most samples change none of an image's texts, colours and levels: it is not drawn again.
+    if (installed && installed->content == content && installed->pixelRatio == ratio
+        && installed->alternatives == alternatives) {
+        fitLength(item, installed->widthPt);
+        item.setToolTip(toolTip);
+        return;
+    }
+    // Drawn at the item's pixel ratio, and at each further one it asks for.
+    StatusItemImage image = draw(content, ratio);
+    for (const qreal at : alternatives)
+        image.alternatives.push_back(draw(content, at).image);
+    install(item, image, toolTip);
+    installed = Installed<Content> {std::move(content), ratio, std::move(alternatives), image.widthPt};
+}
+
+void StatusBarController::forgetInstalledImages()
+{
+    m_installedCompactImage.reset();
+    m_installedSingleIcon.reset();
+    m_installedModules.clear();
+}
+
 void StatusBarController::refreshImages()
 {
     const QString toolTip = buildTooltipSummary();
     const MenuBarReadings readings = MenuBarReadings::from(m_store);
     switch (m_settings.layoutMode()) {
     case MenuBarLayoutMode::compactStack:
-        if (m_primaryItem != nullptr) {
-            // Most ticks change none of the image's texts and colours: it is not drawn again.
-            InstalledCompactImage shown {
-                CompactStackImage::content(readings, m_settings, m_primaryItem->isDarkMenuBar()),
-                m_primaryItem->devicePixelRatio(), m_primaryItem->alternativePixelRatios()};
-            if (shown == m_installedCompactImage) {
-                fitLength(*m_primaryItem, shown.content.bands.width);
-                m_primaryItem->setToolTip(toolTip);
-                break;
-            }
-            install(*m_primaryItem,
-                renderedAtItemRatios(*m_primaryItem,
-                    [&](qreal ratio) { return CompactStackImage::draw(shown.content, ratio); }),
-                toolTip);
-            m_installedCompactImage = std::move(shown);
-        }
+        if (m_primaryItem != nullptr)
+            showIn(*m_primaryItem, m_installedCompactImage,
+                CompactStackImage::content(readings, m_settings, m_primaryItem->isDarkMenuBar()), toolTip,
+                &CompactStackImage::draw);
         break;
     case MenuBarLayoutMode::singleIcon:
-        if (m_primaryItem != nullptr) {
-            const bool dark = m_primaryItem->isDarkMenuBar();
-            install(*m_primaryItem,
-                renderedAtItemRatios(*m_primaryItem,
-                    [&](qreal ratio) {
-                        return StatusItemRenderer::renderSingleIcon(readings, m_settings, dark, ratio);
-                    },
-                    m_ringsShown[m_primaryItem]),
-                toolTip);
-        }
+        if (m_primaryItem != nullptr)
+            showIn(*m_primaryItem, m_installedSingleIcon,
+                SingleIconImage::content(readings, m_settings, m_primaryItem->isDarkMenuBar()), toolTip,
+                &SingleIconImage::draw);
         break;
     case MenuBarLayoutMode::modular:
-        for (const auto& [kind, item] : m_modularItems) {
-            const bool dark = item->isDarkMenuBar();
-            install(*item,
-                renderedAtItemRatios(*item,
-                    [&, kind = kind](qreal ratio) {
-                        return StatusItemRenderer::renderModule(kind, readings, m_settings, dark, ratio);
-                    },
-                    m_ringsShown[item]),
-                toolTip);
-        }
+        for (const auto& [kind, item] : m_modularItems)
+            showIn(*item, m_installedModules[item],
+                ModuleImage::content(kind, readings, m_settings, item->isDarkMenuBar()), toolTip,
+                &ModuleImage::draw);
         break;
     }
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "menubar/CompactStackImage.h"
+#include "menubar/ModuleImage.h"
+#include "menubar/SingleIconImage.h"
 #include "menubar/StatusItemImage.h"
 #include "menubar/StatusMenuEntry.h"
 #include "models/MenuBarModuleKind.h"
@@ -122,17 +124,21 @@ private:
     std::function<void(StatusItem&)> m_onTogglePopover;
     std::function<void()> m_onToggleHUD;
     std::function<void()> m_onOpenPreferences;
-    // What the compact image last installed shows, at which pixel ratios.
-    struct InstalledCompactImage {
-        CompactStackImage::Content content;
+    // What an item's installed image shows, at which pixel ratios, and how wide it is: a sample
+    // that changes none of it draws nothing.
+    template<typename Content> struct Installed {
+        Content content;
         qreal pixelRatio = 0;
         std::vector<qreal> alternatives;
-        bool operator==(const InstalledCompactImage&) const = default;
+        qreal widthPt = 0;
     };
-    std::optional<InstalledCompactImage> m_installedCompactImage;
-    // The images last installed in the items offered at several sizes (those of a
-    // status-notifier host), whose further sizes are drawn only when the first one changed.
-    std::map<const StatusItem*, std::optional<StatusItemImage>> m_ringsShown;
+    template<typename Content, typename Draw>
+    static void showIn(StatusItem& item, std::optional<Installed<Content>>& installed, Content content,
+        const QString& toolTip, Draw draw);
+    void forgetInstalledImages();
+    std::optional<Installed<CompactStackImage::Content>> m_installedCompactImage;
+    std::optional<Installed<SingleIconImage::Content>> m_installedSingleIcon;
+    std::map<const StatusItem*, std::optional<Installed<ModuleImage::Content>>> m_installedModules;
     // Whether the last thermal reading had no fans, as the status menu last knew.
     bool m_menuFansEmpty = true;
 };

@@ -164,6 +164,11 @@ StatusItemRenderer::TextExtents StatusItemRenderer::textExtents(const QString& t
         .width = line.width(), .glyphBounds = line.glyphBounds(), .capHeight = capHeight(font)};
 }
 
+double StatusItemRenderer::shownLevel(double level)
+{
+    return std::round(level * 4096) / 4096;
+}
+
 StatusItemRenderer::Alignment StatusItemRenderer::rateAlignment(
     const QString& text, const QFont& font, qreal column)
 {

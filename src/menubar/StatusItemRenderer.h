@@ -90,6 +90,11 @@ public:
     static void drawCenteredInBand(QPainter& painter, const QString& text, const QFont& font,
         const QColor& color, qreal x, qreal width, qreal centerY, Alignment alignment);
 
+    // A fill level (a share of a ring, a bar or a gauge) held to a 4096th: finer than a pixel
+    // shows at any ratio a screen has, so the level a reading draws changes only when what is
+    // shown can. Not a number stays not a number.
+    static double shownLevel(double level);
+
     // The least room between a text's ink and the shape beside it, in points.
     static constexpr qreal minimumGap = 2;
     // How a rate text goes in its column beside the arrows: right-aligned, or, when the text is

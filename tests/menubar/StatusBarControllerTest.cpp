@@ -381,21 +381,33 @@ TEST(StatusBarControllerRefresh, AnUnchangedRingIsNotDrawnAgainAtItsOtherSizes)
     }
 }
 
-TEST(StatusBarControllerRefresh, EachAppliedSampleCanRedraw)
+// In every layout a sample that changes nothing shown draws nothing, and one that changes a
+// number shown redraws the image.
+TEST(StatusBarControllerRefresh, AnAppliedSampleRedrawsOnlyWhatItChanged)
 {
-    Rig rig;
-    rig.settings->setLayoutMode(MenuBarLayoutMode::singleIcon);
-    rig.start();
-    int refreshes = 0;
-    rig.store->setOnMetricsUpdated([&] {
-        rig.controller->refreshImages();
-        ++refreshes;
-    });
-    rig.bar.at(0).image = {};
-    rig.store->sampleOnce(false);
-    rig.queue.runAll();
-    EXPECT_EQ(refreshes, 1);
-    EXPECT_FALSE(rig.bar.at(0).image.image.isNull());
+    for (const MenuBarLayoutMode mode : allCases<MenuBarLayoutMode>()) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        Rig rig;
+        rig.settings->setLayoutMode(mode);
+        rig.start();
+        rig.store->setOnMetricsUpdated([&] { rig.controller->refreshImages(); });
+        FakeStatusItem& item = rig.bar.at(0);
+        const auto sample = [&] {
+            rig.store->sampleOnce(false);
+            rig.queue.runAll();
+        };
+        sample();
+        const int writes = item.imageWrites;
+        const QImage idle = item.image.image;
+        sample();
+        EXPECT_EQ(item.imageWrites, writes);
+
+        // The processor goes from idle to busy: its number changes in each layout's first image.
+        rig.mach.ticks = std::vector<MachHost::ProcessorTicks> {{.user = 1000}};
+        sample();
+        EXPECT_EQ(item.imageWrites, writes + 1);
+        EXPECT_NE(item.image.image, idle);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -660,7 +672,8 @@ TEST(StatusBarControllerMenu, TheDesktopHasASystemMonitorWhenOneIsOnTheSearchPat
     ASSERT_TRUE(bin.isValid());
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()));
-    const auto hasSystemMonitor = StatusBarController::SystemActions::desktop(ProductPage {}).hasSystemMonitor;
+    const auto hasSystemMonitor
+        = StatusBarController::SystemActions::desktop(ProductPage {}).hasSystemMonitor;
     const bool before = hasSystemMonitor();
     QFile monitor(bin.filePath(QStringLiteral("xfce4-taskmanager")));
     const bool placed = monitor.open(QIODevice::WriteOnly)
