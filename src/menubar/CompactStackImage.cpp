@@ -72,12 +72,6 @@ CompactStackImage::Content CompactStackImage::content(
     return content;
 }
 
-StatusItemImage CompactStackImage::render(
-    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
-{
-    return draw(content(readings, settings, isDarkMenuBar), pixelRatio);
-}
-
 StatusItemImage CompactStackImage::draw(const Content& content, qreal pixelRatio)
 {
     const R::CompactSamples samples = R::compactSamples();

@@ -89,12 +89,6 @@ ModuleImage::Content ModuleImage::content(
     return content;
 }
 
-StatusItemImage ModuleImage::render(MenuBarModuleKind kind, const MenuBarReadings& readings,
-    const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
-{
-    return draw(content(kind, readings, settings, isDarkMenuBar), pixelRatio);
-}
-
 StatusItemImage ModuleImage::draw(const Content& content, qreal pixelRatio)
 {
     const MenuBarPalette pal = R::palette(content.isDarkMenuBar);

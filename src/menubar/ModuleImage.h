@@ -39,7 +39,4 @@ public:
     static Content content(MenuBarModuleKind kind, const MenuBarReadings& readings,
         const AppSettings& settings, bool isDarkMenuBar);
     static StatusItemImage draw(const Content& content, qreal pixelRatio);
-
-    static StatusItemImage render(MenuBarModuleKind kind, const MenuBarReadings& readings,
-        const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio);
 };

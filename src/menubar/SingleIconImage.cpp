@@ -150,12 +150,6 @@ SingleIconImage::Content SingleIconImage::content(
     return content;
 }
 
-StatusItemImage SingleIconImage::render(
-    const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
-{
-    return draw(content(readings, settings, isDarkMenuBar), pixelRatio);
-}
-
 StatusItemImage SingleIconImage::draw(const Content& content, qreal pixelRatio)
 {
     const R::SingleIconSamples samples = R::singleIconSamples();

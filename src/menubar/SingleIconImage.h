@@ -47,7 +47,4 @@ public:
 
     static Content content(const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar);
     static StatusItemImage draw(const Content& content, qreal pixelRatio);
-
-    static StatusItemImage render(
-        const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio);
 };

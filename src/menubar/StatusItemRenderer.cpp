@@ -283,7 +283,7 @@ StatusItemImage StatusItemRenderer::renderCompactStack(const MetricsStore& store
 StatusItemImage StatusItemRenderer::renderCompactStack(
     const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
 {
-    return CompactStackImage::render(readings, settings, isDarkMenuBar, pixelRatio);
+    return CompactStackImage::draw(CompactStackImage::content(readings, settings, isDarkMenuBar), pixelRatio);
 }
 
 // --- Single-icon layout
@@ -473,7 +473,7 @@ StatusItemImage StatusItemRenderer::renderSingleIcon(const MetricsStore& store, 
 StatusItemImage StatusItemRenderer::renderSingleIcon(
     const MenuBarReadings& readings, const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
 {
-    return SingleIconImage::render(readings, settings, isDarkMenuBar, pixelRatio);
+    return SingleIconImage::draw(SingleIconImage::content(readings, settings, isDarkMenuBar), pixelRatio);
 }
 
 // --- Per-module layout
@@ -628,5 +628,5 @@ StatusItemImage StatusItemRenderer::renderModule(
 StatusItemImage StatusItemRenderer::renderModule(MenuBarModuleKind kind, const MenuBarReadings& readings,
     const AppSettings& settings, bool isDarkMenuBar, qreal pixelRatio)
 {
-    return ModuleImage::render(kind, readings, settings, isDarkMenuBar, pixelRatio);
+    return ModuleImage::draw(ModuleImage::content(kind, readings, settings, isDarkMenuBar), pixelRatio);
 }
